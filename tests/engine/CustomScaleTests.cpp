@@ -20,7 +20,7 @@ struct Slots
         }
     }
 
-    CustomScale build (int root) const { return CustomScale::fromSlots (notePointers, octavePointers, root); }
+    CustomScale build (int root) const { return CustomScale::fromSlots (notePointers.data(), octavePointers.data(), root); }
 };
 
 std::vector<int> offsetsOf (const CustomScale& s)

@@ -7,8 +7,8 @@ constexpr std::uint64_t kHashMultiplier = 131;
 constexpr int kHashBias = 256;
 } // namespace
 
-CustomScale CustomScale::fromSlots (const std::array<const std::atomic<float>*, kNumSlots>& noteValues,
-                                    const std::array<const std::atomic<float>*, kNumSlots>& octaveValues,
+CustomScale CustomScale::fromSlots (const std::atomic<float>* const* noteValues,
+                                    const std::atomic<float>* const* octaveValues,
                                     int rootNote) noexcept
 {
     CustomScale scale;
@@ -16,15 +16,15 @@ CustomScale CustomScale::fromSlots (const std::array<const std::atomic<float>*, 
 
     for (int k = 0; k < kNumSlots; ++k)
     {
-        if (noteValues[(size_t) k] == nullptr)
+        if (noteValues[k] == nullptr)
             continue;
 
-        const float noteValue = noteValues[(size_t) k]->load (std::memory_order_relaxed);
+        const float noteValue = noteValues[k]->load (std::memory_order_relaxed);
         if (! (noteValue >= 1.0f && noteValue < 13.0f))
             continue;
 
         const int note = (int) noteValue;
-        const float octaveValue = octaveValues[(size_t) k] != nullptr ? octaveValues[(size_t) k]->load (std::memory_order_relaxed) : 0.0f;
+        const float octaveValue = octaveValues[k] != nullptr ? octaveValues[k]->load (std::memory_order_relaxed) : 0.0f;
         const int octave = (octaveValue > -3.0f && octaveValue < 3.0f) ? (int) octaveValue : 0;
 
         int offset = octave * 12 + note - rootClass - 1;

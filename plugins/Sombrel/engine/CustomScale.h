@@ -14,9 +14,10 @@ struct CustomScale
     std::array<int, kNumSlots> offsets {};
     int count = 0;
 
-    // noteValues[k] may be null (the slot is skipped); octaveValues[k] may be null (octave 0).
-    static CustomScale fromSlots (const std::array<const std::atomic<float>*, kNumSlots>& noteValues,
-                                  const std::array<const std::atomic<float>*, kNumSlots>& octaveValues,
+    // kNumSlots raw values each. noteValues[k] may be null (the slot is skipped);
+    // octaveValues[k] may be null (octave 0).
+    static CustomScale fromSlots (const std::atomic<float>* const* noteValues,
+                                  const std::atomic<float>* const* octaveValues,
                                   int rootNote) noexcept;
 
     // h = count, then h = 131 h + (offset + 256) for each offset, wrapping in 64 bits.
