@@ -16,35 +16,6 @@ SombrelProcessor::~SombrelProcessor()
     masterReference.clear();
 }
 
-void SombrelProcessor::prepareToPlay (double sampleRate, int)
-{
-    for (auto& guard : outputGuards)
-        guard.reset();
-
-    hostSampleRate = sampleRate;
-}
-
-void SombrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    // A single NaN or Inf from the host must not poison anything downstream.
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        auto* samples = buffer.getWritePointer (ch);
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
-    }
-
-    applyOutputGuard (buffer);
-
-    outputPeakLeft.store (buffer.getNumChannels() > 0 ? buffer.getMagnitude (0, 0, buffer.getNumSamples()) : 0.0f);
-    outputPeakRight.store (buffer.getNumChannels() > 1 ? buffer.getMagnitude (1, 0, buffer.getNumSamples())
-                                                       : outputPeakLeft.load());
-}
-
 double SombrelProcessor::getTailLengthSeconds() const
 {
     constexpr double missingDecaySeconds = 20.0;

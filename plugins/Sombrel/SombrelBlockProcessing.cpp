@@ -1,0 +1,156 @@
+// prepareToPlay and the per-block signal path of SombrelProcessor.
+#include "SombrelProcessor.h"
+
+#include "engine/SoftClip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kStringSlots = 24;
+constexpr int kMinBufferSamples = 8192;
+constexpr float kWetKnee = 0.8f;      // strings clip before the texture is added
+constexpr float kOutputKnee = 0.9f;   // the whole wet signal, before the output gain
+} // namespace
+
+void SombrelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    for (auto& guard : outputGuards)
+        guard.reset();
+
+    hostSampleRate = sampleRate;
+
+    stringBank.prepare (sampleRate, kStringSlots);
+    excitation.prepare (sampleRate, maximumBlockSize);
+    ramps.reset (sampleRate);
+
+    const juce::dsp::ProcessSpec monoSpec { sampleRate > 0.0 ? sampleRate : 48000.0,
+                                            (juce::uint32) std::max (1, maximumBlockSize), 1 };
+    for (auto& filter : reverbOutputFilters)
+    {
+        filter.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
+        filter.prepare (monoSpec);
+        filter.reset();
+    }
+
+    ensureBlockBuffers (std::max (maximumBlockSize, kMinBufferSamples));
+    reverbActive = false;
+
+    syncCache.invalidate();
+    modulator.reset();
+
+    // Every engine block receives the current parameters before the first block.
+    updateParameters (0);
+}
+
+void SombrelProcessor::ensureBlockBuffers (int numSamples)
+{
+    const auto fit = [numSamples] (juce::AudioBuffer<float>& buffer, int channels)
+    {
+        if (buffer.getNumChannels() != channels || buffer.getNumSamples() < numSamples)
+            buffer.setSize (channels, std::max (numSamples, buffer.getNumSamples()), false, true, false);
+    };
+
+    fit (stringsWetBuffer, 2);
+    fit (textureBuffer, 2);
+    fit (reverbBuffer, 2);
+    fit (dryGainBuffer, 1);
+}
+
+void SombrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (n <= 0 || numChannels <= 0)
+        return;
+
+    for (int ch = getTotalNumInputChannels(); ch < std::min (getTotalNumOutputChannels(), numChannels); ++ch)
+        buffer.clear (ch, 0, n);
+
+    // A single NaN or Inf from the host must not poison anything downstream.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
+    updateParameters (n);
+
+    // Only a block longer than the host promised gets here with too little room.
+    ensureBlockBuffers (n);
+
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    const bool stringsOn = SombrelParameterRefs::isOn (params.stringsOn);
+
+    float* textureLeft = textureBuffer.getWritePointer (0);
+    float* textureRight = textureBuffer.getWritePointer (1);
+    textureBuffer.clear (0, n);
+    texturePlayPosition.store (-1.0f);
+
+    float* wetLeft = stringsWetBuffer.getWritePointer (0);
+    float* wetRight = stringsWetBuffer.getWritePointer (1);
+
+    if (stringsOn || ramps.stringsWet.isSmoothing())
+        renderStrings (left, right, textureLeft, textureRight, wetLeft, wetRight, 0, n);
+    else
+        stringsWetBuffer.clear (0, n);
+
+    mixWet (n);
+    mixOutput (buffer, n);
+
+    outputPeakLeft.store (buffer.getMagnitude (0, 0, n));
+    outputPeakRight.store (right != nullptr ? buffer.getMagnitude (1, 0, n) : outputPeakLeft.load());
+
+    applyOutputGuard (buffer);
+}
+
+void SombrelProcessor::renderStrings (const float* inputLeft, const float* inputRight,
+                                      const float* textureLeft, const float* textureRight,
+                                      float* wetLeft, float* wetRight, int start, int end) noexcept
+{
+    excitation.render (stringBank, ramps.exciteSource, inputLeft, inputRight, textureLeft, textureRight,
+                       wetLeft, wetRight, start, end);
+}
+
+void SombrelProcessor::mixWet (int n) noexcept
+{
+    float* dry = dryGainBuffer.getWritePointer (0);
+    float* wetLeft = stringsWetBuffer.getWritePointer (0);
+    float* wetRight = stringsWetBuffer.getWritePointer (1);
+    const float* textureLeft = textureBuffer.getReadPointer (0);
+    const float* textureRight = textureBuffer.getReadPointer (1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = ramps.stringsWet.getNextValue();
+        const float t = ramps.textureWet.getNextValue();
+        dry[i] = (1.0f - t) * (1.0f - m);
+        wetLeft[i] = t * textureLeft[i] + softClip (m * wetLeft[i], kWetKnee);
+        wetRight[i] = t * textureRight[i] + softClip (m * wetRight[i], kWetKnee);
+    }
+}
+
+void SombrelProcessor::mixOutput (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    const float* dry = dryGainBuffer.getReadPointer (0);
+    const float* wetLeft = stringsWetBuffer.getReadPointer (0);
+    const float* wetRight = stringsWetBuffer.getReadPointer (1);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = ramps.outputGain.getNextValue();
+        const float xl = left[i];
+        const float xr = right != nullptr ? right[i] : xl;
+        left[i] = (xl * dry[i] + softClip (wetLeft[i], kOutputKnee)) * g;
+        if (right != nullptr)
+            right[i] = (xr * dry[i] + softClip (wetRight[i], kOutputKnee)) * g;
+    }
+}
