@@ -22,8 +22,6 @@ public:
     void setBloomTarget (float amount) noexcept { bloom.setTarget (amount); }
 
     bool isStereoInput() const noexcept         { return stereoInput; }
-    const ExciterFilters& getFilters() const noexcept { return filters; }
-    const ExciterShaper& getMonoShaper() const noexcept { return monoShaper; }
 
     // Feeds samples [start, end) through the stage into the bank and writes the strings' output,
     // ducked by the bloom and scaled, into wetLeft/wetRight. inputRight may be null (the left is
