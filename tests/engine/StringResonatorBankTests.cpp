@@ -322,14 +322,15 @@ TEST (StringResonatorBank, EachTuningSetRingsAtItsNotes)
         const int count = rig.bank.buildTuningNotes (set, 2.0f, notes);
         ASSERT_EQ (rig.bank.getActiveCount(), count);
         if (set == StringTuning::customSet)
+        {
             ASSERT_EQ (count, 5);
+        }
 
         const auto signal = rig.pluck (1 << 17);
         for (int i = 0; i < count; ++i)
         {
             const double expected = midiToHz (root + notes[i]);
-            EXPECT_NEAR (rig.bank.getPublishedFrequency (i) == 0.0f ? rig.bank.getVoiceFrequency (i) : rig.bank.getPublishedFrequency (i),
-                         expected, expected * 1.0e-5);
+            EXPECT_NEAR (rig.bank.getPublishedFrequency (i), expected, expected * 1.0e-5);
             // Narrow search: other strings' partials lie close to some notes.
             const double cents = centsBetween (peakFrequency (signal, rate, expected, 8.0), expected);
             EXPECT_NEAR (cents, 0.0, 3.0) << "set " << set << " note " << notes[i];
