@@ -4,6 +4,7 @@
 #include "engine/LagrangeInterpolation.h"
 #include "engine/FastMath.h"
 
+#include <cmath>
 #include <vector>
 
 // One tuned waveguide string: a delay line closed through a loss low-pass,
@@ -47,6 +48,9 @@ public:
     float getDelay() const noexcept                         { return delay; }
     float getTargetDelay() const noexcept                   { return targetDelay; }
     float getTargetLoopGain() const noexcept                { return targetLoopGain; }
+    // Loop filters' gain at the tuned frequency; with the loop gain it sets how
+    // long the string really rings.
+    float getFilterMagnitude() const noexcept               { return filterMagnitude; }
     float getLowestFrequency() const noexcept               { return lowestFrequency; }
 
     // Loop delay in samples that tunes a loop with these filters to frequency
@@ -70,6 +74,7 @@ private:
 
     float delay = 100.0f, targetDelay = 100.0f;
     float loopGain = 0.99f, targetLoopGain = 0.99f;
+    float filterMagnitude = 1.0f;
     float lossCoefficient = 0.5f, targetLossCoefficient = 0.5f;
     float lossState = 0.0f;
     float allpassCoefficient = 0.0f, targetAllpassCoefficient = 0.0f;
@@ -129,6 +134,9 @@ inline float StringVoice::processSample (float x) noexcept
         reset();
         return 0.0f;
     }
+
+    // Flushed here so a silent string's line decays to exact zeros.
+    out = std::abs (out) < 1.0e-15f ? 0.0f : out;
 
     lastOutput = out;
     energy += (out * out - energy) * energyCoefficient;
