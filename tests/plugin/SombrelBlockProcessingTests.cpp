@@ -197,3 +197,18 @@ TEST (SombrelBlockProcessing, SoftClipKeepsTheKneeAndApproachesOne)
     for (const auto& c : cases)
         EXPECT_NEAR (softClip (c.x, c.knee), c.expected, 1e-6f) << c.x << " knee " << c.knee;
 }
+
+TEST (SombrelBlockProcessing, OutputDoesNotDependOnTheBlockSize)
+{
+    // With steady parameters, every block size, including blocks longer than the buffers
+    // prepared for, renders the same samples.
+    const auto burst = testsupport::noiseBurst (20000, 2000, 0.5f);
+    ProcessorHarness reference;
+    const auto expected = reference.process (stereo (burst, burst), ProcessorHarness::kBlock);
+
+    for (int blockSize : { 1, 7, 1000, 9000, 20000 })
+    {
+        ProcessorHarness h;
+        EXPECT_EQ (h.process (stereo (burst, burst), blockSize), expected) << "block size " << blockSize;
+    }
+}
