@@ -40,6 +40,9 @@ namespace
 
 StringResonatorBank::StringResonatorBank()
 {
+    for (int i = 0; i < maxStrings; ++i)
+        voices[(size_t) i].attach (lanes, i);
+
     // Ready to run at the default rate even before the host prepares it.
     prepare (fallbackSampleRate, maxStrings);
 }
@@ -59,8 +62,9 @@ void StringResonatorBank::prepare (double newSampleRate, int maxVoices)
         publishedState[(size_t) i].store (stringOff, std::memory_order_relaxed);
     }
 
-    for (int i = 0; i < capacity; ++i)
-        voices[(size_t) i].prepare (sampleRate, lowestStringHz);
+    // Every lane gets a line, so the side-by-side loops may run past the capacity.
+    for (auto& voice : voices)
+        voice.prepare (sampleRate, lowestStringHz);
 
     outputDcCoefficient = (float) std::exp (-2.0 * pi * outputDcHz / sampleRate);
     dcLastInLeft = dcLastOutLeft = dcLastInRight = dcLastOutRight = 0.0f;
@@ -273,11 +277,12 @@ void StringResonatorBank::updatePanLaw() noexcept
 
 void StringResonatorBank::updateRouting() noexcept
 {
-    numLiveSlots = 0;
+    constexpr int vectorWidth = 8;
+    int highestLive = -1;
 
-    for (int i = 0; i < capacity; ++i)
+    for (int i = 0; i < maxStrings; ++i)
     {
-        const int s = state[(size_t) i];
+        const int s = i < capacity ? state[(size_t) i] : (int) stringOff;
         float left = 0.0f, right = 0.0f;
 
         if (s == stringSounding)
@@ -292,10 +297,13 @@ void StringResonatorBank::updateRouting() noexcept
 
         inputWeightLeft[(size_t) i] = left;
         inputWeightRight[(size_t) i] = right;
+        outputGain[(size_t) i] = s != stringOff ? stringGain[(size_t) i] : 0.0f;
 
         if (s != stringOff)
-            liveSlots[(size_t) numLiveSlots++] = i;
+            highestLive = i;
     }
+
+    laneEnd = std::min (maxStrings, (highestLive + vectorWidth) / vectorWidth * vectorWidth);
 }
 
 void StringResonatorBank::processSample (float inLeft, float inRight, float* out) noexcept
@@ -303,22 +311,26 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
     modalBlend += (modalBlendTarget - modalBlend) * modalBlendCoefficient;
     const float noiseValue = noise.nextBipolar();
 
-    float sumLeft = 0.0f, sumRight = 0.0f;
-
-    for (int j = 0; j < numLiveSlots; ++j)
+    for (int i = 0; i < laneEnd; ++i)
     {
-        const auto i = (size_t) liveSlots[(size_t) j];
+        float input = inputWeightLeft[(size_t) i] * inLeft + inputWeightRight[(size_t) i] * inRight;
 
-        float input = inputWeightLeft[i] * inLeft + inputWeightRight[i] * inRight;
-
-        const float level = burstLevel[i];
+        const float level = burstLevel[(size_t) i];
         const bool bursting = level > burstFloor;
         input += bursting ? level * noiseValue : 0.0f;
-        burstLevel[i] = bursting ? level * burstDecay : level;
+        burstLevel[(size_t) i] = bursting ? level * burstDecay : level;
 
-        const float y = voices[i].processSample (input) * stringGain[i];
-        sumLeft += y * panLeft[i];
-        sumRight += y * panRight[i];
+        lanes.input[i] = input;
+    }
+
+    processStringLanes (lanes, 0, laneEnd);
+
+    float sumLeft = 0.0f, sumRight = 0.0f;
+    for (int i = 0; i < laneEnd; ++i)
+    {
+        const float y = lanes.out[i] * outputGain[(size_t) i];
+        sumLeft += y * panLeft[(size_t) i];
+        sumRight += y * panRight[(size_t) i];
     }
 
     if (++housekeepingCounter >= housekeepingInterval)
@@ -348,6 +360,10 @@ void StringResonatorBank::housekeeping() noexcept
 {
     bool statesChanged = false;
 
+    // Off lanes inside the run range still turn over (their output is muted).
+    for (int i = 0; i < laneEnd; ++i)
+        voices[(size_t) i].flushTinyStates();
+
     for (int i = 0; i < capacity; ++i)
     {
         const auto slot = (size_t) i;
@@ -355,7 +371,6 @@ void StringResonatorBank::housekeeping() noexcept
             continue;
 
         auto& voice = voices[slot];
-        voice.flushTinyStates();
         const float rms = std::sqrt (voice.getEnergy());
 
         if (state[slot] == stringRingingOut && rms < silentRms)
