@@ -1,5 +1,5 @@
 #include "engine/NoteFollower.h"
-#include "SignalHelpers.h"
+#include "support/EngineTestSignals.h"
 
 #include <gtest/gtest.h>
 
