@@ -92,33 +92,28 @@ void NoteFollower::startTransform() noexcept
     // length so the FFT's circular correlation equals the linear one for every lag.
     const int oldest = writeIndex;
     const int firstPart = frameSize - oldest;
-    std::copy_n (ring.begin() + oldest, firstPart, spectrum.begin());
-    std::copy_n (ring.begin(), oldest, spectrum.begin() + firstPart);
-    std::fill (spectrum.begin() + frameSize, spectrum.end(), 0.0f);
+    std::copy_n (ring.begin() + oldest, firstPart, padded.begin());
+    std::copy_n (ring.begin(), oldest, padded.begin() + firstPart);
+    std::fill (padded.begin() + frameSize, padded.end(), 0.0f);
 
     double sum = 0.0;
     energyPrefix[0] = 0.0;
     for (int k = 0; k < frameSize; ++k)
     {
-        const double x = spectrum[(size_t) k];
+        const double x = padded[(size_t) k];
         sum += x * x;
         energyPrefix[(size_t) k + 1] = sum;
     }
 
-    fft.performRealOnlyForwardTransform (spectrum.data(), true);
+    fft.forward (padded.data(), spectrum.data());
 }
 
 void NoteFollower::correlate() noexcept
 {
-    for (int bin = 0; bin <= fftSize / 2; ++bin)
-    {
-        const float re = spectrum[(size_t) (2 * bin)];
-        const float im = spectrum[(size_t) (2 * bin + 1)];
-        spectrum[(size_t) (2 * bin)] = re * re + im * im;
-        spectrum[(size_t) (2 * bin + 1)] = 0.0f;
-    }
+    for (auto& bin : spectrum)
+        bin = { bin.real() * bin.real() + bin.imag() * bin.imag(), 0.0f };
 
-    fft.performRealOnlyInverseTransform (spectrum.data());
+    fft.inverse (spectrum.data(), padded.data());
 }
 
 void NoteFollower::pickPeak() noexcept
@@ -136,7 +131,7 @@ void NoteFollower::pickPeak() noexcept
     for (int lag = valueLow; lag <= valueHigh; ++lag)
     {
         const double energy = energyPrefix[(size_t) (frameSize - lag)] + (total - energyPrefix[(size_t) lag]);
-        const float value = energy > silenceEnergy ? (float) (2.0 * (double) spectrum[(size_t) lag] / energy) : 0.0f;
+        const float value = energy > silenceEnergy ? (float) (2.0 * (double) padded[(size_t) lag] / energy) : 0.0f;
         values[(size_t) lag] = value;
 
         if (lag >= searchLow && lag <= searchHigh)

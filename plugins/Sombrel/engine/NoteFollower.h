@@ -1,13 +1,14 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/RealFft.h"
 
 #include <array>
+#include <complex>
 #include <utility>
 
 // Pitch estimator over the last 2048 samples of a mono signal. It answers a fractional MIDI
 // note with a confidence (the height of the normalised autocorrelation peak, 0..1).
-// The correlation is computed through an FFT in three stages; when the caller feeds short
+// The correlation is computed through a real FFT in three stages; when the caller feeds short
 // blocks the stages run on successive calls, so no single audio block carries the whole
 // analysis. Audio thread only; prepare allocates nothing beyond the object itself.
 class NoteFollower
@@ -72,12 +73,13 @@ private:
     Stage stage = Stage::idle;
 
     std::array<float, frameSize> ring {};
-    std::array<float, 2 * fftSize> spectrum {};         // FFT work area
+    std::array<float, fftSize> padded {};                // frame, then its autocorrelation
+    std::array<std::complex<float>, fftSize / 2 + 1> spectrum {};
     std::array<double, frameSize + 1> energyPrefix {};  // running sum of squares of the frame
     std::array<float, frameSize> values {};             // normalised correlation by lag
 
     float lastNote = 60.0f;
     float lastConfidence = 0.0f;
 
-    juce::dsp::FFT fft { fftOrder };
+    RealFft fft { fftOrder };
 };
