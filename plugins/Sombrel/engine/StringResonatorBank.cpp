@@ -66,6 +66,9 @@ void StringResonatorBank::prepare (double newSampleRate, int maxVoices)
     for (auto& voice : voices)
         voice.prepare (sampleRate, lowestStringHz);
 
+    for (int i = 0; i < capacity; ++i)
+        modals[(size_t) i].prepare (sampleRate);
+
     outputDcCoefficient = (float) std::exp (-2.0 * pi * outputDcHz / sampleRate);
     dcLastInLeft = dcLastOutLeft = dcLastInRight = dcLastOutRight = 0.0f;
     suspended = false;
@@ -159,6 +162,7 @@ void StringResonatorBank::configureString (int index) noexcept
     s.warmth     = warmth + row.warmthOffset;
 
     voices[(size_t) index].configure (s);
+    modals[(size_t) index].setParams (s);
 }
 
 void StringResonatorBank::configureLiveStrings() noexcept
@@ -208,7 +212,10 @@ void StringResonatorBank::setWidth (float newWidth) noexcept
 void StringResonatorBank::setGlide (float milliseconds) noexcept
 {
     for (int i = 0; i < capacity; ++i)
+    {
         voices[(size_t) i].setGlide (milliseconds);
+        modals[(size_t) i].setGlide (milliseconds);
+    }
 }
 
 void StringResonatorBank::setCustomScale (const int* offsets, int count) noexcept
@@ -325,6 +332,9 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
 
     processStringLanes (lanes, 0, laneEnd);
 
+    if (modalBlend > modalBlendFloor)
+        blendModalTwins (0.5f * (inLeft + inRight));
+
     float sumLeft = 0.0f, sumRight = 0.0f;
     for (int i = 0; i < laneEnd; ++i)
     {
@@ -354,6 +364,25 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
 
     out[0] = dcLastOutLeft;
     out[1] = dcLastOutRight;
+}
+
+void StringResonatorBank::blendModalTwins (float mono) noexcept
+{
+    // Transient boost: lifts the modal input on onsets.
+    const float level = std::abs (mono);
+    fastFollower += (level - fastFollower) * (level > fastFollower ? fastRise : fastFall);
+    slowFollower += (level - slowFollower) * (level > slowFollower ? slowRise : slowFall);
+    const float onset = std::clamp (3.0f * (fastFollower - slowFollower) / (slowFollower + 0.0001f), 0.0f, 1.0f);
+    const float boost = 1.0f + transientBoost * 2.2f * onset;
+
+    for (int i = 0; i < capacity; ++i)
+    {
+        if (state[(size_t) i] == stringOff)
+            continue;
+
+        const float modal = modals[(size_t) i].processSample (lanes.input[i] * boost);
+        lanes.out[i] = (1.0f - modalBlend) * lanes.out[i] + modalBlend * modal;
+    }
 }
 
 void StringResonatorBank::housekeeping() noexcept

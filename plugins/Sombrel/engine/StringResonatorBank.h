@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/StringVoice.h"
+#include "engine/ModalResonator.h"
 #include "engine/StringSettings.h"
 #include "engine/StringMaterials.h"
 #include "engine/StringTuningTables.h"
@@ -71,6 +72,7 @@ private:
     void updateRouting() noexcept;
     void housekeeping() noexcept;
     void publishVoiceState() noexcept;
+    void blendModalTwins (float monoInput) noexcept;
 
     double sampleRate = 48000.0;
     // Starts at the full bank so an editor reading before prepare sees valid slots.
@@ -85,6 +87,8 @@ private:
 
     StringLanes lanes;
     std::array<StringVoice, maxStrings> voices;
+    // The modal twin of each string: kept configured, heard only through the blend.
+    std::array<ModalResonator, maxStrings> modals;
     int laneEnd = 0; // lanes run per sample: the live slots, rounded up to the vector width
 
     std::array<int, maxStrings> state {};
