@@ -619,3 +619,31 @@ TEST (StringResonatorBank, SixtySecondsOfSilenceAfterExtremesStayFiniteWithoutDe
         EXPECT_LE (bank.getPublishedLevel (i), 3.0f);
     }
 }
+
+TEST (StringVoice, RunsTheSameAloneAsSideBySideInTheBank)
+{
+    // The bank runs four strings per vector step; a voice alone runs the
+    // scalar step. Both must give the very same samples.
+    StringResonatorBank bank;
+    bank.prepare (rate, 24);
+    bank.setStereoInput (false);
+    bank.setStringParams (3.0f, 0.2f, 0.7f, 0.6f);
+    bank.retune (0, 45, 2.0f, 8, 0.0f, fixedSeed);
+
+    StringVoice alone;
+    alone.prepare (rate, bank.getVoice (0).getLowestFrequency());
+    alone.setGlide (120.0f);
+    alone.configure (bank.getVoice (0).getSettings());
+
+    Xorshift32 noise (3);
+    float out[2];
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float x = i < 2000 ? 0.5f * noise.nextBipolar() : 0.0f;
+        bank.processSample (x, x, out);
+        alone.processSample (x);
+    }
+
+    EXPECT_EQ (alone.getEnergy(), bank.getVoice (0).getEnergy());
+    EXPECT_GT (alone.getEnergy(), 0.0f);
+}

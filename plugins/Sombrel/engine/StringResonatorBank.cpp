@@ -40,6 +40,9 @@ namespace
 
 StringResonatorBank::StringResonatorBank()
 {
+    for (int i = 0; i < maxStrings; ++i)
+        voices[(size_t) i].attach (lanes, i);
+
     // Ready to run at the default rate even before the host prepares it.
     prepare (fallbackSampleRate, maxStrings);
 }
@@ -59,8 +62,12 @@ void StringResonatorBank::prepare (double newSampleRate, int maxVoices)
         publishedState[(size_t) i].store (stringOff, std::memory_order_relaxed);
     }
 
+    // Every lane gets a line, so the side-by-side loops may run past the capacity.
+    for (auto& voice : voices)
+        voice.prepare (sampleRate, lowestStringHz);
+
     for (int i = 0; i < capacity; ++i)
-        voices[(size_t) i].prepare (sampleRate, lowestStringHz);
+        modals[(size_t) i].prepare (sampleRate);
 
     outputDcCoefficient = (float) std::exp (-2.0 * pi * outputDcHz / sampleRate);
     dcLastInLeft = dcLastOutLeft = dcLastInRight = dcLastOutRight = 0.0f;
@@ -155,6 +162,7 @@ void StringResonatorBank::configureString (int index) noexcept
     s.warmth     = warmth + row.warmthOffset;
 
     voices[(size_t) index].configure (s);
+    modals[(size_t) index].setParams (s);
 }
 
 void StringResonatorBank::configureLiveStrings() noexcept
@@ -204,7 +212,10 @@ void StringResonatorBank::setWidth (float newWidth) noexcept
 void StringResonatorBank::setGlide (float milliseconds) noexcept
 {
     for (int i = 0; i < capacity; ++i)
+    {
         voices[(size_t) i].setGlide (milliseconds);
+        modals[(size_t) i].setGlide (milliseconds);
+    }
 }
 
 void StringResonatorBank::setCustomScale (const int* offsets, int count) noexcept
@@ -273,11 +284,12 @@ void StringResonatorBank::updatePanLaw() noexcept
 
 void StringResonatorBank::updateRouting() noexcept
 {
-    numLiveSlots = 0;
+    constexpr int vectorWidth = 8;
+    int highestLive = -1;
 
-    for (int i = 0; i < capacity; ++i)
+    for (int i = 0; i < maxStrings; ++i)
     {
-        const int s = state[(size_t) i];
+        const int s = i < capacity ? state[(size_t) i] : (int) stringOff;
         float left = 0.0f, right = 0.0f;
 
         if (s == stringSounding)
@@ -292,10 +304,13 @@ void StringResonatorBank::updateRouting() noexcept
 
         inputWeightLeft[(size_t) i] = left;
         inputWeightRight[(size_t) i] = right;
+        outputGain[(size_t) i] = s != stringOff ? stringGain[(size_t) i] : 0.0f;
 
         if (s != stringOff)
-            liveSlots[(size_t) numLiveSlots++] = i;
+            highestLive = i;
     }
+
+    laneEnd = std::min (maxStrings, (highestLive + vectorWidth) / vectorWidth * vectorWidth);
 }
 
 void StringResonatorBank::processSample (float inLeft, float inRight, float* out) noexcept
@@ -303,22 +318,29 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
     modalBlend += (modalBlendTarget - modalBlend) * modalBlendCoefficient;
     const float noiseValue = noise.nextBipolar();
 
-    float sumLeft = 0.0f, sumRight = 0.0f;
-
-    for (int j = 0; j < numLiveSlots; ++j)
+    for (int i = 0; i < laneEnd; ++i)
     {
-        const auto i = (size_t) liveSlots[(size_t) j];
+        float input = inputWeightLeft[(size_t) i] * inLeft + inputWeightRight[(size_t) i] * inRight;
 
-        float input = inputWeightLeft[i] * inLeft + inputWeightRight[i] * inRight;
-
-        const float level = burstLevel[i];
+        const float level = burstLevel[(size_t) i];
         const bool bursting = level > burstFloor;
         input += bursting ? level * noiseValue : 0.0f;
-        burstLevel[i] = bursting ? level * burstDecay : level;
+        burstLevel[(size_t) i] = bursting ? level * burstDecay : level;
 
-        const float y = voices[i].processSample (input) * stringGain[i];
-        sumLeft += y * panLeft[i];
-        sumRight += y * panRight[i];
+        lanes.input[i] = input;
+    }
+
+    processStringLanes (lanes, 0, laneEnd);
+
+    if (modalBlend > modalBlendFloor)
+        blendModalTwins (0.5f * (inLeft + inRight));
+
+    float sumLeft = 0.0f, sumRight = 0.0f;
+    for (int i = 0; i < laneEnd; ++i)
+    {
+        const float y = lanes.out[i] * outputGain[(size_t) i];
+        sumLeft += y * panLeft[(size_t) i];
+        sumRight += y * panRight[(size_t) i];
     }
 
     if (++housekeepingCounter >= housekeepingInterval)
@@ -344,9 +366,32 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
     out[1] = dcLastOutRight;
 }
 
+void StringResonatorBank::blendModalTwins (float mono) noexcept
+{
+    // Transient boost: lifts the modal input on onsets.
+    const float level = std::abs (mono);
+    fastFollower += (level - fastFollower) * (level > fastFollower ? fastRise : fastFall);
+    slowFollower += (level - slowFollower) * (level > slowFollower ? slowRise : slowFall);
+    const float onset = std::clamp (3.0f * (fastFollower - slowFollower) / (slowFollower + 0.0001f), 0.0f, 1.0f);
+    const float boost = 1.0f + transientBoost * 2.2f * onset;
+
+    for (int i = 0; i < capacity; ++i)
+    {
+        if (state[(size_t) i] == stringOff)
+            continue;
+
+        const float modal = modals[(size_t) i].processSample (lanes.input[i] * boost);
+        lanes.out[i] = (1.0f - modalBlend) * lanes.out[i] + modalBlend * modal;
+    }
+}
+
 void StringResonatorBank::housekeeping() noexcept
 {
     bool statesChanged = false;
+
+    // Off lanes inside the run range still turn over (their output is muted).
+    for (int i = 0; i < laneEnd; ++i)
+        voices[(size_t) i].flushTinyStates();
 
     for (int i = 0; i < capacity; ++i)
     {
@@ -355,7 +400,6 @@ void StringResonatorBank::housekeeping() noexcept
             continue;
 
         auto& voice = voices[slot];
-        voice.flushTinyStates();
         const float rms = std::sqrt (voice.getEnergy());
 
         if (state[slot] == stringRingingOut && rms < silentRms)

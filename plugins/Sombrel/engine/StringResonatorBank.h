@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/StringVoice.h"
+#include "engine/ModalResonator.h"
 #include "engine/StringSettings.h"
 #include "engine/StringMaterials.h"
 #include "engine/StringTuningTables.h"
@@ -71,6 +72,7 @@ private:
     void updateRouting() noexcept;
     void housekeeping() noexcept;
     void publishVoiceState() noexcept;
+    void blendModalTwins (float monoInput) noexcept;
 
     double sampleRate = 48000.0;
     // Starts at the full bank so an editor reading before prepare sees valid slots.
@@ -83,19 +85,21 @@ private:
 
     float decaySeconds = 4.0f, damping = 0.35f, dispersion = 0.0f, warmth = 0.15f;
 
+    StringLanes lanes;
     std::array<StringVoice, maxStrings> voices;
+    // The modal twin of each string: kept configured, heard only through the blend.
+    std::array<ModalResonator, maxStrings> modals;
+    int laneEnd = 0; // lanes run per sample: the live slots, rounded up to the vector width
 
     std::array<int, maxStrings> state {};
     std::array<float, maxStrings> baseFrequency {};
     std::array<float, maxStrings> panLeft {}, panRight {};
     std::array<float, maxStrings> stringGain {};
+    std::array<float, maxStrings> outputGain {};  // string gain, 0 for slots that are off
 
     // Per-slot input weights for (left, right), kept in step with the states and
     // the stereo flag so the per-sample loop needs no routing branch.
     std::array<float, maxStrings> inputWeightLeft {}, inputWeightRight {};
-    // Slots that are not off, in slot order.
-    std::array<int, maxStrings> liveSlots {};
-    int numLiveSlots = 0;
 
     int requestSet = 0, requestRoot = 57;
     float requestSpread = 2.0f;
@@ -121,7 +125,7 @@ private:
 
     float transposeSemitones = 0.0f, transposeRatio = 1.0f;
 
-    std::array<float, maxStrings> burstLevel {};
+    alignas (32) std::array<float, maxStrings> burstLevel {};
     float burstDecay = 0.0f;
     Xorshift32 noise { 0x2545F491u };
 

@@ -12,7 +12,6 @@ namespace
     constexpr double energySeconds = 0.05;
     constexpr double smoothingSeconds = 0.02;
     constexpr double minimumDelaySamples = 2.5;
-    constexpr int interpolatorTaps = 3;    // taps read beyond floor(delay) - 1
     constexpr float tinyValue = 1.0e-15f;  // feedback values below this become 0
     constexpr float tinyEnergy = 1.0e-30f; // mean square of a tiny value
 
@@ -27,7 +26,41 @@ namespace
     }
 }
 
-StringVoice::StringVoice() = default;
+StringVoice::StringVoice()
+    : ownLanes (std::make_unique<StringLanes>()), lanes (ownLanes.get())
+{
+    initialiseLane();
+}
+
+void StringVoice::attach (StringLanes& sharedLanes, int newLane) noexcept
+{
+    lanes = &sharedLanes;
+    lane = newLane;
+    ownLanes.reset();
+    line.clear();
+    initialiseLane();
+}
+
+void StringVoice::initialiseLane() noexcept
+{
+    auto& s = *lanes;
+    s.line[lane] = nullptr;
+    s.lineLength[lane] = 0;
+    s.writeIndex[lane] = 0;
+    s.delay[lane] = s.targetDelay[lane] = 100.0f;
+    s.loopGain[lane] = s.targetLoopGain[lane] = 0.99f;
+    s.lossCoefficient[lane] = s.targetLossCoefficient[lane] = 0.5f;
+    s.allpassCoefficient[lane] = s.targetAllpassCoefficient[lane] = 0.0f;
+    s.dcCoefficient[lane] = 0.998f;
+    s.drive[lane] = s.targetDrive[lane] = 1.0f;
+    s.warmthOn[lane] = 0.0f;
+    s.inputGain[lane] = 1.0f;
+    s.glideCoefficient[lane] = 0.01f;
+    s.smoothingCoefficient[lane] = 0.02f;
+    s.energyCoefficient[lane] = 0.001f;
+    s.resetCount[lane] = 0;
+    s.resetLane (lane);
+}
 
 void StringVoice::prepare (double newSampleRate, float newLowestFrequency)
 {
@@ -42,18 +75,28 @@ void StringVoice::prepare (double newSampleRate, float newLowestFrequency)
     const double dcLead = std::arg (1.0 - z1) - std::arg (1.0 - dc * z1);
     const double longestDelay = (2.0 * pi + dcLead) / w0;
 
-    lineLength = 8 + interpolatorTaps + (int) std::ceil (longestDelay);
-    line.assign ((size_t) lineLength, 0.0f);
-    maxDelay = (float) (lineLength - interpolatorTaps);
+    auto& s = *lanes;
+    const int length = 8 + StringLanes::guardSamples + (int) std::ceil (longestDelay);
+    line.assign ((size_t) (length + StringLanes::guardSamples), 0.0f);
+    s.line[lane] = line.data();
+    s.lineLength[lane] = length;
+    maxDelay = (float) (length - StringLanes::guardSamples);
 
-    dcCoefficient = (float) dc;
-    energyCoefficient = (float) (1.0 - std::exp (-1.0 / (energySeconds * sampleRate)));
-    smoothingCoefficient = (float) (1.0 - std::exp (-1.0 / (smoothingSeconds * sampleRate)));
+    s.dcCoefficient[lane] = (float) dc;
+    s.energyCoefficient[lane] = (float) (1.0 - std::exp (-1.0 / (energySeconds * sampleRate)));
+    s.smoothingCoefficient[lane] = (float) (1.0 - std::exp (-1.0 / (smoothingSeconds * sampleRate)));
     setGlide (glideMs);
 
     reset();
     configure (settings);
     snapToTargets();
+}
+
+float StringVoice::processSample (float x) noexcept
+{
+    lanes->input[lane] = x;
+    processStringLanes (*lanes, lane, lane + 1);
+    return lanes->out[lane];
 }
 
 double StringVoice::computeLoopDelay (double frequency, double rate, double lossCoefficient,
@@ -73,11 +116,11 @@ double StringVoice::computeLoopDelay (double frequency, double rate, double loss
     // lag passes pi and the string would sound far too low.
     const double allpassPhase = std::arg (allpassCoefficient + z1) - std::arg (1.0 + allpassCoefficient * z1);
     const double phase = -std::arg (1.0 - lossCoefficient * z1)
-                       + numAllpassStages * allpassPhase
+                       + StringLanes::allpassStages * allpassPhase
                        + std::arg (1.0 - z1) - std::arg (1.0 - dcCoefficient * z1);
 
     if (loopMagnitude != nullptr)
-        *loopMagnitude = std::abs (loss) * std::pow (std::abs (allpass), numAllpassStages) * std::abs (dc);
+        *loopMagnitude = std::abs (loss) * std::pow (std::abs (allpass), StringLanes::allpassStages) * std::abs (dc);
 
     // Only when the filters alone lag by more than a period does the loop need
     // more than one turn to stay at or above the shortest delay.
@@ -88,92 +131,89 @@ double StringVoice::computeLoopDelay (double frequency, double rate, double loss
     return (2.0 * pi * turns + phase) / w0;
 }
 
-void StringVoice::configure (const StringSettings& s) noexcept
+void StringVoice::configure (const StringSettings& asked) noexcept
 {
-    float frequency = finiteOr (s.frequency, 220.0f);
+    float frequency = finiteOr (asked.frequency, 220.0f);
     frequency = lowestFrequency > frequency ? lowestFrequency
                                             : std::min ((float) (0.4 * sampleRate), frequency);
 
     settings.frequency  = frequency;
-    settings.decay      = std::clamp (finiteOr (s.decay, 4.0f), 0.05f, 60.0f);
-    settings.damping    = std::clamp (finiteOr (s.damping, 0.35f), 0.0f, 1.0f);
-    settings.dispersion = std::clamp (finiteOr (s.dispersion, 0.0f), 0.0f, 1.0f);
-    settings.warmth     = std::clamp (finiteOr (s.warmth, 0.0f), 0.0f, 1.0f);
+    settings.decay      = std::clamp (finiteOr (asked.decay, 4.0f), 0.05f, 60.0f);
+    settings.damping    = std::clamp (finiteOr (asked.damping, 0.35f), 0.0f, 1.0f);
+    settings.dispersion = std::clamp (finiteOr (asked.dispersion, 0.0f), 0.0f, 1.0f);
+    settings.warmth     = std::clamp (finiteOr (asked.warmth, 0.0f), 0.0f, 1.0f);
 
     const double cutoff = std::min (0.45 * sampleRate, 18000.0 * std::pow (0.05, (double) settings.damping));
     const double c = std::exp (-2.0 * pi * cutoff / sampleRate);
     const double a = -0.5 * settings.dispersion;
 
+    auto& s = *lanes;
     double magnitude = 1.0;
-    const double loopDelay = computeLoopDelay (settings.frequency, sampleRate, c, a, dcCoefficient, &magnitude);
+    const double loopDelay = computeLoopDelay (settings.frequency, sampleRate, c, a, s.dcCoefficient[lane], &magnitude);
 
-    targetLossCoefficient = (float) c;
-    targetAllpassCoefficient = (float) a;
-    targetDelay = (float) std::clamp (loopDelay, minimumDelaySamples, (double) maxDelay);
+    s.targetLossCoefficient[lane] = (float) c;
+    s.targetAllpassCoefficient[lane] = (float) a;
+    s.targetDelay[lane] = (float) std::clamp (loopDelay, minimumDelaySamples, (double) maxDelay);
 
     const double perPeriodGain = std::pow (10.0, -3.0 / ((double) settings.frequency * settings.decay));
     filterMagnitude = (float) magnitude;
-    targetLoopGain = (float) std::min (0.9999, perPeriodGain / std::max (1.0e-6, magnitude));
+    s.targetLoopGain[lane] = (float) std::min (0.9999, perPeriodGain / std::max (1.0e-6, magnitude));
 
-    targetDrive = 1.0f + 3.0f * settings.warmth;
-    warmthOn = settings.warmth > 0.0001f;
+    s.targetDrive[lane] = 1.0f + 3.0f * settings.warmth;
+    s.warmthOn[lane] = settings.warmth > 0.0001f ? 1.0f : 0.0f;
 }
 
 void StringVoice::snapToTargets() noexcept
 {
-    delay = targetDelay;
-    loopGain = targetLoopGain;
-    lossCoefficient = targetLossCoefficient;
-    allpassCoefficient = targetAllpassCoefficient;
-    drive = targetDrive;
+    auto& s = *lanes;
+    s.delay[lane] = s.targetDelay[lane];
+    s.loopGain[lane] = s.targetLoopGain[lane];
+    s.lossCoefficient[lane] = s.targetLossCoefficient[lane];
+    s.allpassCoefficient[lane] = s.targetAllpassCoefficient[lane];
+    s.drive[lane] = s.targetDrive[lane];
 }
 
 void StringVoice::setGlide (float milliseconds) noexcept
 {
     glideMs = std::isfinite (milliseconds) ? std::clamp (milliseconds, 1.0f, 2000.0f) : 120.0f;
-    glideCoefficient = (float) (1.0 - std::exp (-1.0 / ((double) glideMs * 0.001 * sampleRate)));
+    lanes->glideCoefficient[lane] = (float) (1.0 - std::exp (-1.0 / ((double) glideMs * 0.001 * sampleRate)));
 }
 
 void StringVoice::reset() noexcept
 {
-    std::fill (line.begin(), line.end(), 0.0f);
-    writeIndex = 0;
-    lossState = 0.0f;
-    std::fill (std::begin (allpassIn), std::end (allpassIn), 0.0f);
-    std::fill (std::begin (allpassOut), std::end (allpassOut), 0.0f);
-    dcLastIn = dcLastOut = 0.0f;
-    lastOutput = 0.0f;
-    energy = 0.0f;
+    lanes->resetLane (lane);
 }
 
 void StringVoice::scaleState (float factor) noexcept
 {
+    auto& s = *lanes;
     for (auto& v : line)
         v *= factor;
 
-    lossState *= factor;
-    for (int k = 0; k < numAllpassStages; ++k)
+    s.lossState[lane] *= factor;
+    for (int k = 0; k < StringLanes::allpassStages; ++k)
     {
-        allpassIn[k] *= factor;
-        allpassOut[k] *= factor;
+        s.allpassIn[k][lane] *= factor;
+        s.allpassOut[k][lane] *= factor;
     }
-    dcLastIn *= factor;
-    dcLastOut *= factor;
-    lastOutput *= factor;
-    energy *= factor * factor;
+    s.dcLastIn[lane] *= factor;
+    s.dcLastOut[lane] *= factor;
+    s.lastOutput[lane] *= factor;
+    s.energy[lane] *= factor * factor;
 }
 
 void StringVoice::flushTinyStates() noexcept
 {
-    lossState = flushTiny (lossState);
-    for (int k = 0; k < numAllpassStages; ++k)
+    auto& s = *lanes;
+    s.lossState[lane] = flushTiny (s.lossState[lane]);
+    for (int k = 0; k < StringLanes::allpassStages; ++k)
     {
-        allpassIn[k] = flushTiny (allpassIn[k]);
-        allpassOut[k] = flushTiny (allpassOut[k]);
+        s.allpassIn[k][lane] = flushTiny (s.allpassIn[k][lane]);
+        s.allpassOut[k][lane] = flushTiny (s.allpassOut[k][lane]);
     }
-    dcLastIn = flushTiny (dcLastIn);
-    dcLastOut = flushTiny (dcLastOut);
-    lastOutput = flushTiny (lastOutput);
-    if (energy < tinyEnergy)
-        energy = 0.0f;
+    s.dcLastIn[lane] = flushTiny (s.dcLastIn[lane]);
+    s.dcLastOut[lane] = flushTiny (s.dcLastOut[lane]);
+    s.lastOutput[lane] = flushTiny (s.lastOutput[lane]);
+    if (s.energy[lane] < tinyEnergy)
+        s.energy[lane] = 0.0f;
 }
