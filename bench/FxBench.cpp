@@ -42,28 +42,42 @@ double threadSeconds()
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
-struct BlockTimer
+// Times every block of a fixed input sequence in several passes and keeps, per block, the
+// fastest pass: what remains is the block's own cost, with the preemptions of a shared
+// machine filtered out (they strike different blocks in each pass).
+class BlockProfile
 {
-    double total = 0.0, slowest = 0.0;
-    std::int64_t blocks = 0;
+public:
+    explicit BlockProfile (int numBlocks) : fastest ((size_t) numBlocks, 1.0e9) {}
 
     template <typename Fn>
-    void time (Fn&& fn)
+    void time (int block, Fn&& fn)
     {
         const double start = threadSeconds();
         fn();
         const double seconds = threadSeconds() - start;
-        total += seconds;
-        slowest = std::max (slowest, seconds);
-        ++blocks;
+        auto& best = fastest[(size_t) block];
+        best = std::min (best, seconds);
     }
 
     void report (benchmark::State& state) const
     {
-        state.counters["RTF"] = blocks > 0 ? total / ((double) blocks * kBlockSeconds) : 0.0;
+        double total = 0.0, slowest = 0.0;
+        for (const auto seconds : fastest)
+        {
+            total += seconds;
+            slowest = std::max (slowest, seconds);
+        }
+        state.counters["RTF"] = total / ((double) fastest.size() * kBlockSeconds);
         state.counters["slowestBlock"] = slowest / kBlockSeconds;
     }
+
+private:
+    std::vector<double> fastest;
 };
+
+constexpr int kPasses = 5;
+constexpr int kBlocksPerPass = 3000;  // four seconds of audio
 
 void setParameter (SombrelProcessor& p, const char* id, float value)
 {
@@ -74,73 +88,71 @@ void setParameter (SombrelProcessor& p, const char* id, float value)
 
 static void BM_FxBlocks64 (benchmark::State& state)
 {
-    NoteTracker tracker;
-    StereoDelay delay;
-    FdnReverb reverb;
-    tracker.prepare (kRate);
-    delay.prepare (kRate);
-    reverb.prepare (kRate);
-    reverb.setParameters (8.0f, 0.5f, 0.5f, false);
-
-    const auto input = makeVowel ((int) kRate);
-    std::vector<float> left (kBlock), right (kBlock);
-    int position = 0;
-    BlockTimer timer;
+    const auto input = makeVowel (kBlocksPerPass * kBlock);
+    BlockProfile profile (kBlocksPerPass);
 
     for (auto _ : state)
     {
-        std::copy_n (input.begin() + position, kBlock, left.begin());
-        std::copy_n (input.begin() + position, kBlock, right.begin());
-        timer.time ([&]
+        for (int pass = 0; pass < kPasses; ++pass)
         {
-            benchmark::DoNotOptimize (tracker.process (left.data(), right.data(), kBlock));
-            delay.process (left.data(), right.data(), kBlock, 350.0f, 0.6f, 0.5f);
-            reverb.process (left.data(), right.data(), kBlock);
-        });
-        benchmark::DoNotOptimize (left.data());
-        position = (position + kBlock) % ((int) input.size() - kBlock);
+            NoteTracker tracker;
+            StereoDelay delay;
+            FdnReverb reverb;
+            tracker.prepare (kRate);
+            delay.prepare (kRate);
+            reverb.prepare (kRate);
+            reverb.setParameters (8.0f, 0.5f, 0.5f, false);
+            std::vector<float> left (kBlock), right (kBlock);
+
+            for (int block = 0; block < kBlocksPerPass; ++block)
+            {
+                std::copy_n (input.begin() + block * kBlock, kBlock, left.begin());
+                std::copy_n (input.begin() + block * kBlock, kBlock, right.begin());
+                profile.time (block, [&]
+                {
+                    benchmark::DoNotOptimize (tracker.process (left.data(), right.data(), kBlock));
+                    delay.process (left.data(), right.data(), kBlock, 350.0f, 0.6f, 0.5f);
+                    reverb.process (left.data(), right.data(), kBlock);
+                });
+                benchmark::DoNotOptimize (left.data());
+            }
+        }
     }
-    timer.report (state);
+    profile.report (state);
 }
-BENCHMARK (BM_FxBlocks64)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FxBlocks64)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 static void BM_ProcessBlockWorstCase64 (benchmark::State& state)
 {
-    auto processor = std::make_unique<SombrelProcessor>();
-    setParameter (*processor, "density", 24.0f);
-    setParameter (*processor, "spreadOct", 3.0f);
-    setParameter (*processor, "tuningSet", 0.0f);
-    setParameter (*processor, "noteFollow", 100.0f);
-    setParameter (*processor, "delayMix", 0.5f);
-    setParameter (*processor, "delayFeedback", 0.6f);
-    setParameter (*processor, "reverbMix", 0.5f);
-    processor->prepareToPlay (kRate, kBlock);
+    const auto input = makeVowel (kBlocksPerPass * kBlock);
+    BlockProfile profile (kBlocksPerPass);
 
-    const auto input = makeVowel ((int) kRate);
-    juce::AudioBuffer<float> buffer (2, kBlock);
-    juce::MidiBuffer midi;
-    int position = 0;
-
-    const auto next = [&]
-    {
-        buffer.copyFrom (0, 0, input.data() + position, kBlock);
-        buffer.copyFrom (1, 0, input.data() + position, kBlock);
-        position = (position + kBlock) % ((int) input.size() - kBlock);
-    };
-
-    for (int i = 0; i < 750; ++i)  // one second for the strings to ring up
-    {
-        next();
-        processor->processBlock (buffer, midi);
-    }
-
-    BlockTimer timer;
     for (auto _ : state)
     {
-        next();
-        timer.time ([&] { processor->processBlock (buffer, midi); });
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        for (int pass = 0; pass < kPasses; ++pass)
+        {
+            auto processor = std::make_unique<SombrelProcessor>();
+            setParameter (*processor, "density", 24.0f);
+            setParameter (*processor, "spreadOct", 3.0f);
+            setParameter (*processor, "tuningSet", 0.0f);
+            setParameter (*processor, "noteFollow", 100.0f);
+            setParameter (*processor, "delayMix", 0.5f);
+            setParameter (*processor, "delayFeedback", 0.6f);
+            setParameter (*processor, "reverbMix", 0.5f);
+            processor->prepareToPlay (kRate, kBlock);
+
+            juce::AudioBuffer<float> buffer (2, kBlock);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; block < kBlocksPerPass; ++block)
+            {
+                buffer.copyFrom (0, 0, input.data() + block * kBlock, kBlock);
+                buffer.copyFrom (1, 0, input.data() + block * kBlock, kBlock);
+                profile.time (block, [&] { processor->processBlock (buffer, midi); });
+                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            }
+        }
     }
-    timer.report (state);
+    profile.report (state);
 }
-BENCHMARK (BM_ProcessBlockWorstCase64)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ProcessBlockWorstCase64)->Iterations (1)->Unit (benchmark::kMillisecond);

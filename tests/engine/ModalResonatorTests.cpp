@@ -12,18 +12,9 @@ using namespace testsignals;
 
 constexpr double rate = 48000.0;
 
-// Hann-windowed single-bin DFT magnitude of x[start .. start + length) at hz.
 double toneLevel (const std::vector<float>& x, int start, int length, double hz)
 {
-    double re = 0.0, im = 0.0;
-    for (int i = 0; i < length; ++i)
-    {
-        const double w = 0.5 - 0.5 * std::cos (twoPi * i / (length - 1));
-        const double phase = twoPi * hz * i / rate;
-        re += w * x[(size_t) (start + i)] * std::cos (phase);
-        im -= w * x[(size_t) (start + i)] * std::sin (phase);
-    }
-    return std::sqrt (re * re + im * im);
+    return testsignals::toneLevel (x, start, length, hz, rate);
 }
 
 std::vector<float> impulseResponse (ModalResonator& model, int numSamples, float impulse = 0.001f)

@@ -81,4 +81,18 @@ inline double energy (const float* x, int n)
 }
 
 inline double toDb (double powerRatio) { return 10.0 * std::log10 (powerRatio); }
+
+// Hann-windowed single-bin DFT magnitude of x[start .. start + length) at hz.
+inline double toneLevel (const std::vector<float>& x, int start, int length, double hz, double rate)
+{
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (twoPi * i / (length - 1));
+        const double phase = twoPi * hz * i / rate;
+        re += w * x[(size_t) (start + i)] * std::cos (phase);
+        im -= w * x[(size_t) (start + i)] * std::sin (phase);
+    }
+    return std::sqrt (re * re + im * im);
+}
 } // namespace testsignals

@@ -10,7 +10,10 @@
 // note with a confidence (the height of the normalised autocorrelation peak, 0..1).
 // The correlation is computed through a real FFT in three stages; when the caller feeds short
 // blocks the stages run on successive calls, so no single audio block carries the whole
-// analysis. Audio thread only; prepare allocates nothing beyond the object itself.
+// analysis. The peak search reaches one lag past each end of the range, so pitches right at
+// 55 Hz and 1000 Hz, whose periods fall between two whole lags, are still found.
+// Construction allocates the FFT tables; everything after runs on the audio thread and
+// allocates nothing.
 class NoteFollower
 {
 public:
