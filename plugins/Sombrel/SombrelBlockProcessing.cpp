@@ -12,6 +12,12 @@ constexpr int kStringSlots = 24;
 constexpr int kMinBufferSamples = 8192;
 constexpr float kWetKnee = 0.8f;      // strings clip before the texture is added
 constexpr float kOutputKnee = 0.9f;   // the whole wet signal, before the output gain
+constexpr float kMinDelayMs = 20.0f, kMaxDelayMs = 2000.0f;
+constexpr double kFallbackRateHz = 48000.0;
+// The output low-passes' prewarp folds over at Nyquist; keep their corner below it at low rates.
+constexpr double kMaxCutoffOverRate = 0.45;
+
+double usableRate (double sampleRate) { return sampleRate > 0.0 ? sampleRate : kFallbackRateHz; }
 } // namespace
 
 void SombrelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
@@ -24,8 +30,10 @@ void SombrelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     stringBank.prepare (sampleRate, kStringSlots);
     excitation.prepare (sampleRate, maximumBlockSize);
     ramps.reset (sampleRate);
+    delay.prepare (sampleRate);
+    reverb.prepare (sampleRate);
 
-    const juce::dsp::ProcessSpec monoSpec { sampleRate > 0.0 ? sampleRate : 48000.0,
+    const juce::dsp::ProcessSpec monoSpec { usableRate (sampleRate),
                                             (juce::uint32) std::max (1, maximumBlockSize), 1 };
     for (auto& filter : reverbOutputFilters)
     {
@@ -36,6 +44,7 @@ void SombrelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     ensureBlockBuffers (std::max (maximumBlockSize, kMinBufferSamples));
     reverbActive = false;
+    noteTracker.prepare (sampleRate);
 
     syncCache.invalidate();
     modulator.reset();
@@ -87,6 +96,12 @@ void SombrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     const bool stringsOn = SombrelParameterRefs::isOn (params.stringsOn);
+    const float followAmount = SombrelParameterRefs::get (params.noteFollow) * 0.01f;
+
+    if (followAmount > 0.0f && stringsOn)
+        runNoteTracker (left, right, n);
+    else
+        noteTracker.deactivate();
 
     float* textureLeft = textureBuffer.getWritePointer (0);
     float* textureRight = textureBuffer.getWritePointer (1);
@@ -102,6 +117,13 @@ void SombrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         stringsWetBuffer.clear (0, n);
 
     mixWet (n);
+
+    const float delayTimeMs = std::clamp (SombrelParameterRefs::get (params.delayTime) + modOffsets.delayTimeMs,
+                                          kMinDelayMs, kMaxDelayMs);
+    delay.process (wetLeft, wetRight, n, delayTimeMs, SombrelParameterRefs::get (params.delayFeedback),
+                   SombrelParameterRefs::get (params.delayMix));
+
+    applyReverb (n);
     mixOutput (buffer, n);
 
     outputPeakLeft.store (buffer.getMagnitude (0, 0, n));
@@ -116,6 +138,18 @@ void SombrelProcessor::renderStrings (const float* inputLeft, const float* input
 {
     excitation.render (stringBank, ramps.exciteSource, inputLeft, inputRight, textureLeft, textureRight,
                        wetLeft, wetRight, start, end);
+}
+
+void SombrelProcessor::runNoteTracker (const float* left, const float* right, int n) noexcept
+{
+    const auto pluck = noteTracker.process (left, right, n);
+    if (! pluck.due)
+        return;
+
+    const int nearest = NoteTracker::findNearestString (pluck.note, stringBank.getActiveCount(),
+                                                        [this] (int i) { return stringBank.getVoiceFrequency (i); });
+    if (nearest >= 0)
+        stringBank.exciteString (nearest, NoteTracker::burstLevel (SombrelParameterRefs::get (params.noteFollow) * 0.01f));
 }
 
 void SombrelProcessor::mixWet (int n) noexcept
@@ -133,6 +167,50 @@ void SombrelProcessor::mixWet (int n) noexcept
         dry[i] = (1.0f - t) * (1.0f - m);
         wetLeft[i] = t * textureLeft[i] + softClip (m * wetLeft[i], kWetKnee);
         wetRight[i] = t * textureRight[i] + softClip (m * wetRight[i], kWetKnee);
+    }
+}
+
+void SombrelProcessor::applyReverb (int n) noexcept
+{
+    const float mix = std::clamp (SombrelParameterRefs::get (params.reverbMix) + modOffsets.reverbMix, 0.0f, 1.0f);
+    if (! (mix > FdnReverb::minAudibleMix))
+    {
+        reverbActive = false;
+        return;
+    }
+
+    // Coming back from silence the old tail is gone, unless it was frozen and is meant to hold.
+    if (! reverbActive && ! reverbFrozen)
+        reverb.clear();
+    reverbActive = true;
+
+    float* wetLeft = stringsWetBuffer.getWritePointer (0);
+    float* wetRight = stringsWetBuffer.getWritePointer (1);
+    float* reverbLeft = reverbBuffer.getWritePointer (0);
+    float* reverbRight = reverbBuffer.getWritePointer (1);
+    std::copy (wetLeft, wetLeft + n, reverbLeft);
+    std::copy (wetRight, wetRight + n, reverbRight);
+
+    const float damping = SombrelParameterRefs::get (params.reverbDamping);
+    reverb.setParameters (SombrelParameterRefs::get (params.reverbDecay), damping,
+                          SombrelParameterRefs::get (params.reverbSize), reverbFrozen);
+    reverb.process (reverbLeft, reverbRight, n);
+
+    const auto cutoff = (float) std::min ((double) FdnReverb::outputCutoffHz (damping),
+                                          kMaxCutoffOverRate * usableRate (hostSampleRate));
+    float* channels[] = { reverbLeft, reverbRight };
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        auto& filter = reverbOutputFilters[ch];
+        filter.setCutoffFrequency (cutoff);
+        for (int i = 0; i < n; ++i)
+            channels[ch][i] = filter.processSample (0, channels[ch][i]);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        wetLeft[i] += mix * reverbLeft[i];
+        wetRight[i] += mix * reverbRight[i];
     }
 }
 

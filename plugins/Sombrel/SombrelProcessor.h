@@ -5,11 +5,14 @@
 #include "SombrelParameterRefs.h"
 #include "engine/CustomScale.h"
 #include "engine/ExcitationStage.h"
+#include "engine/FdnReverb.h"
 #include "engine/MixRamps.h"
 #include "engine/ModulationCurve.h"
 #include "engine/ModulationTargets.h"
 #include "engine/Modulator.h"
+#include "engine/NoteTracker.h"
 #include "engine/ParameterSyncCache.h"
+#include "engine/StereoDelay.h"
 #include "engine/StringResonatorBank.h"
 
 #include <array>
@@ -58,7 +61,9 @@ private:
                         const float* textureLeft, const float* textureRight,
                         float* wetLeft, float* wetRight, int start, int end) noexcept;
     void ensureBlockBuffers (int numSamples);
+    void runNoteTracker (const float* left, const float* right, int numSamples) noexcept;
     void mixWet (int numSamples) noexcept;
+    void applyReverb (int numSamples) noexcept;
     void mixOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
@@ -67,9 +72,12 @@ private:
     // Sound engine and block state; audio thread only after prepareToPlay.
     StringResonatorBank stringBank;
     ExcitationStage excitation;
+    NoteTracker noteTracker;
     ModulationCurve modCurve;
     Modulator modulator;
     ModulationOffsets modOffsets;
+    StereoDelay delay;
+    FdnReverb reverb;
     MixRamps ramps;
     juce::AudioBuffer<float> stringsWetBuffer, textureBuffer, reverbBuffer, dryGainBuffer;
     std::array<juce::dsp::FirstOrderTPTFilter<float>, 2> reverbOutputFilters;

@@ -10,8 +10,8 @@ using testsupport::ProcessorHarness;
 
 namespace
 {
-// Everything turned up: long, bright, dispersive strings, all 24 of them, hot shaping, bloom
-// and fast modulation.
+// Everything turned up: long, bright, dispersive strings, all 24 of them, hot shaping, bloom,
+// note tracking, long delay feedback, the longest reverb and fast modulation.
 void applyExtremeSettings (ProcessorHarness& h)
 {
     const std::pair<const char*, float> settings[] = {
@@ -20,6 +20,8 @@ void applyExtremeSettings (ProcessorHarness& h)
         { "tuningSet", 0.0f }, { "detuneCents", 15.0f }, { "driveIn", 24.0f }, { "exciteTilt", 1.0f },
         { "transientEmph", 1.0f }, { "bloom", 1.0f }, { "dryWet", 100.0f }, { "outGain", 6.0f },
         { "exciteHP", 21.0f }, { "exciteLP", 19000.0f },
+        { "noteFollow", 100.0f }, { "delayMix", 1.0f }, { "delayFeedback", 0.9f }, { "delayTime", 20.0f },
+        { "reverbMix", 1.0f }, { "reverbDecay", 60.0f }, { "reverbDamping", 0.0f }, { "reverbSize", 1.0f },
         { "modDest", 5.0f }, { "modAmount", -1.0f }, { "modSync", 0.0f }, { "modRateHz", 30.0f },
     };
     for (const auto& [id, value] : settings)
