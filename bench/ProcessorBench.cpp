@@ -86,3 +86,11 @@ static void BM_ProcessBlock24StringsMaxDensity (benchmark::State& state)
                            { "material", (float) state.range (0) } });
 }
 BENCHMARK (BM_ProcessBlock24StringsMaxDensity)->DenseRange (0, 6)->Unit (benchmark::kMicrosecond);
+
+// Every wet stage running: note tracking, delay and reverb on top of 24 strings.
+static void BM_ProcessBlockFullChain (benchmark::State& state)
+{
+    runProcessor (state, { { "density", 24.0f }, { "spreadOct", 3.0f }, { "tuningSet", 0.0f },
+                           { "noteFollow", 100.0f }, { "delayMix", 0.5f }, { "reverbMix", 0.5f } });
+}
+BENCHMARK (BM_ProcessBlockFullChain)->Unit (benchmark::kMicrosecond);
