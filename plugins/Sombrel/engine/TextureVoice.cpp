@@ -1,5 +1,7 @@
 #include "engine/TextureVoice.h"
 
+#include "engine/Interpolation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,7 +29,7 @@ float readCubic (const float* data, int length, double position) noexcept
         b = at (i - 1); c = at (i); d = at (i + 1); e = at (i + 2);
     }
 
-    return c + f * (0.5f * (d - b) + f * (b - 2.5f * c + 2.0f * d - 0.5f * e + f * (0.5f * (e - b) + 1.5f * (c - d))));
+    return interpolateCubic (b, c, d, e, f);
 }
 } // namespace
 
