@@ -202,3 +202,43 @@ TEST (SampleFileDecoder, FuzzedFilesDecodeWithinBoundsOrFail)
     EXPECT_LT (seconds, 20.0); // about 1 s here; a hang would never end
     EXPECT_GT (decodedCount, 100); // the mutations leave many files playable
 }
+
+TEST (SampleFileDecoder, ReadsFlacAndOggThroughTheirReaders)
+{
+    TempFolder tmp;
+    SampleFileDecoder decoder;
+    constexpr int frames = 4410;
+
+    juce::AudioBuffer<float> source (2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        source.setSample (0, i, 0.5f * (float) std::sin (i * 0.05));
+        source.setSample (1, i, -0.5f * (float) std::sin (i * 0.05));
+    }
+
+    struct Case { const char* name; std::unique_ptr<juce::AudioFormat> format; int bits; double tolerance; };
+    Case cases[] = {
+        { "flac.flac", std::make_unique<juce::FlacAudioFormat>(), 16, 1.0e-4 },
+        { "ogg.ogg", std::make_unique<juce::OggVorbisAudioFormat>(), 16, 0.1 },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto file = tmp.dir.getChildFile (c.name);
+        {
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                c.format->createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, c.bits, {}, c.format->getQualityOptions().size() > 0 ? 5 : 0));
+            ASSERT_NE (writer, nullptr) << c.name;
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (source, 0, frames)) << c.name;
+        }
+
+        SampleFileDecoder::Decoded out;
+        const auto result = decoder.decode (file, out);
+        ASSERT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
+        EXPECT_EQ (out.audio.getNumChannels(), 2) << c.name;
+        EXPECT_NEAR (out.audio.getNumSamples(), frames, 64) << c.name;
+        EXPECT_DOUBLE_EQ (out.sampleRate, 44100.0) << c.name;
+        for (int i = 1000; i < 1100; ++i)
+            ASSERT_NEAR (out.audio.getSample (1, i), source.getSample (1, i), c.tolerance) << c.name << " at " << i;
+    }
+}

@@ -359,8 +359,8 @@ void TextureEngine::renderTrigger (const float* inL, const float* inR, float* ou
         envelopes[vi].setTimes (finiteOr (p.attackMs, 1.0f), finiteOr (p.holdMs, 40.0f), finiteOr (p.decayMs, 150.0f));
         envelopes[vi].trigger();
 
-        const bool hasRegion = loop.start < loop.end;
-        tv.start (view, hasRegion ? loop.start : 0, hasRegion ? loop.end : view.length, r.velocity, reverse, loop.mode);
+        // A trigger plays the loop region once; the voice keeps it at least one sample long.
+        tv.start (view, loop.start, loop.end, r.velocity, reverse, loop.mode);
         startOffsets[vi] = k;
         lastTriggeredVoice = voice;
     }
