@@ -147,62 +147,6 @@ TEST (SampleFileDecoder, TurnsNonFiniteValuesIntoSilence)
     EXPECT_EQ (out.audio.getSample (0, 4), 0.25f);
 }
 
-TEST (SampleFileDecoder, FuzzedFilesDecodeWithinBoundsOrFail)
-{
-    TempFolder tmp;
-    SampleFileDecoder decoder;
-    const auto tone = sine (440.0, 44100.0);
-
-    const std::vector<Bytes> seeds {
-        riff ({ wavFormat (2, 44100, 16), Chunk { "LIST", Bytes (5, (std::uint8_t) 0x41) }, smpl ({ { 10, 200 } }), wavData (400, 2, 16, tone) }),
-        riff ({ wavFormat (1, 48000, 32, 3), wavData (400, 1, 32, tone, true) }),
-        aiff ({ aiffComm (2, 400, 24, 44100.0), mark ({ { 1, 4, "x" }, { 2, 300, "yz" } }), inst (1, 2), aiffSound (pcm (400, 2, 24, true, false, tone)) }),
-        aiff ({ aiffComm (1, 400, 16, 44100.0, "sowt"), aiffSound (pcm (400, 1, 16, false, false, tone)) }, true),
-    };
-
-    std::mt19937 rng (5150);
-    const auto started = std::chrono::steady_clock::now();
-    int decodedCount = 0;
-
-    for (int i = 0; i < 3000; ++i)
-    {
-        auto bytes = seeds[(size_t) i % seeds.size()];
-        const int mutations = 1 + (int) (rng() % 4);
-        for (int m = 0; m < mutations; ++m)
-        {
-            // Headers are where lies hurt: aim most mutations at the first 120 bytes.
-            const auto at = (rng() % 4 == 0) ? rng() % bytes.size() : rng() % std::min<size_t> (120, bytes.size());
-            switch (rng() % 4)
-            {
-                case 0: bytes[at] = (std::uint8_t) rng(); break;
-                case 1:
-                    for (size_t k = 0; k < 4 && at + k < bytes.size(); ++k)
-                        bytes[at + k] = (rng() % 2) ? 0xff : (std::uint8_t) rng();
-                    break;
-                case 2: bytes.resize (std::max<size_t> (at, 1)); break;
-                default: bytes.insert (bytes.begin() + (long) at, (std::uint8_t) rng()); break;
-            }
-        }
-
-        const auto file = write (tmp.dir, (i % 2) ? "fuzz.wav" : "fuzz.aif", bytes);
-        SampleFileDecoder::Decoded out;
-        if (decoder.decode (file, out).wasOk())
-        {
-            ++decodedCount;
-            // Memory stays bounded by the file: never more frames than bytes.
-            ASSERT_LE ((size_t) out.audio.getNumSamples(), bytes.size());
-            ASSERT_LE (out.audio.getNumChannels(), 2);
-            for (int ch = 0; ch < out.audio.getNumChannels(); ++ch)
-                for (int s = 0; s < out.audio.getNumSamples(); ++s)
-                    ASSERT_TRUE (std::isfinite (out.audio.getSample (ch, s)));
-        }
-    }
-
-    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT (seconds, 20.0); // about 1 s here; a hang would never end
-    EXPECT_GT (decodedCount, 100); // the mutations leave many files playable
-}
-
 TEST (SampleFileDecoder, ReadsFlacAndOggThroughTheirReaders)
 {
     TempFolder tmp;

@@ -125,6 +125,7 @@ TEST (SampleLoopReader, FuzzedFilesEndQuickly)
     };
 
     std::mt19937 rng (20261212);
+    int loopsFound = 0;
     const auto started = std::chrono::steady_clock::now();
 
     for (int i = 0; i < 3000; ++i)
@@ -151,11 +152,13 @@ TEST (SampleLoopReader, FuzzedFilesEndQuickly)
         const auto loop = (i % seeds.size() == 0) ? readWavLoopPoints (in, length) : readAiffLoopPoints (in, length);
         if (loop.start != -1)
         {
+            ++loopsFound;
             ASSERT_TRUE (loop.isValid());
             ASSERT_LE (loop.end, length);
         }
     }
 
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    EXPECT_GT (loopsFound, 300); // most mutations still leave a readable loop
     EXPECT_LT (seconds, 5.0); // generous for a slow CI machine; a walk that loops never ends
 }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <random>
 #include <thread>
 
 using namespace testfiles;
@@ -208,4 +210,78 @@ TEST (TextureSample, LoadsAndClearsWhileAudioRuns)
     EXPECT_GT (blocks.load(), 100);
     EXPECT_GT (operations, 20);
     EXPECT_EQ (engine.getSample().releaseRetired(), 0);
+}
+
+TEST (TextureSample, FuzzedFilesLoadWithinBoundsOrKeepTheCurrentSample)
+{
+    TempFolder tmp;
+    TextureEngine engine;
+    const auto tone = sine (440.0, 44100.0);
+
+    const std::vector<Bytes> seeds {
+        riff ({ wavFormat (2, 44100, 16), Chunk { "LIST", Bytes (5, (std::uint8_t) 0x41) }, smpl ({ { 10, 200 } }), wavData (400, 2, 16, tone) }),
+        riff ({ wavFormat (1, 48000, 32, 3), wavData (400, 1, 32, tone, true) }),
+        aiff ({ aiffComm (2, 400, 24, 44100.0), mark ({ { 1, 4, "x" }, { 2, 300, "yz" } }), inst (1, 2), aiffSound (pcm (400, 2, 24, true, false, tone)) }),
+        aiff ({ aiffComm (1, 400, 16, 44100.0, "sowt"), aiffSound (pcm (400, 1, 16, false, false, tone)) }, true),
+    };
+
+    std::mt19937 rng (5150);
+    const auto started = std::chrono::steady_clock::now();
+    int decodedCount = 0;
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        auto bytes = seeds[(size_t) i % seeds.size()];
+        const int mutations = 1 + (int) (rng() % 4);
+        for (int m = 0; m < mutations; ++m)
+        {
+            // Headers are where lies hurt: aim most mutations at the first 120 bytes.
+            const auto at = (rng() % 4 == 0) ? rng() % bytes.size() : rng() % std::min<size_t> (120, bytes.size());
+            switch (rng() % 4)
+            {
+                case 0: bytes[at] = (std::uint8_t) rng(); break;
+                case 1:
+                    for (size_t k = 0; k < 4 && at + k < bytes.size(); ++k)
+                        bytes[at + k] = (rng() % 2) ? 0xff : (std::uint8_t) rng();
+                    break;
+                case 2: bytes.resize (std::max<size_t> (at, 1)); break;
+                default: bytes.insert (bytes.begin() + (long) at, (std::uint8_t) rng()); break;
+            }
+        }
+
+        const auto file = write (tmp.dir, (i % 2) ? "fuzz.wav" : "fuzz.aif", bytes);
+        const auto before = engine.getSample().getLength();
+        const auto beforeStart = engine.getSample().loopStart.load();
+
+        const auto loop = readSampleLoopPoints (file, 1 + (int) (rng() % 1000));
+        if (loop.start != -1)
+            ASSERT_TRUE (loop.isValid());
+
+        auto& sample = engine.getSample();
+        if (engine.loadSample (file).wasOk())
+        {
+            ++decodedCount;
+            // Memory stays bounded by the file: never more frames than bytes.
+            ASSERT_LE ((size_t) sample.getLength(), bytes.size());
+            ASSERT_GE (sample.loopStart.load(), 0);
+            ASSERT_LE (sample.loopStart.load(), sample.loopEnd.load());
+            ASSERT_LE (sample.loopEnd.load(), sample.getLength());
+
+            const auto* data = sample.beginAudioRead();
+            ASSERT_LE (data->audio.getNumChannels(), 2);
+            for (int ch = 0; ch < data->audio.getNumChannels(); ++ch)
+                for (int s = 0; s < data->length; ++s)
+                    ASSERT_TRUE (std::isfinite (data->audio.getSample (ch, s)));
+            sample.endAudioRead();
+        }
+        else
+        {
+            ASSERT_EQ (sample.getLength(), before);
+            ASSERT_EQ (sample.loopStart.load(), beforeStart);
+        }
+    }
+
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT (seconds, 20.0); // about 1 s here; a hang would never end
+    EXPECT_GT (decodedCount, 100); // the mutations leave many files playable
 }

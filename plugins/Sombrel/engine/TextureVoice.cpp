@@ -134,8 +134,9 @@ void TextureVoice::render (const SampleView& sample, const Loop& loopIn, float* 
             updateIncrement();
         }
 
-        left[i] += readCubic (sample.left, sample.length, position) * gain;
-        right[i] += readCubic (sample.right, sample.length, position) * gain;
+        const float l = readCubic (sample.left, sample.length, position);
+        left[i] += l * gain;
+        right[i] += (sample.right == sample.left ? l : readCubic (sample.right, sample.length, position)) * gain;
 
         if (forward)
         {
