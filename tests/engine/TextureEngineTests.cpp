@@ -318,22 +318,73 @@ TEST (TextureEngine, NinthOnsetStealsTheFirstVoice)
 
 TEST (TextureEngine, PublishesThePlayPositionOfTheLastTriggeredVoice)
 {
-    Rig rig;
-    ASSERT_TRUE (rig.load (dcWav (1.0)).wasOk());
-    TextureParams p;
-    p.attackMs = 1.0f;
-    p.holdMs = 100.0f;
-    p.decayMs = 100.0f;
+    // "texLoopMode" Reverse plays a triggered voice backward from the loop end.
+    struct Case { int loopMode; float direction; };
+    const Case cases[] = { { 0, 1.0f }, { 2, 1.0f }, { 1, -1.0f } };
 
-    std::vector<float> positions;
-    rig.run (bursts (600.0, { 100.0 }), p, [&] (int) { positions.push_back (rig.engine.getPlayPosition()); });
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        ASSERT_TRUE (rig.load (dcWav (1.0)).wasOk());
+        TextureParams p;
+        p.attackMs = 1.0f;
+        p.holdMs = 100.0f;
+        p.decayMs = 100.0f;
+        p.loopMode = c.loopMode;
 
-    const auto at = [&] (double t) { return positions[(size_t) ms (t) / kBlock]; };
-    EXPECT_EQ (at (50.0), -1.0f);                 // nothing triggered yet
-    EXPECT_GT (at (150.0), 0.0f);
-    EXPECT_GT (at (250.0), at (150.0));           // moving through the sample
-    EXPECT_NEAR (at (250.0) - at (150.0), 0.1f, 0.01f); // 100 ms of a 1 s sample
-    EXPECT_EQ (at (550.0), -1.0f);                // envelope over
+        std::vector<float> positions;
+        rig.run (bursts (600.0, { 100.0 }), p, [&] (int) { positions.push_back (rig.engine.getPlayPosition()); });
+
+        const auto at = [&] (double t) { return positions[(size_t) ms (t) / kBlock]; };
+        EXPECT_EQ (at (50.0), -1.0f) << c.loopMode;      // nothing triggered yet
+        EXPECT_GT (at (150.0), 0.0f) << c.loopMode;
+        EXPECT_NEAR ((at (250.0) - at (150.0)) * c.direction, 0.1f, 0.01f) << c.loopMode; // 100 ms of a 1 s sample
+        EXPECT_EQ (at (550.0), -1.0f) << c.loopMode;     // envelope over
+    }
+}
+
+TEST (TextureEngine, LoopModeChoicesDriveTheFlowVoice)
+{
+    struct Case { int choice; int sampleLoopMode; bool forward, backward; double firstPosition; };
+    const Case cases[] = {
+        { 0, 1, true, false, 0.0 },   // Forward: from the start, then around the loop
+        { 1, 3, false, true, 299.0 }, // Reverse: from the loop end, backward
+        { 2, 2, true, true, 0.0 },    // Ping-Pong: bounces between the loop points
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        ASSERT_TRUE (rig.load (dcWav (0.01, { smpl ({ { 200, 300 } }) })).wasOk());
+        TextureParams p;
+        p.mode = 1;
+        p.loopMode = c.choice;
+
+        bool forward = false, backward = false;
+        double first = -1.0;
+        double lowest = 1.0e9, highest = -1.0;
+        int block = 0;
+        rig.run (tone (200.0, 200.0, 0.5f), p, [&] (int)
+        {
+            const auto& v = rig.engine.getFlowVoice();
+            if (first < 0.0)
+                first = v.getPosition() + (v.isMovingForward() ? -16.0 : 16.0);
+            forward = forward || v.isMovingForward();
+            backward = backward || ! v.isMovingForward();
+            if (++block > 40)
+            {
+                lowest = std::min (lowest, v.getPosition());
+                highest = std::max (highest, v.getPosition());
+            }
+        }, 16);
+
+        EXPECT_EQ (rig.engine.getSample().loopMode.load(), c.sampleLoopMode) << c.choice;
+        EXPECT_EQ (forward, c.forward) << c.choice;
+        EXPECT_EQ (backward, c.backward) << c.choice;
+        EXPECT_NEAR (first, c.firstPosition, 1.0e-9) << c.choice;
+        EXPECT_GE (lowest, 200.0) << c.choice;
+        EXPECT_LE (highest, 300.0) << c.choice;
+    }
 }
 
 TEST (TextureEngine, OutputsAreWrittenForTheStringsToUse)
