@@ -111,9 +111,13 @@ TEST (SampleFileDecoder, RejectsOrBoundsHostileHeaders)
         EXPECT_EQ (result.wasOk(), c.ok) << c.name << ": " << result.getErrorMessage();
         EXPECT_LT (seconds, 0.5) << c.name;
         if (c.ok && result.wasOk())
+        {
             EXPECT_EQ (out.audio.getNumSamples(), c.frames) << c.name;
+        }
         if (! c.ok)
+        {
             EXPECT_FALSE (result.getErrorMessage().isEmpty()) << c.name;
+        }
     }
 }
 

@@ -149,7 +149,7 @@ TEST (SampleLoopReader, FuzzedFilesEndQuickly)
 
         juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
         const int length = 1 + (int) (rng() % 100000);
-        const auto loop = (i % seeds.size() == 0) ? readWavLoopPoints (in, length) : readAiffLoopPoints (in, length);
+        const auto loop = ((size_t) i % seeds.size() == 0) ? readWavLoopPoints (in, length) : readAiffLoopPoints (in, length);
         if (loop.start != -1)
         {
             ++loopsFound;

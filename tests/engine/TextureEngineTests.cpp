@@ -263,9 +263,13 @@ TEST (TextureEngine, GateLetsTheFlowVoiceThroughOnlyAboveItsThreshold)
 
         const double level = rmsDb (rig.left, ms (300.0), ms (600.0));
         if (c.audible)
+        {
             EXPECT_GT (level, -6.0) << c.inputDb; // gated level 0.6..1 of a full-scale sample
+        }
         else
+        {
             EXPECT_LT (level, -120.0) << c.inputDb;
+        }
     }
 }
 

@@ -199,9 +199,13 @@ TEST (TextureSample, LoadsAndClearsWhileAudioRuns)
     {
         const int k = operations++ % 4;
         if (k == 3)
+        {
             engine.clearSample();
+        }
         else
+        {
             EXPECT_TRUE (engine.loadSample (files[k]).wasOk());
+        }
         engine.getSample().setLoopPoints (operations % 50, 40 + operations % 70); // the waveform view drags too
     }
 
@@ -255,7 +259,9 @@ TEST (TextureSample, FuzzedFilesLoadWithinBoundsOrKeepTheCurrentSample)
 
         const auto loop = readSampleLoopPoints (file, 1 + (int) (rng() % 1000));
         if (loop.start != -1)
+        {
             ASSERT_TRUE (loop.isValid());
+        }
 
         auto& sample = engine.getSample();
         if (engine.loadSample (file).wasOk())

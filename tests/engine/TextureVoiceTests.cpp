@@ -83,7 +83,9 @@ TEST (TextureVoice, LoopModesMoveAsNamed)
             wrapped = wrapped || std::abs (pos - last) > 50.0;
             last = pos;
             if (i > 300)
+            {
                 ASSERT_TRUE (pos >= 200.0 && pos <= 300.0) << c.mode;
+            }
         }
         EXPECT_EQ (sawForward, c.expectForward) << c.mode;
         EXPECT_EQ (sawBackward, c.expectBackward) << c.mode;
