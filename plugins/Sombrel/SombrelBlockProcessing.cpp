@@ -13,6 +13,7 @@ constexpr int kMinBufferSamples = 8192;
 constexpr float kWetKnee = 0.8f;      // strings clip before the texture is added
 constexpr float kOutputKnee = 0.9f;   // the whole wet signal, before the output gain
 constexpr float kMinDelayMs = 20.0f, kMaxDelayMs = 2000.0f;
+constexpr float kMinTextureCutoffHz = 20.0f, kMaxTextureCutoffHz = 20000.0f;
 constexpr double kFallbackRateHz = 48000.0;
 // The output low-passes' prewarp folds over at Nyquist; keep their corner below it at low rates.
 constexpr double kMaxCutoffOverRate = 0.45;
@@ -45,6 +46,7 @@ void SombrelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     ensureBlockBuffers (std::max (maximumBlockSize, kMinBufferSamples));
     reverbActive = false;
     noteTracker.prepare (sampleRate);
+    textureEngine.prepare (sampleRate, maximumBlockSize);
 
     syncCache.invalidate();
     modulator.reset();
@@ -103,10 +105,20 @@ void SombrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     else
         noteTracker.deactivate();
 
-    float* textureLeft = textureBuffer.getWritePointer (0);
-    float* textureRight = textureBuffer.getWritePointer (1);
-    textureBuffer.clear (0, n);
-    texturePlayPosition.store (-1.0f);
+    if (SombrelParameterRefs::isOn (params.textureOn))
+    {
+        renderTexture (left, right, n);
+    }
+    else
+    {
+        if (textureEngine.suspendRequested.load())
+            textureEngine.acknowledgeSuspend();
+        textureBuffer.clear (0, n);
+        texturePlayPosition.store (-1.0f);
+    }
+
+    const float* textureLeft = textureBuffer.getReadPointer (0);
+    const float* textureRight = textureBuffer.getReadPointer (1);
 
     float* wetLeft = stringsWetBuffer.getWritePointer (0);
     float* wetRight = stringsWetBuffer.getWritePointer (1);
@@ -150,6 +162,33 @@ void SombrelProcessor::runNoteTracker (const float* left, const float* right, in
                                                         [this] (int i) { return stringBank.getVoiceFrequency (i); });
     if (nearest >= 0)
         stringBank.exciteString (nearest, NoteTracker::burstLevel (SombrelParameterRefs::get (params.noteFollow) * 0.01f));
+}
+
+void SombrelProcessor::renderTexture (const float* left, const float* right, int n) noexcept
+{
+    using P = SombrelParameterRefs;
+
+    TextureParams texture;
+    texture.level = 1.0f;
+    texture.attackMs = P::get (params.texAttack);
+    texture.holdMs = P::get (params.texHold);
+    texture.decayMs = P::get (params.texDecay);
+    texture.gateDb = P::get (params.texGate);
+    texture.cutoffHz = std::clamp (P::get (params.texCutoff) * std::exp2 (modOffsets.textureCutoffOctaves),
+                                   kMinTextureCutoffHz, kMaxTextureCutoffHz);
+    texture.resonance = P::get (params.texReso);
+    texture.tuneSemitones = P::get (params.texTune) + modOffsets.textureTuneSemitones;
+    texture.pan = std::clamp (P::get (params.texPan) + modOffsets.texturePan, -1.0f, 1.0f);
+    texture.variation = P::get (params.texVariation);
+    texture.toneFollow = P::get (params.texToneFollow);
+    texture.pitchFollow = P::get (params.texPitchFollow);
+    texture.sensitivity = P::get (params.texSens);
+    texture.shape = P::get (params.texShape);
+    texture.mode = P::getInt (params.texMode);
+    texture.loopMode = P::getInt (params.texLoopMode);
+
+    textureEngine.render (left, right, textureBuffer.getWritePointer (0), textureBuffer.getWritePointer (1), n, texture);
+    texturePlayPosition.store (textureEngine.getPlayPosition());
 }
 
 void SombrelProcessor::mixWet (int n) noexcept

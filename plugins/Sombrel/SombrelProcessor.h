@@ -14,6 +14,7 @@
 #include "engine/ParameterSyncCache.h"
 #include "engine/StereoDelay.h"
 #include "engine/StringResonatorBank.h"
+#include "engine/TextureEngine.h"
 
 #include <array>
 #include <atomic>
@@ -42,6 +43,7 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     StringResonatorBank& getStringBank() noexcept { return stringBank; }
+    TextureEngine& getTextureEngine() noexcept { return textureEngine; }
 
     // Message thread: hands a new curve to the audio thread through the double buffer.
     void setModCurve (const vosk::CurveData& curve) { modCurve.set (curve); }
@@ -62,6 +64,7 @@ private:
                         float* wetLeft, float* wetRight, int start, int end) noexcept;
     void ensureBlockBuffers (int numSamples);
     void runNoteTracker (const float* left, const float* right, int numSamples) noexcept;
+    void renderTexture (const float* left, const float* right, int numSamples) noexcept;
     void mixWet (int numSamples) noexcept;
     void applyReverb (int numSamples) noexcept;
     void mixOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
@@ -80,6 +83,7 @@ private:
     FdnReverb reverb;
     MixRamps ramps;
     juce::AudioBuffer<float> stringsWetBuffer, textureBuffer, reverbBuffer, dryGainBuffer;
+    TextureEngine textureEngine;
     std::array<juce::dsp::FirstOrderTPTFilter<float>, 2> reverbOutputFilters;
     bool reverbActive = false, reverbFrozen = false;
     ParameterSyncCache syncCache;

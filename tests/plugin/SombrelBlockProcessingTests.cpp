@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <complex>
+
 using testsupport::ProcessorHarness;
 
 namespace
@@ -211,4 +213,45 @@ TEST (SombrelBlockProcessing, OutputDoesNotDependOnTheBlockSize)
         ProcessorHarness h;
         EXPECT_EQ (h.process (stereo (burst, burst), blockSize), expected) << "block size " << blockSize;
     }
+}
+
+TEST (SombrelBlockProcessing, MorphMovesBetweenStringsAndALoadedTexture)
+{
+    // A 2 kHz tone as the texture sample, triggered by a burst at the input.
+    const auto sampleFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sombrel-morph-texture.wav");
+    ASSERT_TRUE (testsupport::writeToneWav (sampleFile, 2000.0f, 48000));
+
+    const auto burst = testsupport::noiseBurst (24000, 480, 0.5f);
+    const auto render = [&] (bool textureOn, float morph, bool stringsOn = true)
+    {
+        ProcessorHarness h;
+        EXPECT_TRUE (h.processor->getTextureEngine().loadSample (sampleFile).wasOk());
+        h.set ("textureOn", textureOn ? 1.0f : 0.0f);
+        h.set ("stringsOn", stringsOn ? 1.0f : 0.0f);
+        h.set ("morph", morph);
+        h.set ("texDryWet", 100.0f);
+        h.set ("texAttack", 0.1f);
+        h.set ("texHold", 500.0f);
+        h.processSilence (4800);
+        return h.process (stereo (burst, burst));
+    };
+
+    // The texture's level at 2 kHz against the rest, over 100 ms after the burst.
+    const auto toneLevel = [] (const std::vector<float>& x)
+    {
+        std::complex<double> sum;
+        for (int i = 2400; i < 7200; ++i)
+            sum += (double) x[(size_t) i] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * 2000.0 * i / 48000.0);
+        return std::abs (sum) / 2400.0;
+    };
+
+    const auto textureOff = render (false, 50.0f);
+    EXPECT_EQ (render (true, 0.0f), textureOff);              // morph 0: no texture layer at all
+    EXPECT_GT (toneLevel (render (true, 50.0f)[0]), 0.1);     // morph 50: the texture at full gain
+    EXPECT_LT (toneLevel (textureOff[0]), 0.01);
+
+    // Morph 100: the strings are still computed but not heard, exactly as if they were off.
+    EXPECT_EQ (render (true, 100.0f), render (true, 100.0f, false));
+    EXPECT_NE (render (true, 50.0f), render (true, 50.0f, false));
+    sampleFile.deleteFile();
 }

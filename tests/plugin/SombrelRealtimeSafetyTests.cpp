@@ -37,6 +37,10 @@ TEST (SombrelRealtimeSafety, ProcessBlockAllocatesNothingAfterPrepare)
     applyExtremeSettings (h);
     h.set ("stereoInput", 0.0f);
 
+    const auto sampleFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sombrel-rt-texture.wav");
+    ASSERT_TRUE (testsupport::writeToneWav (sampleFile, 300.0f, 24000));
+    ASSERT_TRUE (h.processor->getTextureEngine().loadSample (sampleFile).wasOk());
+
     juce::AudioBuffer<float> buffer (2, ProcessorHarness::kBlock);
     auto burst = testsupport::noiseBurst (ProcessorHarness::kBlock, ProcessorHarness::kBlock, 0.5f);
 
@@ -51,6 +55,9 @@ TEST (SombrelRealtimeSafety, ProcessBlockAllocatesNothingAfterPrepare)
         if (block == 150) h.set ("material", 2.0f);
         if (block == 200) h.set ("stringsOn", 0.0f);
         if (block == 300) h.set ("stringsOn", 1.0f);
+        if (block == 250) h.set ("textureOn", 1.0f);
+        if (block == 270) h.set ("exciteSrc", 2.0f);
+        if (block == 290) h.set ("texMode", 1.0f);
         if (block == 350) h.set ("scaleNote3", 4.0f);
 
         testsupport::ScopedAllocationCount count;
@@ -58,6 +65,7 @@ TEST (SombrelRealtimeSafety, ProcessBlockAllocatesNothingAfterPrepare)
         allocations += count.count();
     }
     EXPECT_EQ (allocations, 0);
+    sampleFile.deleteFile();
 
     // The counter itself sees allocations.
     testsupport::ScopedAllocationCount count;

@@ -77,6 +77,26 @@ inline std::vector<float> noiseBurst (int length, int burst, float amplitude, un
     return v;
 }
 
+// Writes a mono 24-bit WAV tone of the given length; returns whether it worked.
+inline bool writeToneWav (const juce::File& file, float frequencyHz, int lengthSamples, double rate = 48000.0)
+{
+    juce::AudioBuffer<float> tone (1, lengthSamples);
+    for (int i = 0; i < lengthSamples; ++i)
+        tone.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * frequencyHz * (float) i / (float) rate));
+
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();   // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (tone, 0, lengthSamples);
+}
+
 inline double rmsOf (const std::vector<float>& v, int start, int end)
 {
     double sum = 0.0;
