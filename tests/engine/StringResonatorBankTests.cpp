@@ -208,7 +208,9 @@ TEST (StringResonatorBank, HighStringsDoNotDropAnOctave)
     // The strongest partial of a plucked high string must be its tuned pitch,
     // not a loop turn lower.
     struct Case { int material; float dispersion; float note; };
-    const Case cases[] = { { 0, 1.0f, 96 }, { 5, 0.0f, 100 }, { 5, 0.0f, 103 }, { 5, 1.0f, 96 }, { 3, 1.0f, 98 } };
+    // C7 with full dispersion, and Crystal alone above 3.4 kHz, where the loop
+    // filters lag by more than half a cycle.
+    const Case cases[] = { { 0, 1.0f, 96 }, { 5, 0.0f, 105 }, { 5, 0.0f, 108 }, { 5, 1.0f, 96 }, { 3, 1.0f, 98 } };
 
     for (const auto& c : cases)
     {
