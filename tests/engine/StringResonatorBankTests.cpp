@@ -208,7 +208,9 @@ TEST (StringResonatorBank, HighStringsDoNotDropAnOctave)
     // The strongest partial of a plucked high string must be its tuned pitch,
     // not a loop turn lower.
     struct Case { int material; float dispersion; float note; };
-    const Case cases[] = { { 0, 1.0f, 96 }, { 5, 0.0f, 100 }, { 5, 0.0f, 103 }, { 5, 1.0f, 96 }, { 3, 1.0f, 98 } };
+    // C7 with full dispersion, and Crystal alone above 3.4 kHz, where the loop
+    // filters lag by more than half a cycle.
+    const Case cases[] = { { 0, 1.0f, 96 }, { 5, 0.0f, 105 }, { 5, 0.0f, 108 }, { 5, 1.0f, 96 }, { 3, 1.0f, 98 } };
 
     for (const auto& c : cases)
     {
@@ -280,9 +282,10 @@ TEST (StringResonatorBank, DelayStaysInsideTheLineAtTheExtremes)
 TEST (StringResonatorBank, DecayMatchesTheSettingTimesTheMaterialFactor)
 {
     // Notes at or below A4, default damping: T60 of the fundamental within +-15 %.
-    // A dark material high up cannot keep a long decay (its loss filter alone
-    // takes more per cycle than the decay allows); those cases are skipped.
-    int measured = 0;
+    // Where the loop filters alone lose more per cycle than the decay allows
+    // (the 15 Hz DC blocker at C1 and C2, a dark material near A4), the loop
+    // gain stops at 0.9999 and the string may only ring shorter, never longer.
+    int capped = 0;
     for (int material = 0; material < numStringMaterials; ++material)
         for (float decay : { 1.0f, 4.0f })
             for (int root : { 24, 36, 48, 60, 69 })
@@ -292,18 +295,26 @@ TEST (StringResonatorBank, DecayMatchesTheSettingTimesTheMaterialFactor)
                 rig.bank.setStringParams (decay, 0.35f, 0.0f, 0.15f);
                 rig.bank.retune (0, root, 2.0f, 1, 0.0f, fixedSeed);
 
-                if (rig.bank.getVoice (0).getTargetLoopGain() >= 0.9999f)
-                    continue;
-
                 const double expectedT60 = decay * getMaterialRow (material).decayFactor;
                 const double span = std::clamp (0.5 * expectedT60, 0.6, 3.0);
                 const auto signal = rig.pluck ((int) (span * rate), 4800);
                 const double t60 = measureT60 (signal, rate, midiToHz (root));
-                EXPECT_NEAR (t60 / expectedT60, 1.0, 0.15) << "material " << material << " decay " << decay << " root " << root;
-                ++measured;
+                SCOPED_TRACE ("material " + std::to_string (material) + " decay " + std::to_string (decay)
+                              + " root " + std::to_string (root));
+
+                if (rig.bank.getVoice (0).getTargetLoopGain() >= 0.9999f)
+                {
+                    ++capped;
+                    EXPECT_LT (t60, 1.15 * expectedT60);
+                    EXPECT_NEAR (t60 / ringTime (rig.bank.getVoice (0)), 1.0, 0.15);
+                }
+                else
+                {
+                    EXPECT_NEAR (t60 / expectedT60, 1.0, 0.15);
+                }
             }
 
-    EXPECT_GE (measured, 50); // of 70
+    EXPECT_LE (capped, 15); // of 70
 }
 
 TEST (StringResonatorBank, EachTuningSetRingsAtItsNotes)

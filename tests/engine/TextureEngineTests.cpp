@@ -424,3 +424,17 @@ TEST (TextureEngine, LongHostBlocksRenderLikeShortOnes)
         ASSERT_NEAR (longBlocks.left[i], shortBlocks.left[i], 1.0e-6f) << i;
     EXPECT_GT (rmsDb (longBlocks.left, ms (100.0), ms (400.0)), -20.0);
 }
+
+TEST (TextureEngine, NonFiniteInputDoesNotStickInTheDetector)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.load (dcWav (1.0)).wasOk());
+    auto input = bursts (400.0, { 200.0 });
+    for (int i = 0; i < 100; ++i)
+        input[(size_t) (ms (50.0) + i)] = (i % 2) ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+
+    rig.run (input, triggerParams());
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_TRUE (std::isfinite (rig.left[i]) && std::isfinite (rig.right[i])) << i;
+    EXPECT_EQ (activeTriggerVoices (rig.engine), 1); // the burst after the garbage still triggers
+}

@@ -211,6 +211,11 @@ void StringResonatorBank::setWidth (float newWidth) noexcept
 
 void StringResonatorBank::setGlide (float milliseconds) noexcept
 {
+    // Called every block; the exp per string is only worth paying on a change.
+    if (milliseconds == glideInput)
+        return;
+
+    glideInput = milliseconds;
     for (int i = 0; i < capacity; ++i)
     {
         voices[(size_t) i].setGlide (milliseconds);

@@ -124,6 +124,7 @@ private:
     bool stereoInput = true;
 
     float transposeSemitones = 0.0f, transposeRatio = 1.0f;
+    float glideInput = 120.0f; // last glide time asked for, ms
 
     alignas (32) std::array<float, maxStrings> burstLevel {};
     float burstDecay = 0.0f;

@@ -80,6 +80,7 @@ void StringVoice::prepare (double newSampleRate, float newLowestFrequency)
     line.assign ((size_t) (length + StringLanes::guardSamples), 0.0f);
     s.line[lane] = line.data();
     s.lineLength[lane] = length;
+    // The oldest tap, floor(delay) + 2 behind, must stay inside the line.
     maxDelay = (float) (length - StringLanes::guardSamples);
 
     s.dcCoefficient[lane] = (float) dc;
@@ -94,6 +95,9 @@ void StringVoice::prepare (double newSampleRate, float newLowestFrequency)
 
 float StringVoice::processSample (float x) noexcept
 {
+    if (lanes->line[lane] == nullptr) // not prepared yet
+        return 0.0f;
+
     lanes->input[lane] = x;
     processStringLanes (*lanes, lane, lane + 1);
     return lanes->out[lane];

@@ -33,6 +33,15 @@ void panGains (float pan, float& left, float& right) noexcept
     right = pan < 0.0f ? 1.0f + pan : 1.0f;
 }
 
+// A non-finite host sample would stick in the detector's followers for good.
+float monoInput (const float* left, const float* right, int i) noexcept
+{
+    if (left == nullptr)
+        return 0.0f;
+    const float x = right != nullptr ? 0.5f * (left[i] + right[i]) : left[i];
+    return std::isfinite (x) ? x : 0.0f;
+}
+
 // Maps the "texLoopMode" choice (0 Forward, 1 Reverse, 2 Ping-Pong) to the voice's loop mode.
 int voiceLoopMode (int choice) noexcept
 {
@@ -256,7 +265,7 @@ void TextureEngine::renderFlow (const float* inL, const float* inR, float* outL,
                                 const TextureVoice::Loop& loop) noexcept
 {
     const bool followPitch = pitchFollowWasOn;
-    auto mono = [inL, inR] (int i) { return inL == nullptr ? 0.0f : (inR != nullptr ? 0.5f * (inL[i] + inR[i]) : inL[i]); };
+    auto mono = [inL, inR] (int i) { return monoInput (inL, inR, i); };
 
     if (suspended || data == nullptr)
     {
@@ -309,7 +318,7 @@ void TextureEngine::renderTrigger (const float* inL, const float* inR, float* ou
                                    const TextureVoice::Loop& loop) noexcept
 {
     const bool followPitch = pitchFollowWasOn;
-    auto mono = [inL, inR] (int i) { return inL == nullptr ? 0.0f : (inR != nullptr ? 0.5f * (inL[i] + inR[i]) : inL[i]); };
+    auto mono = [inL, inR] (int i) { return monoInput (inL, inR, i); };
 
     const float gateDb = std::min (finiteOr (p.gateDb, -40.0f), kMaxGateDb);
     const float variation = std::clamp (finiteOr (p.variation, 0.0f), 0.0f, 1.0f);
