@@ -1,0 +1,157 @@
+#include "PluginHost.h"
+
+namespace sombrel::host
+{
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
+                                                       double sampleRate,
+                                                       int blockSize,
+                                                       juce::String& error)
+{
+    if (! bundle.exists())
+    {
+        error = "no such bundle: " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    formats.getFormat (0)->findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+    {
+        error = "no VST3 plug-in in " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    return formats.createPluginInstance (*types.getFirst(), sampleRate, blockSize, error);
+}
+
+juce::String hostParameterId (const juce::String& pluginParameterId)
+{
+    return juce::String ((juce::uint32) pluginParameterId.hashCode() & 0x7fffffffu);
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& key)
+{
+    const auto hashed = hostParameterId (key);
+
+    for (auto* parameter : plugin.getParameters())
+    {
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (hosted->getParameterID() == hashed || hosted->getParameterID() == key)
+                return parameter;
+
+        if (parameter->getName (1024) == key)
+            return parameter;
+    }
+
+    return nullptr;
+}
+
+bool setParameterFromText (juce::AudioPluginInstance& plugin, const juce::String& key,
+                           const juce::String& text, juce::String& error)
+{
+    auto* parameter = findParameter (plugin, key);
+
+    if (parameter == nullptr)
+    {
+        error = "no parameter " + key;
+        return false;
+    }
+
+    parameter->setValueNotifyingHost (parameter->getValueForText (text));
+    return true;
+}
+
+namespace
+{
+    juce::String describeBus (const juce::AudioProcessor::Bus* bus)
+    {
+        if (bus == nullptr)
+            return "none";
+
+        return bus->getName() + " (" + bus->getCurrentLayout().getDescription() + ", "
+             + juce::String (bus->getNumberOfChannels()) + " channels)";
+    }
+} // namespace
+
+juce::String describePlugin (juce::AudioPluginInstance& plugin)
+{
+    const auto description = plugin.getPluginDescription();
+    juce::String text;
+    text << "name: " << description.name << "\n"
+         << "vendor: " << description.manufacturerName << "\n"
+         << "version: " << description.version << "\n"
+         << "category: " << description.category << "\n"
+         << "format: " << description.pluginFormatName << "\n"
+         << "unique id: " << juce::String::toHexString (description.uniqueId) << "\n"
+         << "input bus: " << describeBus (plugin.getBus (true, 0)) << "\n"
+         << "output bus: " << describeBus (plugin.getBus (false, 0)) << "\n"
+         << "tail seconds: " << plugin.getTailLengthSeconds() << "\n"
+         << "parameters: " << plugin.getParameters().size() << "\n";
+
+    for (auto* parameter : plugin.getParameters())
+    {
+        juce::String id;
+
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            id = hosted->getParameterID();
+
+        text << id << "\t" << parameter->getName (1024)
+             << "\tdefault " << parameter->getText (parameter->getDefaultValue(), 1024)
+             << "\tnow " << parameter->getCurrentValueAsText() << "\n";
+    }
+
+    return text;
+}
+
+juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin,
+                                        const juce::AudioBuffer<float>& input,
+                                        double sampleRate,
+                                        int blockSize)
+{
+    blockSize = juce::jmax (1, blockSize);
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    const auto numInputs = plugin.getTotalNumInputChannels();
+    const auto numOutputs = plugin.getTotalNumOutputChannels();
+    const auto numChannels = juce::jmax (numInputs, numOutputs);
+    const auto length = input.getNumSamples();
+
+    juce::AudioBuffer<float> output (numOutputs, length);
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, length - start);
+        block.setSize (numChannels, n, false, false, true);
+        block.clear();
+
+        for (int ch = 0; ch < numInputs && input.getNumChannels() > 0; ++ch)
+            block.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), start, n);
+
+        plugin.processBlock (block, midi);
+
+        for (int ch = 0; ch < numOutputs; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, n);
+    }
+
+    plugin.releaseResources();
+    return output;
+}
+
+juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+void loadState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+}
+} // namespace sombrel::host
