@@ -1,5 +1,5 @@
 #include "framework/VoskPresetManager.h"
-#include "TemporaryHome.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
