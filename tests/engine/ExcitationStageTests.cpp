@@ -20,13 +20,12 @@ struct RecordingBank
     bool echo = true;
     float constantOut = 1.0f;
 
-    std::array<float, 2> processSample (float left, float right)
+    void processSample (float left, float right, float* out)
     {
         fedLeft.push_back (left);
         fedRight.push_back (right);
-        if (echo)
-            return { left, right };
-        return { constantOut, constantOut };
+        out[0] = echo ? left : constantOut;
+        out[1] = echo ? right : constantOut;
     }
 };
 

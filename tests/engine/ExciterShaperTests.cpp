@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <vector>
 
@@ -28,20 +29,29 @@ double steadyGainDb (ExciterShaper& shaper, double frequencyHz)
     }
     return 10.0 * std::log10 (outPower / inPower);
 }
+
+// Gain in dB of the drive plus tilt: the highs and lows of a one-pole split at 800 Hz, each
+// scaled by 9 dB x tilt. Near Nyquist the one-pole lets a little low band through.
+double expectedTiltDb (double driveDb, double tilt, double frequencyHz)
+{
+    const double a = 1.0 - std::exp (-2.0 * kPi * 800.0 / kRate);
+    const std::complex<double> zInv = std::polar (1.0, -2.0 * kPi * frequencyHz / kRate);
+    const std::complex<double> low = a / (1.0 - (1.0 - a) * zInv);
+    const double highGain = std::pow (10.0, 9.0 * tilt / 20.0), lowGain = std::pow (10.0, -9.0 * tilt / 20.0);
+    return driveDb + 20.0 * std::log10 (std::abs (highGain * (1.0 - low) + lowGain * low));
+}
 } // namespace
 
 TEST (ExciterShaper, DriveAndTiltSetTheBandGains)
 {
-    struct Case { float driveDb, tilt; double frequencyHz, expectedDb, toleranceDb; };
+    struct Case { float driveDb, tilt; double frequencyHz; };
     const Case cases[] = {
-        { 0.0f, 0.0f, 1000.0, 0.0, 0.01 },     // bands sum back to the input
-        { 6.0f, 0.0f, 1000.0, 6.0, 0.01 },
-        { -12.0f, 0.0f, 100.0, -12.0, 0.01 },
-        { 0.0f, 1.0f, 15000.0, 9.0, 1.0 },     // one-pole split: the far bands come within 1 dB
-        { 0.0f, 1.0f, 20.0, -9.0, 0.5 },
-        { 0.0f, -1.0f, 15000.0, -9.0, 1.0 },
-        { 0.0f, -1.0f, 20.0, 9.0, 0.5 },
-        { 6.0f, 1.0f, 20.0, -3.0, 0.5 },
+        { 0.0f, 0.0f, 1000.0 },     // the bands sum back to the input
+        { 6.0f, 0.0f, 1000.0 },
+        { -12.0f, 0.0f, 100.0 },
+        { 0.0f, 1.0f, 20.0 }, { 0.0f, 1.0f, 800.0 }, { 0.0f, 1.0f, 8000.0 }, { 0.0f, 1.0f, 15000.0 },
+        { 0.0f, -1.0f, 20.0 }, { 0.0f, -1.0f, 8000.0 }, { 0.0f, -1.0f, 15000.0 },
+        { 6.0f, 0.5f, 20.0 }, { 6.0f, 0.5f, 5000.0 },
     };
 
     for (const auto& c : cases)
@@ -49,9 +59,13 @@ TEST (ExciterShaper, DriveAndTiltSetTheBandGains)
         ExciterShaper shaper;
         shaper.setParameters (c.driveDb, c.tilt, 0.0f);
         shaper.prepare (kRate);
-        EXPECT_NEAR (steadyGainDb (shaper, c.frequencyHz), c.expectedDb, c.toleranceDb)
+        EXPECT_NEAR (steadyGainDb (shaper, c.frequencyHz), expectedTiltDb (c.driveDb, c.tilt, c.frequencyHz), 0.05)
             << "drive " << c.driveDb << " tilt " << c.tilt << " at " << c.frequencyHz << " Hz";
     }
+
+    // Full tilt: +9 dB for the highs and -9 dB for the lows, within the split's overlap.
+    EXPECT_NEAR (expectedTiltDb (0.0, 1.0, 20.0), -9.0, 0.3);
+    EXPECT_NEAR (expectedTiltDb (0.0, 1.0, 8000.0), 9.0, 1.0);
 }
 
 TEST (ExciterShaper, ParametersAreClampedAndNonFiniteBecomesZero)

@@ -24,15 +24,13 @@ Position hostAt (juce::Optional<double> bpm, juce::Optional<double> ppq, bool pl
 // A ramp curve: the value read equals the phase read, so e = (p - 0.5) * 2 * amount.
 const float* rampCurve()
 {
-    static ModulationCurve curve = [] {
-        ModulationCurve c;
-        vosk::CurveData d;
+    static const std::array<float, vosk::CurveData::kNumPoints> ramp = [] {
+        std::array<float, vosk::CurveData::kNumPoints> points {};
         for (int j = 0; j < vosk::CurveData::kNumPoints; ++j)
-            d.points[(size_t) j] = (float) j / vosk::CurveData::kNumPoints;
-        c.set (d);
-        return c;
+            points[(size_t) j] = (float) j / vosk::CurveData::kNumPoints;
+        return points;
     }();
-    return curve.getActiveHalf();
+    return ramp.data();
 }
 
 Modulator::Settings syncedTo (int division)

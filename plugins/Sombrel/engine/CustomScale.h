@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // The custom tuning built from the 16 note-and-octave slots: semitone offsets relative to the

@@ -28,7 +28,7 @@ public:
     // Feeds samples [start, end) through the stage into the bank and writes the strings' output,
     // ducked by the bloom and scaled, into wetLeft/wetRight. inputRight may be null (the left is
     // used), textureLeft may be null (silence), textureRight may be null (textureLeft is used).
-    // Bank needs processSample (float left, float right) returning two floats, left first.
+    // Bank needs processSample (float left, float right, float* out) writing left then right.
     template <typename Bank>
     void render (Bank& bank, juce::SmoothedValue<float>& sourceRamp,
                  const float* inputLeft, const float* inputRight,
@@ -57,12 +57,12 @@ public:
             {
                 left = leftShaper.processSample (filters.process (0, left));
                 right = rightShaper.processSample (filters.process (1, right));
-                storeStereo (bank.processSample (left, right), out);
+                bank.processSample (left, right, out);
             }
             else
             {
                 const float mono = monoShaper.processSample (filters.process (0, (left + right) * 0.5f));
-                storeStereo (bank.processSample (mono, mono), out);
+                bank.processSample (mono, mono, out);
             }
 
             const float duck = bloom.nextGain (inL, inR);
@@ -73,13 +73,6 @@ public:
 
 private:
     static float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
-
-    template <typename Pair>
-    static void storeStereo (const Pair& p, float* out) noexcept
-    {
-        out[0] = p[0];
-        out[1] = p[1];
-    }
 
     ExciterShaper monoShaper, leftShaper, rightShaper;
     ExciterFilters filters;

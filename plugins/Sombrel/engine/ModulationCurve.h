@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 // Double-buffered modulation curve. The message thread writes the half the audio thread is not
 // reading and then publishes it by storing its index; the audio thread loads the index once
