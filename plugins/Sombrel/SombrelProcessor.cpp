@@ -13,7 +13,7 @@ SombrelProcessor::SombrelProcessor()
     presetManager.onSaveXml = [this] (juce::XmlElement& root) { writePresetExtras (root); };
     presetManager.onLoadXml = [this] (const juce::XmlElement& root) { readPresetExtras (root); };
 
-    // The factory content may have just added presets.
+    // Rescan once the factory content is in place, so that its presets are listed.
     presetManager.scanPresets();
 }
 
