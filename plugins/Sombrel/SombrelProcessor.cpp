@@ -1,13 +1,20 @@
 #include "SombrelProcessor.h"
 
 SombrelProcessor::SombrelProcessor()
-    : parameters (*this, nullptr, "PARAMS", createParameterLayout())
+    : parameters (*this, nullptr, "PARAMS", createParameterLayout()),
+      presetManager (parameters, "Sombrel", "Fennmarrow")
 {
     for (int k = 0; k < 16; ++k)
     {
         scaleNoteValues[(size_t) k] = parameters.getRawParameterValue ("scaleNote" + juce::String (k));
         scaleOctValues[(size_t) k] = parameters.getRawParameterValue ("scaleOct" + juce::String (k));
     }
+
+    presetManager.onSaveXml = [this] (juce::XmlElement& root) { writePresetExtras (root); };
+    presetManager.onLoadXml = [this] (const juce::XmlElement& root) { readPresetExtras (root); };
+
+    // Rescan once the factory content is in place, so that its presets are listed.
+    presetManager.scanPresets();
 }
 
 SombrelProcessor::~SombrelProcessor()

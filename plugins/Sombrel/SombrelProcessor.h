@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/VoskPluginBase.h"
+#include "framework/VoskPresetManager.h"
 
 #include "SombrelParameterRefs.h"
 #include "engine/CustomScale.h"
@@ -42,6 +43,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    VoskPresetManager& getPresetManager() noexcept { return presetManager; }
     StringResonatorBank& getStringBank() noexcept { return stringBank; }
     TextureEngine& getTextureEngine() noexcept { return textureEngine; }
 
@@ -54,10 +56,20 @@ public:
     // Written by the audio thread once per block, read by the editor.
     std::atomic<float> modDisplayPosition { 0.0f }, modDisplayValue { 0.0f }, texturePlayPosition { -1.0f };
 
+    // Preset hooks: the extras a preset file carries besides the parameters.
+    void writePresetExtras (juce::XmlElement& root);
+    void readPresetExtras (const juce::XmlElement& root);
+    void writeModCurveXml (juce::XmlElement& parent) const;
+    void readModCurveXml (const juce::XmlElement& parent);
+
     // Raised while a host state or a preset's extras are being restored; cleared by a posted call.
     std::atomic<bool> isLoadingState { false };
 
 private:
+    void writeSampleAttributes (juce::XmlElement& xml) const;
+    void restoreSample (const juce::XmlElement& xml);
+    void postLoadingStateClear();
+
     void updateParameters (int numSamples) noexcept;
     void renderStrings (const float* inputLeft, const float* inputRight,
                         const float* textureLeft, const float* textureRight,
@@ -70,6 +82,7 @@ private:
     void mixOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
+    VoskPresetManager presetManager;
     SombrelParameterRefs params { parameters };
 
     // Sound engine and block state; audio thread only after prepareToPlay.
