@@ -1,6 +1,21 @@
 #pragma once
 
 #include "framework/VoskPluginBase.h"
+#include "framework/VoskPresetManager.h"
+
+#include "SombrelParameterRefs.h"
+#include "engine/CustomScale.h"
+#include "engine/ExcitationStage.h"
+#include "engine/FdnReverb.h"
+#include "engine/MixRamps.h"
+#include "engine/ModulationCurve.h"
+#include "engine/ModulationTargets.h"
+#include "engine/Modulator.h"
+#include "engine/NoteTracker.h"
+#include "engine/ParameterSyncCache.h"
+#include "engine/StereoDelay.h"
+#include "engine/StringResonatorBank.h"
+#include "engine/TextureEngine.h"
 
 #include <array>
 #include <atomic>
@@ -28,14 +43,66 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    VoskPresetManager& getPresetManager() noexcept { return presetManager; }
+    StringResonatorBank& getStringBank() noexcept { return stringBank; }
+    TextureEngine& getTextureEngine() noexcept { return textureEngine; }
+
+    // Message thread: hands a new curve to the audio thread through the double buffer.
+    void setModCurve (const vosk::CurveData& curve) { modCurve.set (curve); }
+    // Either thread: the curve half the audio thread currently reads.
+    const ModulationCurve& getModCurve() const noexcept { return modCurve; }
+    static float lookupModCurve (const float* half, double phase) noexcept { return ModulationCurve::lookup (half, phase); }
+
+    // Written by the audio thread once per block, read by the editor.
+    std::atomic<float> modDisplayPosition { 0.0f }, modDisplayValue { 0.0f }, texturePlayPosition { -1.0f };
+
+    // Preset hooks: the extras a preset file carries besides the parameters.
+    void writePresetExtras (juce::XmlElement& root);
+    void readPresetExtras (const juce::XmlElement& root);
+    void writeModCurveXml (juce::XmlElement& parent) const;
+    void readModCurveXml (const juce::XmlElement& parent);
 
     // Raised while a host state or a preset's extras are being restored; cleared by a posted call.
     std::atomic<bool> isLoadingState { false };
 
 private:
-    juce::AudioProcessorValueTreeState parameters;
+    void writeSampleAttributes (juce::XmlElement& xml) const;
+    void restoreSample (const juce::XmlElement& xml);
+    void postLoadingStateClear();
 
-    double hostSampleRate = 0.0;
+    void updateParameters (int numSamples) noexcept;
+    void renderStrings (const float* inputLeft, const float* inputRight,
+                        const float* textureLeft, const float* textureRight,
+                        float* wetLeft, float* wetRight, int start, int end) noexcept;
+    void ensureBlockBuffers (int numSamples);
+    void runNoteTracker (const float* left, const float* right, int numSamples) noexcept;
+    void renderTexture (const float* left, const float* right, int numSamples) noexcept;
+    void mixWet (int numSamples) noexcept;
+    void applyReverb (int numSamples) noexcept;
+    void mixOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+    VoskPresetManager presetManager;
+    SombrelParameterRefs params { parameters };
+
+    // Sound engine and block state; audio thread only after prepareToPlay.
+    StringResonatorBank stringBank;
+    ExcitationStage excitation;
+    NoteTracker noteTracker;
+    ModulationCurve modCurve;
+    Modulator modulator;
+    ModulationOffsets modOffsets;
+    StereoDelay delay;
+    FdnReverb reverb;
+    MixRamps ramps;
+    juce::AudioBuffer<float> stringsWetBuffer, textureBuffer, reverbBuffer, dryGainBuffer;
+    TextureEngine textureEngine;
+    std::array<juce::dsp::FirstOrderTPTFilter<float>, 2> reverbOutputFilters;
+    bool reverbActive = false, reverbFrozen = false;
+    ParameterSyncCache syncCache;
+    std::uint64_t customScaleHash = CustomScale::kNoHash;
+
+    double hostSampleRate = 48000.0;
 
     // Read by the per-block update to build the custom scale.
     std::array<std::atomic<float>*, 16> scaleNoteValues {}, scaleOctValues {};

@@ -1,0 +1,273 @@
+// prepareToPlay and the per-block signal path of SombrelProcessor.
+#include "SombrelProcessor.h"
+
+#include "engine/SoftClip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kStringSlots = 24;
+constexpr int kMinBufferSamples = 8192;
+constexpr float kWetKnee = 0.8f;      // strings clip before the texture is added
+constexpr float kOutputKnee = 0.9f;   // the whole wet signal, before the output gain
+constexpr float kMinDelayMs = 20.0f, kMaxDelayMs = 2000.0f;
+constexpr float kMinTextureCutoffHz = 20.0f, kMaxTextureCutoffHz = 20000.0f;
+constexpr double kFallbackRateHz = 48000.0;
+// The output low-passes' prewarp folds over at Nyquist; keep their corner below it at low rates.
+constexpr double kMaxCutoffOverRate = 0.45;
+
+double usableRate (double sampleRate) { return sampleRate > 0.0 ? sampleRate : kFallbackRateHz; }
+} // namespace
+
+void SombrelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    for (auto& guard : outputGuards)
+        guard.reset();
+
+    hostSampleRate = sampleRate;
+
+    stringBank.prepare (sampleRate, kStringSlots);
+    excitation.prepare (sampleRate, maximumBlockSize);
+    ramps.reset (sampleRate);
+    delay.prepare (sampleRate);
+    reverb.prepare (sampleRate);
+
+    const juce::dsp::ProcessSpec monoSpec { usableRate (sampleRate),
+                                            (juce::uint32) std::max (1, maximumBlockSize), 1 };
+    for (auto& filter : reverbOutputFilters)
+    {
+        filter.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
+        filter.prepare (monoSpec);
+        filter.reset();
+    }
+
+    ensureBlockBuffers (std::max (maximumBlockSize, kMinBufferSamples));
+    reverbActive = false;
+    noteTracker.prepare (sampleRate);
+    textureEngine.prepare (sampleRate, maximumBlockSize);
+
+    syncCache.invalidate();
+    modulator.reset();
+
+    // Every engine block receives the current parameters before the first block.
+    updateParameters (0);
+}
+
+void SombrelProcessor::ensureBlockBuffers (int numSamples)
+{
+    const auto fit = [numSamples] (juce::AudioBuffer<float>& buffer, int channels)
+    {
+        if (buffer.getNumChannels() != channels || buffer.getNumSamples() < numSamples)
+            buffer.setSize (channels, std::max (numSamples, buffer.getNumSamples()), false, true, false);
+    };
+
+    fit (stringsWetBuffer, 2);
+    fit (textureBuffer, 2);
+    fit (reverbBuffer, 2);
+    fit (dryGainBuffer, 1);
+}
+
+void SombrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (n <= 0 || numChannels <= 0)
+        return;
+
+    for (int ch = getTotalNumInputChannels(); ch < std::min (getTotalNumOutputChannels(), numChannels); ++ch)
+        buffer.clear (ch, 0, n);
+
+    // A single NaN or Inf from the host must not poison anything downstream.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
+    updateParameters (n);
+
+    // Only a block longer than the host promised gets here with too little room.
+    ensureBlockBuffers (n);
+
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    const bool stringsOn = SombrelParameterRefs::isOn (params.stringsOn);
+    const float followAmount = SombrelParameterRefs::get (params.noteFollow) * 0.01f;
+
+    if (followAmount > 0.0f && stringsOn)
+        runNoteTracker (left, right, n);
+    else
+        noteTracker.deactivate();
+
+    if (SombrelParameterRefs::isOn (params.textureOn))
+    {
+        renderTexture (left, right, n);
+    }
+    else
+    {
+        if (textureEngine.suspendRequested.load())
+            textureEngine.acknowledgeSuspend();
+        textureBuffer.clear (0, n);
+        texturePlayPosition.store (-1.0f);
+    }
+
+    const float* textureLeft = textureBuffer.getReadPointer (0);
+    const float* textureRight = textureBuffer.getReadPointer (1);
+
+    float* wetLeft = stringsWetBuffer.getWritePointer (0);
+    float* wetRight = stringsWetBuffer.getWritePointer (1);
+
+    if (stringsOn || ramps.stringsWet.isSmoothing())
+        renderStrings (left, right, textureLeft, textureRight, wetLeft, wetRight, 0, n);
+    else
+        stringsWetBuffer.clear (0, n);
+
+    mixWet (n);
+
+    const float delayTimeMs = std::clamp (SombrelParameterRefs::get (params.delayTime) + modOffsets.delayTimeMs,
+                                          kMinDelayMs, kMaxDelayMs);
+    delay.process (wetLeft, wetRight, n, delayTimeMs, SombrelParameterRefs::get (params.delayFeedback),
+                   SombrelParameterRefs::get (params.delayMix));
+
+    applyReverb (n);
+    mixOutput (buffer, n);
+
+    outputPeakLeft.store (buffer.getMagnitude (0, 0, n));
+    outputPeakRight.store (right != nullptr ? buffer.getMagnitude (1, 0, n) : outputPeakLeft.load());
+
+    applyOutputGuard (buffer);
+}
+
+void SombrelProcessor::renderStrings (const float* inputLeft, const float* inputRight,
+                                      const float* textureLeft, const float* textureRight,
+                                      float* wetLeft, float* wetRight, int start, int end) noexcept
+{
+    excitation.render (stringBank, ramps.exciteSource, inputLeft, inputRight, textureLeft, textureRight,
+                       wetLeft, wetRight, start, end);
+}
+
+void SombrelProcessor::runNoteTracker (const float* left, const float* right, int n) noexcept
+{
+    const auto pluck = noteTracker.process (left, right, n);
+    if (! pluck.due)
+        return;
+
+    const int nearest = NoteTracker::findNearestString (pluck.note, stringBank.getActiveCount(),
+                                                        [this] (int i) { return stringBank.getVoiceFrequency (i); });
+    if (nearest >= 0)
+        stringBank.exciteString (nearest, NoteTracker::burstLevel (SombrelParameterRefs::get (params.noteFollow) * 0.01f));
+}
+
+void SombrelProcessor::renderTexture (const float* left, const float* right, int n) noexcept
+{
+    using P = SombrelParameterRefs;
+
+    TextureParams texture;
+    texture.level = 1.0f;
+    texture.attackMs = P::get (params.texAttack);
+    texture.holdMs = P::get (params.texHold);
+    texture.decayMs = P::get (params.texDecay);
+    texture.gateDb = P::get (params.texGate);
+    texture.cutoffHz = std::clamp (P::get (params.texCutoff) * std::exp2 (modOffsets.textureCutoffOctaves),
+                                   kMinTextureCutoffHz, kMaxTextureCutoffHz);
+    texture.resonance = P::get (params.texReso);
+    texture.tuneSemitones = P::get (params.texTune) + modOffsets.textureTuneSemitones;
+    texture.pan = std::clamp (P::get (params.texPan) + modOffsets.texturePan, -1.0f, 1.0f);
+    texture.variation = P::get (params.texVariation);
+    texture.toneFollow = P::get (params.texToneFollow);
+    texture.pitchFollow = P::get (params.texPitchFollow);
+    texture.sensitivity = P::get (params.texSens);
+    texture.shape = P::get (params.texShape);
+    texture.mode = P::getInt (params.texMode);
+    texture.loopMode = P::getInt (params.texLoopMode);
+
+    textureEngine.render (left, right, textureBuffer.getWritePointer (0), textureBuffer.getWritePointer (1), n, texture);
+    texturePlayPosition.store (textureEngine.getPlayPosition());
+}
+
+void SombrelProcessor::mixWet (int n) noexcept
+{
+    float* dry = dryGainBuffer.getWritePointer (0);
+    float* wetLeft = stringsWetBuffer.getWritePointer (0);
+    float* wetRight = stringsWetBuffer.getWritePointer (1);
+    const float* textureLeft = textureBuffer.getReadPointer (0);
+    const float* textureRight = textureBuffer.getReadPointer (1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = ramps.stringsWet.getNextValue();
+        const float t = ramps.textureWet.getNextValue();
+        dry[i] = (1.0f - t) * (1.0f - m);
+        wetLeft[i] = t * textureLeft[i] + softClip (m * wetLeft[i], kWetKnee);
+        wetRight[i] = t * textureRight[i] + softClip (m * wetRight[i], kWetKnee);
+    }
+}
+
+void SombrelProcessor::applyReverb (int n) noexcept
+{
+    const float mix = std::clamp (SombrelParameterRefs::get (params.reverbMix) + modOffsets.reverbMix, 0.0f, 1.0f);
+    if (! (mix > FdnReverb::minAudibleMix))
+    {
+        reverbActive = false;
+        return;
+    }
+
+    // Coming back from silence the old tail is gone, unless it was frozen and is meant to hold.
+    if (! reverbActive && ! reverbFrozen)
+        reverb.clear();
+    reverbActive = true;
+
+    float* wetLeft = stringsWetBuffer.getWritePointer (0);
+    float* wetRight = stringsWetBuffer.getWritePointer (1);
+    float* reverbLeft = reverbBuffer.getWritePointer (0);
+    float* reverbRight = reverbBuffer.getWritePointer (1);
+    std::copy (wetLeft, wetLeft + n, reverbLeft);
+    std::copy (wetRight, wetRight + n, reverbRight);
+
+    const float damping = SombrelParameterRefs::get (params.reverbDamping);
+    reverb.setParameters (SombrelParameterRefs::get (params.reverbDecay), damping,
+                          SombrelParameterRefs::get (params.reverbSize), reverbFrozen);
+    reverb.process (reverbLeft, reverbRight, n);
+
+    const auto cutoff = (float) std::min ((double) FdnReverb::outputCutoffHz (damping),
+                                          kMaxCutoffOverRate * usableRate (hostSampleRate));
+    float* channels[] = { reverbLeft, reverbRight };
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        auto& filter = reverbOutputFilters[ch];
+        filter.setCutoffFrequency (cutoff);
+        for (int i = 0; i < n; ++i)
+            channels[ch][i] = filter.processSample (0, channels[ch][i]);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        wetLeft[i] += mix * reverbLeft[i];
+        wetRight[i] += mix * reverbRight[i];
+    }
+}
+
+void SombrelProcessor::mixOutput (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    const float* dry = dryGainBuffer.getReadPointer (0);
+    const float* wetLeft = stringsWetBuffer.getReadPointer (0);
+    const float* wetRight = stringsWetBuffer.getReadPointer (1);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = ramps.outputGain.getNextValue();
+        const float xl = left[i];
+        const float xr = right != nullptr ? right[i] : xl;
+        left[i] = (xl * dry[i] + softClip (wetLeft[i], kOutputKnee)) * g;
+        if (right != nullptr)
+            right[i] = (xr * dry[i] + softClip (wetRight[i], kOutputKnee)) * g;
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// Four floats processed together, with the same single-precision results as
+// the scalar code it stands in for. Without SSE2 only the scalar helpers exist
+// and callers take their scalar path.
+#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define SOMBREL_HAS_FLOAT4 1
+#else
+ #define SOMBREL_HAS_FLOAT4 0
+#endif
+
+#include <cmath>
+
+namespace Float4Ops
+{
+    template <typename V> V loadAs (const float* p) noexcept;
+    template <> inline float loadAs<float> (const float* p) noexcept { return *p; }
+
+    // Scalar forms, defined to match the vector instructions exactly
+    // (including which operand comes back when one is NaN).
+    inline void store (float* p, float v) noexcept                { *p = v; }
+    inline float minOf (float a, float b) noexcept                { return a < b ? a : b; }
+    inline float maxOf (float a, float b) noexcept                { return a > b ? a : b; }
+    inline float absOf (float a) noexcept                         { return std::fabs (a); }
+    inline float whereNonZero (float m, float a, float b) noexcept { return m != 0.0f ? a : b; }
+    inline float whereLess (float x, float limit, float a, float b) noexcept { return x < limit ? a : b; }
+}
+
+#if SOMBREL_HAS_FLOAT4
+struct Float4
+{
+    __m128 v;
+
+    Float4() noexcept = default;
+    Float4 (__m128 value) noexcept : v (value) {}
+    Float4 (float scalar) noexcept : v (_mm_set1_ps (scalar)) {}
+
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return _mm_add_ps (a.v, b.v); }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept { return _mm_sub_ps (a.v, b.v); }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept { return _mm_mul_ps (a.v, b.v); }
+    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return _mm_div_ps (a.v, b.v); }
+    Float4 operator-() const noexcept                     { return _mm_xor_ps (v, _mm_set1_ps (-0.0f)); }
+};
+
+namespace Float4Ops
+{
+    // Loads and stores need 16-byte aligned addresses.
+    template <> inline Float4 loadAs<Float4> (const float* p) noexcept { return _mm_load_ps (p); }
+    inline void store (float* p, Float4 x) noexcept                { _mm_store_ps (p, x.v); }
+    inline Float4 minOf (Float4 a, Float4 b) noexcept              { return _mm_min_ps (a.v, b.v); }
+    inline Float4 maxOf (Float4 a, Float4 b) noexcept              { return _mm_max_ps (a.v, b.v); }
+    inline Float4 absOf (Float4 a) noexcept                        { return _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v); }
+
+    inline Float4 blend (__m128 mask, Float4 a, Float4 b) noexcept
+    {
+        return _mm_or_ps (_mm_and_ps (mask, a.v), _mm_andnot_ps (mask, b.v));
+    }
+
+    inline Float4 whereNonZero (Float4 m, Float4 a, Float4 b) noexcept
+    {
+        return blend (_mm_cmpneq_ps (m.v, _mm_setzero_ps()), a, b);
+    }
+
+    inline Float4 whereLess (Float4 x, Float4 limit, Float4 a, Float4 b) noexcept
+    {
+        return blend (_mm_cmplt_ps (x.v, limit.v), a, b);
+    }
+}
+#endif

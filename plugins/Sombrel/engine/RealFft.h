@@ -1,0 +1,34 @@
+#pragma once
+
+#include <complex>
+#include <vector>
+
+// Real-input FFT of a fixed power-of-two size, computed as a complex FFT of half the size.
+// Unlike juce::dsp::FFT's fallback engine it transforms real data at half the cost and
+// takes no lock, which matters to the note follower on the audio thread.
+// prepare allocates the tables; the transforms touch only preallocated memory.
+class RealFft
+{
+public:
+    explicit RealFft (int order);
+
+    int getSize() const noexcept { return size; }
+
+    // size real samples in, bins 0..size/2 out (bins.size() >= size / 2 + 1).
+    void forward (const float* samples, std::complex<float>* bins) noexcept;
+
+    // Bins 0..size/2 of a real signal's spectrum in, size real samples out (scaled by
+    // 1/size, so inverse (forward (x)) == x). The bins are used as scratch.
+    void inverse (std::complex<float>* bins, float* samples) noexcept;
+
+private:
+    // In place on workRe/workIm; split real and imaginary arrays keep the butterflies free
+    // of the shuffles and stack round trips that interleaved complex values cost.
+    void transformHalf() noexcept;
+
+    int size = 0, half = 0;
+    std::vector<int> bitReversed;
+    std::vector<float> twiddleRe, twiddleIm;        // e^(-2 pi i k / half), k < half / 2
+    std::vector<std::complex<float>> fullTwiddles;  // e^(-2 pi i k / size), k <= half
+    std::vector<float> workRe, workIm;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/StringSettings.h"
+#include "engine/StringLanes.h"
+
+#include <memory>
+#include <vector>
+
+// One tuned waveguide string: a delay line closed through a loss low-pass,
+// four dispersion allpasses, optional warmth saturation, a soft limit and a
+// DC blocker. configure() works out the delay and loop gain so the loop rings
+// at the asked frequency and loses 60 dB in the asked decay time.
+//
+// Its running state lives in one lane of a StringLanes block, so that a bank
+// can run all its strings side by side; a voice on its own uses a private block.
+class StringVoice
+{
+public:
+    StringVoice();
+
+    // Moves this voice onto lane `lane` of a shared block (before prepare).
+    void attach (StringLanes& sharedLanes, int lane) noexcept;
+
+    // Allocates the delay line, long enough for lowestFrequency at this rate.
+    void prepare (double sampleRate, float lowestFrequency);
+
+    // Sets new targets; the loop values move to them over 20 ms and the delay
+    // glides with the retune glide time.
+    void configure (const StringSettings& newSettings) noexcept;
+
+    // Jumps every smoothed value to its target (used when preparing).
+    void snapToTargets() noexcept;
+
+    void setGlide (float milliseconds) noexcept;
+
+    // Clears the line and every filter state.
+    void reset() noexcept;
+
+    // Runs this string alone for one sample (the bank runs all lanes at once).
+    float processSample (float x) noexcept;
+
+    void setInputGain (float gain) noexcept                 { lanes->inputGain[lane] = gain; }
+
+    // Runaway guard: scales the line and every state by factor (energy by factor^2).
+    void scaleState (float factor) noexcept;
+
+    // Sets tiny filter states to zero so a dying string never goes denormal.
+    void flushTinyStates() noexcept;
+
+    const StringSettings& getSettings() const noexcept      { return settings; }
+    float getEnergy() const noexcept                        { return lanes->energy[lane]; }
+    int getResetCount() const noexcept                      { return lanes->resetCount[lane]; }
+    int getLineLength() const noexcept                      { return lanes->lineLength[lane]; }
+    float getDelay() const noexcept                         { return lanes->delay[lane]; }
+    float getTargetDelay() const noexcept                   { return lanes->targetDelay[lane]; }
+    float getTargetLoopGain() const noexcept                { return lanes->targetLoopGain[lane]; }
+    // Loop filters' gain at the tuned frequency; with the loop gain it sets how
+    // long the string really rings.
+    float getFilterMagnitude() const noexcept               { return filterMagnitude; }
+    float getLowestFrequency() const noexcept               { return lowestFrequency; }
+
+    // Loop delay in samples that tunes a loop with these filters to frequency,
+    // and the filters' magnitude there.
+    static double computeLoopDelay (double frequency, double sampleRate,
+                                    double lossCoefficient, double allpassCoefficient,
+                                    double dcCoefficient, double* loopMagnitude) noexcept;
+
+private:
+    void initialiseLane() noexcept;
+
+    std::unique_ptr<StringLanes> ownLanes;
+    StringLanes* lanes = nullptr;
+    int lane = 0;
+
+    double sampleRate = 48000.0;
+    float lowestFrequency = 50.0f;
+    std::vector<float> line;
+    float maxDelay = 100.0f;
+
+    StringSettings settings;
+    float filterMagnitude = 1.0f;
+    float glideMs = 120.0f;
+};

@@ -1,0 +1,120 @@
+#include "support/AllocationCounter.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cfloat>
+
+using testsupport::ProcessorHarness;
+
+namespace
+{
+// Everything turned up: long, bright, dispersive strings, all 24 of them, hot shaping, bloom,
+// note tracking, long delay feedback, the longest reverb and fast modulation.
+void applyExtremeSettings (ProcessorHarness& h)
+{
+    const std::pair<const char*, float> settings[] = {
+        { "decay", 20.0f }, { "damping", 0.0f }, { "dispersion", 1.0f }, { "warmth", 1.0f },
+        { "material", 5.0f }, { "density", 24.0f }, { "spreadOct", 3.0f }, { "rootNote", 24.0f },
+        { "tuningSet", 0.0f }, { "detuneCents", 15.0f }, { "driveIn", 24.0f }, { "exciteTilt", 1.0f },
+        { "transientEmph", 1.0f }, { "bloom", 1.0f }, { "dryWet", 100.0f }, { "outGain", 6.0f },
+        { "exciteHP", 21.0f }, { "exciteLP", 19000.0f },
+        { "noteFollow", 100.0f }, { "delayMix", 1.0f }, { "delayFeedback", 0.9f }, { "delayTime", 20.0f },
+        { "reverbMix", 1.0f }, { "reverbDecay", 60.0f }, { "reverbDamping", 0.0f }, { "reverbSize", 1.0f },
+        { "modDest", 5.0f }, { "modAmount", -1.0f }, { "modSync", 0.0f }, { "modRateHz", 30.0f },
+    };
+    for (const auto& [id, value] : settings)
+        h.set (id, value);
+}
+
+bool isDenormal (float x) { return x != 0.0f && std::abs (x) < FLT_MIN; }
+} // namespace
+
+TEST (SombrelRealtimeSafety, ProcessBlockAllocatesNothingAfterPrepare)
+{
+    ProcessorHarness h;
+    applyExtremeSettings (h);
+    h.set ("stereoInput", 0.0f);
+
+    const auto sampleFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sombrel-rt-texture.wav");
+    ASSERT_TRUE (testsupport::writeToneWav (sampleFile, 300.0f, 24000));
+    ASSERT_TRUE (h.processor->getTextureEngine().loadSample (sampleFile).wasOk());
+
+    juce::AudioBuffer<float> buffer (2, ProcessorHarness::kBlock);
+    auto burst = testsupport::noiseBurst (ProcessorHarness::kBlock, ProcessorHarness::kBlock, 0.5f);
+
+    long allocations = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, burst.data(), ProcessorHarness::kBlock);
+
+        // Parameter changes between blocks (retune, material, strings on and off) included.
+        if (block == 100) h.set ("rootNote", 60.0f);
+        if (block == 150) h.set ("material", 2.0f);
+        if (block == 200) h.set ("stringsOn", 0.0f);
+        if (block == 300) h.set ("stringsOn", 1.0f);
+        if (block == 250) h.set ("textureOn", 1.0f);
+        if (block == 270) h.set ("exciteSrc", 2.0f);
+        if (block == 290) h.set ("texMode", 1.0f);
+        if (block == 350) h.set ("scaleNote3", 4.0f);
+
+        testsupport::ScopedAllocationCount count;
+        h.processor->processBlock (buffer, h.midi);
+        allocations += count.count();
+    }
+    EXPECT_EQ (allocations, 0);
+    sampleFile.deleteFile();
+
+    // The counter itself sees allocations.
+    testsupport::ScopedAllocationCount count;
+    auto* probe = new std::vector<float> (100);
+    EXPECT_GE (count.count(), 1);
+    delete probe;
+}
+
+TEST (SombrelRealtimeSafety, SixtySecondsOfSilenceAfterExtremeSettingsStayFiniteAndClean)
+{
+    ProcessorHarness h;
+    applyExtremeSettings (h);
+
+    const auto burst = testsupport::noiseBurst (48000, 48000, 1.0f);
+    h.process ({ burst, burst });
+
+    juce::AudioBuffer<float> buffer (2, ProcessorHarness::kBlock);
+    constexpr int kBlocks = 60 * 48000 / ProcessorHarness::kBlock;
+    constexpr int kWindow = 10 * 48000 / ProcessorHarness::kBlock;
+    bool finite = true, clean = true;
+    double firstWindowSeconds = 0.0, lastWindowSeconds = 0.0;
+
+    for (int block = 0; block < kBlocks; ++block)
+    {
+        buffer.clear();
+        const auto start = std::chrono::steady_clock::now();
+        h.processor->processBlock (buffer, h.midi);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+
+        if (block < kWindow)
+            firstWindowSeconds += took.count();
+        else if (block >= kBlocks - kWindow)
+            lastWindowSeconds += took.count();
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < ProcessorHarness::kBlock; ++i)
+            {
+                const float x = buffer.getSample (ch, i);
+                finite = finite && std::isfinite (x);
+                clean = clean && ! isDenormal (x);
+            }
+    }
+
+    EXPECT_TRUE (finite);
+    EXPECT_TRUE (clean);
+    // Denormals in the feedback paths would make the quiet end slower than the loud start.
+    EXPECT_LT (lastWindowSeconds, 2.0 * firstWindowSeconds + 0.05);
+
+    auto& bank = h.processor->getStringBank();
+    for (int i = 0; i < StringResonatorBank::maxStrings; ++i)
+        EXPECT_TRUE (std::isfinite (bank.getPublishedLevel (i))) << i;
+}
