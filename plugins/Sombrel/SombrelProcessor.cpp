@@ -1,13 +1,20 @@
 #include "SombrelProcessor.h"
 
 SombrelProcessor::SombrelProcessor()
-    : parameters (*this, nullptr, "PARAMS", createParameterLayout())
+    : parameters (*this, nullptr, "PARAMS", createParameterLayout()),
+      presetManager (parameters, "Sombrel", "Fennmarrow")
 {
     for (int k = 0; k < 16; ++k)
     {
         scaleNoteValues[(size_t) k] = parameters.getRawParameterValue ("scaleNote" + juce::String (k));
         scaleOctValues[(size_t) k] = parameters.getRawParameterValue ("scaleOct" + juce::String (k));
     }
+
+    presetManager.onSaveXml = [this] (juce::XmlElement& root) { writePresetExtras (root); };
+    presetManager.onLoadXml = [this] (const juce::XmlElement& root) { readPresetExtras (root); };
+
+    // The factory content may have just added presets.
+    presetManager.scanPresets();
 }
 
 SombrelProcessor::~SombrelProcessor()

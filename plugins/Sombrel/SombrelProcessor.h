@@ -1,6 +1,8 @@
 #pragma once
 
 #include "framework/VoskPluginBase.h"
+#include "framework/VoskPresetManager.h"
+#include "engine/ModulationCurve.h"
 
 #include <array>
 #include <atomic>
@@ -28,17 +30,33 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    VoskPresetManager& getPresetManager() noexcept { return presetManager; }
+
+    // Message thread: hands a new curve to the audio thread through the double buffer.
+    void setModCurve (const vosk::CurveData& curve) { modCurve.set (curve); }
+    const ModulationCurve& getModCurve() const noexcept { return modCurve; }
+
+    // Preset hooks: the extras a preset file carries besides the parameters.
+    void writePresetExtras (juce::XmlElement& root);
+    void readPresetExtras (const juce::XmlElement& root);
+    void writeModCurveXml (juce::XmlElement& parent) const;
+    void readModCurveXml (const juce::XmlElement& parent);
 
     // Raised while a host state or a preset's extras are being restored; cleared by a posted call.
     std::atomic<bool> isLoadingState { false };
 
 private:
+    void postLoadingStateClear();
+
     juce::AudioProcessorValueTreeState parameters;
+    VoskPresetManager presetManager;
 
     double hostSampleRate = 0.0;
 
     // Read by the per-block update to build the custom scale.
     std::array<std::atomic<float>*, 16> scaleNoteValues {}, scaleOctValues {};
+
+    ModulationCurve modCurve;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SombrelProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SombrelProcessor)
