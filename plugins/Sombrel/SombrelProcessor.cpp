@@ -13,6 +13,8 @@ SombrelProcessor::SombrelProcessor()
     presetManager.onSaveXml = [this] (juce::XmlElement& root) { writePresetExtras (root); };
     presetManager.onLoadXml = [this] (const juce::XmlElement& root) { readPresetExtras (root); };
 
+    writeFactoryContent();
+
     // The factory content may have just added presets.
     presetManager.scanPresets();
 }
