@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// Decodes an untrusted audio file into at most two float channels.
+// WAV and AIFF/AIFC are parsed and decoded here (after validating every header
+// field that sizes a read or an allocation), so a lying header can neither hang
+// a reader nor ask for more memory than the file holds. Other formats go to
+// JUCE's readers (never its WAV/AIFF ones) under the same length bound.
+class SampleFileDecoder
+{
+public:
+    struct Decoded
+    {
+        juce::AudioBuffer<float> audio; // 1 or 2 channels, finite values
+        double sampleRate = 0.0;
+    };
+
+    // About 5.8 minutes at 48 kHz; 128 MiB for a stereo sample.
+    static constexpr int kMaxFrames = 1 << 24;
+    // A frame wider than this is not a sample anybody meant to play.
+    static constexpr int kMaxFileChannels = 8;
+    static constexpr double kMinSampleRateHz = 1000.0;
+    static constexpr double kMaxSampleRateHz = 768000.0;
+    // Decoded values beyond +24 dBFS are garbage, not audio.
+    static constexpr float kMaxMagnitude = 16.0f;
+
+    SampleFileDecoder();
+
+    // Message thread. Fills `out` only on success.
+    juce::Result decode (const juce::File& file, Decoded& out);
+
+private:
+    juce::AudioFormatManager formats; // formats other than WAV and AIFF
+
+    juce::Result decodeWithJuceReader (const juce::File& file, Decoded& out);
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Loop points stored inside WAV ("smpl") and AIFF/AIFC ("MARK" + "INST") files.
+// Positions are exact sample indices: start is the first sample of the loop,
+// end the first sample after it. Both are -1 when the file has no usable loop.
+struct SampleLoopPoints
+{
+    int start = -1;
+    int end = -1;
+
+    bool isValid() const noexcept { return start >= 0 && start < end; }
+};
+
+// Dispatches on the file extension (.wav, .aif, .aiff, any case).
+SampleLoopPoints readSampleLoopPoints (const juce::File& file, int lengthInSamples);
+
+// Both walk the chunks of an untrusted stream: every step advances, no read
+// goes past the stream's end, and any malformed input gives no loop.
+SampleLoopPoints readWavLoopPoints (juce::InputStream& stream, int lengthInSamples);
+SampleLoopPoints readAiffLoopPoints (juce::InputStream& stream, int lengthInSamples);

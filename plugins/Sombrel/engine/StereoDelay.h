@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+// Echo on the wet signal: one delay line per channel, each feeding back into itself. The
+// delay time glides, mix and feedback are smoothed per sample, so every setting can move
+// while audio runs. Audio thread only; prepare allocates.
+class StereoDelay
+{
+public:
+    static constexpr double maxDelaySeconds = 2.0;
+
+    void prepare (double sampleRate);
+
+    // Processes both channels in place. Time in ms, feedback (capped at 0.98) and mix 0..1.
+    void process (float* left, float* right, int numSamples, float delayTimeMs, float feedback, float mix) noexcept;
+
+    double getSampleRate() const noexcept      { return sampleRate; }
+    int getLineLength() const noexcept         { return lineLength; }
+    double getCurrentDelay() const noexcept    { return currentDelay; }
+
+private:
+    float readLine (const std::vector<float>& line, int wholeDelay, float fraction) const noexcept;
+
+    float smoothedMix = 0.0f;
+    float smoothedFeedback = 0.0f;
+    double sampleRate = 44100.0;
+    int lineLength = 0;
+    int writePosition = 0;
+    // Kept in double: in float, a glide toward a long delay stalls more than a sample short.
+    double currentDelay = 0.0;
+    double targetDelay = 0.0;
+    std::vector<float> leftLine, rightLine;
+};

@@ -1,0 +1,243 @@
+// The host state as a host handles it: saved and restored through the VST3 bundle.
+#include <gtest/gtest.h>
+
+#include "PluginHost.h"
+
+#include <cmath>
+
+namespace
+{
+using namespace sombrel::host;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+std::unique_ptr<juce::AudioPluginInstance> loadSombrel()
+{
+    juce::String error;
+    auto plugin = loadPlugin (juce::File (SOMBREL_VST3_BUNDLE), sampleRate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+// JUCE's VST3 hosting stores the component's own bytes as base64 under "IComponent".
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock bytes;
+
+    if (auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* component = head->getChildByName ("IComponent"))
+            bytes.fromBase64Encoding (component->getAllSubText());
+
+    return bytes;
+}
+
+juce::MemoryBlock hostStateFor (const juce::MemoryBlock& component)
+{
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (head, state);
+    return state;
+}
+
+std::unique_ptr<juce::XmlElement> pluginXml (juce::AudioPluginInstance& plugin)
+{
+    const auto component = componentState (saveState (plugin));
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+// The plug-in's framing of its XML, without the wrapper's private trailer.
+juce::MemoryBlock framedText (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356); // "VC2!"
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+void loadPluginXml (juce::AudioPluginInstance& plugin, const juce::XmlElement& xml)
+{
+    loadState (plugin, hostStateFor (framedText (xml.toString())));
+}
+
+juce::AudioBuffer<float> noiseBurst()
+{
+    juce::AudioBuffer<float> input (2, 2048);
+    input.clear();
+    juce::Random random (5);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            input.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+    return input;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+
+    return true;
+}
+
+juce::String rampCurveText()
+{
+    juce::StringArray points;
+
+    for (int j = 0; j < 256; ++j)
+        points.add (juce::String ((double) j / 255.0, 3));
+
+    return points.joinIntoString (",");
+}
+} // namespace
+
+TEST (HostState, EveryParameterAndTheCurveReachAFreshInstance)
+{
+    auto first = loadSombrel();
+    ASSERT_NE (first, nullptr);
+
+    // A curve can only arrive through a state, so give the first instance one.
+    auto xml = pluginXml (*first);
+    ASSERT_NE (xml, nullptr);
+    ASSERT_NE (xml->getChildByName ("MODCURVE"), nullptr);
+    xml->getChildByName ("MODCURVE")->setAttribute ("v", rampCurveText());
+    loadPluginXml (*first, *xml);
+
+    juce::Random random (42);
+
+    for (auto* p : first->getParameters())
+        if (p != first->getBypassParameter())
+            p->setValueNotifyingHost (random.nextFloat());
+
+    auto second = loadSombrel();
+    ASSERT_NE (second, nullptr);
+    loadState (*second, saveState (*first));
+
+    const auto& before = first->getParameters();
+    const auto& after = second->getParameters();
+    ASSERT_EQ (before.size(), after.size());
+
+    for (int i = 0; i < before.size(); ++i)
+        EXPECT_EQ (after[i]->getCurrentValueAsText(), before[i]->getCurrentValueAsText()) << before[i]->getName (64);
+
+    const auto firstXml = pluginXml (*first);
+    const auto secondXml = pluginXml (*second);
+    ASSERT_NE (firstXml, nullptr);
+    ASSERT_NE (secondXml, nullptr);
+
+    for (auto* param : firstXml->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = param->getStringAttribute ("id");
+        const auto* restored = secondXml->getChildByAttribute ("id", id);
+        ASSERT_NE (restored, nullptr) << id;
+        EXPECT_EQ (restored->getStringAttribute ("value"), param->getStringAttribute ("value")) << id;
+    }
+
+    ASSERT_NE (secondXml->getChildByName ("MODCURVE"), nullptr);
+    EXPECT_EQ (secondXml->getChildByName ("MODCURVE")->getStringAttribute ("v"), rampCurveText());
+}
+
+TEST (HostState, RandomBlobsLeaveItWorking)
+{
+    auto plugin = loadSombrel();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto valid = pluginXml (*plugin);
+    ASSERT_NE (valid, nullptr);
+    const auto validText = valid->toString();
+    const char* oddValues[] = { "nan", "-nan", "inf", "-inf", "1e40", "-1e40", "abc", "", "0x10", "1e-45" };
+
+    juce::Random random (2026);
+    constexpr int numBlobs = 2000;
+    int blobsThatChangedSomething = 0;
+    juce::Array<float> lastValues;
+
+    for (auto* p : plugin->getParameters())
+        lastValues.add (p->getValue());
+
+    for (int i = 0; i < numBlobs; ++i)
+    {
+        juce::MemoryBlock blob;
+
+        switch (i % 4)
+        {
+            case 0: // bytes from nowhere
+                blob.setSize ((size_t) random.nextInt (600));
+                random.fillBitsRandomly (blob.getData(), blob.getSize());
+                break;
+
+            case 1: // a well-formed host wrapper around random component bytes
+            {
+                juce::MemoryBlock component ((size_t) random.nextInt (600));
+                random.fillBitsRandomly (component.getData(), component.getSize());
+                blob = hostStateFor (component);
+                break;
+            }
+
+            case 2: // the plug-in's own state with characters overwritten or cut short
+            {
+                auto text = validText;
+
+                for (int k = random.nextInt (20); --k >= 0;)
+                {
+                    const auto at = random.nextInt (text.length());
+                    text = text.substring (0, at) + juce::String::charToString ((juce::juce_wchar) (32 + random.nextInt (95)))
+                           + text.substring (at + 1);
+                }
+
+                if (random.nextBool())
+                    text = text.substring (0, random.nextInt (text.length()));
+
+                blob = hostStateFor (framedText (text));
+                break;
+            }
+
+            default: // well-formed, with odd stored values
+            {
+                juce::XmlElement xml (*valid);
+
+                for (auto* param : xml.getChildWithTagNameIterator ("PARAM"))
+                    if (random.nextInt (4) == 0)
+                        param->setAttribute ("value", oddValues[random.nextInt ((int) std::size (oddValues))]);
+
+                xml.setAttribute ("editorWidth", oddValues[random.nextInt ((int) std::size (oddValues))]);
+                xml.getChildByName ("MODCURVE")->setAttribute ("v", oddValues[random.nextInt ((int) std::size (oddValues))]);
+                blob = hostStateFor (framedText (xml.toString()));
+                break;
+            }
+        }
+
+        loadState (*plugin, blob);
+        bool changed = false;
+
+        for (int k = 0; k < plugin->getParameters().size(); ++k)
+        {
+            auto* p = plugin->getParameters()[k];
+            const auto value = p->getValue();
+            changed = changed || value != lastValues[k];
+            lastValues.set (k, value);
+            ASSERT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f)
+                << "blob " << i << ": " << p->getName (64) << " = " << value;
+        }
+
+        blobsThatChangedSomething += changed ? 1 : 0;
+
+        if (i % 250 == 0)
+            ASSERT_TRUE (allFinite (renderThrough (*plugin, noiseBurst(), sampleRate, blockSize))) << "blob " << i;
+    }
+
+    // The blobs did reach the plug-in: the well-formed ones with odd values move parameters.
+    EXPECT_GT (blobsThatChangedSomething, numBlobs / 8);
+
+    // Still saves, restores and plays.
+    loadPluginXml (*plugin, *valid);
+    const auto output = renderThrough (*plugin, noiseBurst(), sampleRate, blockSize);
+    EXPECT_TRUE (allFinite (output));
+    ASSERT_NE (pluginXml (*plugin), nullptr);
+}
