@@ -128,7 +128,8 @@ TEST (AssetData, IdentifiersComeFromTheFileNames)
 
 TEST (AssetData, UnknownNullAndEmptyIdentifiersFindNothing)
 {
-    for (const char* identifier : { (const char*) nullptr, "", "prev_png", "PREV.png", "PREV_pngx", "UnicaOneRegular_ttf" })
+    // "Q3EV_png" has the same 31-based hash as "PREV_png" ('Q' - 'P' = 1 and '3' - 'R' = -31).
+    for (const char* identifier : { (const char*) nullptr, "", "prev_png", "PREV.png", "PREV_pngx", "UnicaOneRegular_ttf", "Q3EV_png" })
     {
         int size = 123;
         EXPECT_EQ (AssetData::getNamedResource (identifier, size), nullptr) << (identifier == nullptr ? "null" : identifier);
