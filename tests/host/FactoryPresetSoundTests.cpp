@@ -28,7 +28,8 @@ juce::AudioBuffer<float> testInput()
     return input;
 }
 
-// The host state a preset amounts to: its parameter state with the sample, loop points and curve.
+// The host state a preset amounts to: its parameter state with the sample, loop points and curve,
+// as the plug-in's own state inside the host's VST3 state.
 juce::MemoryBlock hostStateFor (const juce::XmlElement& preset)
 {
     juce::MemoryBlock block;
@@ -44,7 +45,13 @@ juce::MemoryBlock hostStateFor (const juce::XmlElement& preset)
     if (const auto* curve = preset.getChildByName ("MODCURVE"))
         state.addChildElement (new juce::XmlElement (*curve));
 
-    juce::AudioProcessor::copyXmlToBinary (state, block);
+    juce::MemoryBlock componentState;
+    juce::AudioProcessor::copyXmlToBinary (state, componentState);
+
+    // Wrapped the way JUCE's VST3 hosting stores a plug-in's component state.
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::AudioProcessor::copyXmlToBinary (hostState, block);
     return block;
 }
 } // namespace
@@ -70,6 +77,20 @@ TEST (FactoryPresetSound, EveryFactoryPresetRendersFiniteAudibleOutput)
         const auto state = hostStateFor (*preset);
         ASSERT_GT (state.getSize(), (size_t) 0);
         loadState (*plugin, state);
+
+        // The preset reached the plug-in: the host sees its dry/wet and decay
+        // (both linear ranges: dry/wet 0..100, decay 0.2..20 s).
+        struct Linear { const char* id; float minimum, maximum; };
+        for (const auto& range : { Linear { "dryWet", 0.0f, 100.0f }, Linear { "decay", 0.2f, 20.0f } })
+        {
+            auto* parameter = findParameter (*plugin, range.id);
+            ASSERT_NE (parameter, nullptr) << range.id;
+            float expected = std::numeric_limits<float>::quiet_NaN();
+            for (auto* p : preset->getChildByName ("PARAMS")->getChildWithTagNameIterator ("PARAM"))
+                if (p->getStringAttribute ("id") == range.id)
+                    expected = (float) p->getDoubleAttribute ("value");
+            EXPECT_NEAR (parameter->getValue(), (expected - range.minimum) / (range.maximum - range.minimum), 1.0e-3f) << range.id;
+        }
 
         const auto output = renderThrough (*plugin, input, sampleRate, blockSize);
         bool finite = true;
