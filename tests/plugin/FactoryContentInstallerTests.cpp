@@ -295,13 +295,18 @@ TEST_F (FactoryInstall, EmbeddedPresetsPointAtTheInstalledSamples)
         EXPECT_EQ (xml->getStringAttribute ("texSamplePath"), expected) << c.preset;
         EXPECT_TRUE (juce::File (xml->getStringAttribute ("texSamplePath")).existsAsFile()) << c.preset;
         if (const auto* params = xml->getChildByName ("PARAMS"); params->hasAttribute ("texSamplePath"))
+        {
             EXPECT_EQ (params->getStringAttribute ("texSamplePath"), expected) << c.preset;
+        }
 
         EXPECT_EQ (xml->getStringAttribute ("author"), "Fenn Marrow");
         EXPECT_EQ (xml->getStringAttribute ("description"), "Factory");
         EXPECT_EQ (xml->getStringAttribute ("version"), "8.1");
         EXPECT_EQ (xml->getAttributeName (0), "presetName");
     }
+
+    // A state element left with a path by an earlier host session follows the root.
+    EXPECT_TRUE (factoryXml ("Cinder Veil")->getChildByName ("PARAMS")->hasAttribute ("texSamplePath"));
 
     // A preset saved without a sample keeps none, also on its state element.
     const auto glacier = factoryXml ("Glacier Drift II");
