@@ -109,15 +109,15 @@ juce::Image background()
         g.fillAll();
 
         // Teal haze behind the strings area.
-        juce::ColourGradient haze (kAccent.withAlpha (0.10f), width * 0.5f, height * 0.33f,
+        juce::ColourGradient haze (kAccent.withAlpha (0.14f), width * 0.5f, height * 0.33f,
                                    kAccent.withAlpha (0.0f), width * 0.5f, height * 0.75f, true);
         g.setGradientFill (haze);
         g.fillRect (0, 0, width, height);
 
         // Faint resonating strings across the upper half.
-        for (int i = 0; i < 24; ++i)
+        for (int i = 0; i < 20; ++i)
         {
-            const float y = height * 0.14f + (float) i * height * 0.024f;
+            const float y = height * 0.14f + (float) i * height * 0.022f;
             juce::Path string;
             string.startNewSubPath (width * 0.08f, y);
             for (int s = 1; s <= 64; ++s)
@@ -126,7 +126,9 @@ juce::Image background()
                 const float bow = std::sin ((float) s / 64.0f * juce::MathConstants<float>::pi);
                 string.lineTo (x, y + bow * std::sin ((float) s * 0.6f + (float) i) * 3.0f);
             }
-            g.setColour (juce::Colour (0xff9fe8dc).withAlpha (0.025f + 0.02f * (float) ((i * 7) % 5) / 4.0f));
+            g.setColour (kAccent.withAlpha (0.025f));
+            g.strokePath (string, juce::PathStrokeType (6.0f));
+            g.setColour (juce::Colour (0xff9fe8dc).withAlpha (0.05f + 0.04f * (float) ((i * 7) % 5) / 4.0f));
             g.strokePath (string, juce::PathStrokeType (1.6f));
         }
 
