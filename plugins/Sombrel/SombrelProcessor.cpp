@@ -15,7 +15,7 @@ SombrelProcessor::SombrelProcessor()
 
     writeFactoryContent();
 
-    // The factory content may have just added presets.
+    // Rescan once the factory content is in place, so that its presets are listed.
     presetManager.scanPresets();
 }
 

@@ -3,6 +3,7 @@
 #include "framework/VoskPluginBase.h"
 #include "framework/VoskPresetManager.h"
 #include "engine/ModulationCurve.h"
+#include "engine/TextureEngine.h"
 
 #include <array>
 #include <atomic>
@@ -31,6 +32,7 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     VoskPresetManager& getPresetManager() noexcept { return presetManager; }
+    TextureEngine& getTextureEngine() noexcept { return textureEngine; }
 
     // Message thread: hands a new curve to the audio thread through the double buffer.
     void setModCurve (const vosk::CurveData& curve) { modCurve.set (curve); }
@@ -50,6 +52,8 @@ public:
     std::atomic<bool> isLoadingState { false };
 
 private:
+    void writeSampleAttributes (juce::XmlElement& xml) const;
+    void restoreSample (const juce::XmlElement& xml);
     void postLoadingStateClear();
 
     juce::AudioProcessorValueTreeState parameters;
@@ -61,6 +65,7 @@ private:
     std::array<std::atomic<float>*, 16> scaleNoteValues {}, scaleOctValues {};
 
     ModulationCurve modCurve;
+    TextureEngine textureEngine;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SombrelProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SombrelProcessor)

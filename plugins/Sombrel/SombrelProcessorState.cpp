@@ -31,6 +31,7 @@ void SombrelProcessor::getStateInformation (juce::MemoryBlock& destData)
     xml->setAttribute (editorHeightAttribute, editorHeight);
     xml->setAttribute (currentPresetAttribute, presetManager.currentPresetName);
     writeModCurveXml (*xml);
+    writeSampleAttributes (*xml);
 
     copyXmlToBinary (*xml, destData);
 }
@@ -63,6 +64,13 @@ void SombrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         if (presetName.isNotEmpty())
             presetManager.setCurrentPresetName (presetName);
+
+        restoreSample (*xml);
+
+        // The stored points override the ones the file carries.
+        if (xml->hasAttribute (loopStartAttribute) && xml->hasAttribute (loopEndAttribute))
+            textureEngine.getSample().setLoopPoints (xml->getIntAttribute (loopStartAttribute),
+                                                     xml->getIntAttribute (loopEndAttribute));
     }
 
     // Also for another plug-in's state: the editor refreshes what it shows either way.
@@ -82,6 +90,7 @@ void SombrelProcessor::writePresetExtras (juce::XmlElement& root)
             state->removeChildElement (curve, true);
     }
 
+    writeSampleAttributes (root);
     writeModCurveXml (root);
 }
 
@@ -90,7 +99,46 @@ void SombrelProcessor::readPresetExtras (const juce::XmlElement& root)
     isLoadingState = true;
     postLoadingStateClear();
 
+    restoreSample (root);
+
+    if (root.hasAttribute (loopStartAttribute) && root.hasAttribute (loopEndAttribute))
+        textureEngine.getSample().setLoopPoints (root.getIntAttribute (loopStartAttribute),
+                                                 root.getIntAttribute (loopEndAttribute));
+
     readModCurveXml (root);
+}
+
+void SombrelProcessor::writeSampleAttributes (juce::XmlElement& xml) const
+{
+    const auto& sample = textureEngine.getSample();
+    const auto path = sample.getFilePath();
+
+    if (path.isEmpty())
+    {
+        // A path restored earlier would otherwise bring back a sample the user cleared.
+        xml.removeAttribute (samplePathAttribute);
+    }
+    else if (juce::File (path).existsAsFile())
+    {
+        xml.setAttribute (samplePathAttribute, path);
+    }
+    // A loaded sample whose file has gone keeps the path the state already carries, so
+    // the next restore clears the sample instead of keeping a stale one.
+
+    xml.setAttribute (loopStartAttribute, sample.loopStart.load());
+    xml.setAttribute (loopEndAttribute, sample.loopEnd.load());
+}
+
+void SombrelProcessor::restoreSample (const juce::XmlElement& xml)
+{
+    const auto path = xml.getStringAttribute (samplePathAttribute);
+
+    // Stored paths come from other machines and old sessions: only an absolute path to
+    // an existing file is tried. A load that fails keeps the current sample.
+    if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+        textureEngine.loadSample (juce::File (path));
+    else
+        textureEngine.clearSample();
 }
 
 void SombrelProcessor::writeModCurveXml (juce::XmlElement& parent) const

@@ -349,3 +349,146 @@ TEST (SombrelProcessorState, PresetsCarryTheCurveButNoHostLeftovers)
     EXPECT_NEAR (f.processor.getModCurve().getActiveHalf()[51], 0.2f, 0.0005f);
     runMessageLoop();
 }
+
+namespace
+{
+constexpr int sampleFileLength = 4800;
+
+juce::File writeSampleFile (const juce::File& file)
+{
+    juce::AudioBuffer<float> audio (1, sampleFileLength);
+
+    for (int i = 0; i < sampleFileLength; ++i)
+        audio.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+    EXPECT_NE (writer, nullptr);
+
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (audio, 0, sampleFileLength);
+
+    return file;
+}
+
+bool hasSample (SombrelProcessor& processor)
+{
+    return processor.getTextureEngine().getSample().loaded.load();
+}
+} // namespace
+
+TEST (SombrelProcessorState, SampleAndLoopPointsTravelWithTheState)
+{
+    StateFixture f;
+    auto& sample = f.processor.getTextureEngine().getSample();
+
+    // Before any sample: loop attributes 0 and 0, no path.
+    auto xml = stateXml (f.processor);
+    EXPECT_FALSE (xml->hasAttribute ("texSamplePath"));
+    EXPECT_EQ (xml->getStringAttribute ("texLoopStart"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("texLoopEnd"), "0");
+
+    const auto file = writeSampleFile (f.home.getFolder().getChildFile ("Samples/tone.wav"));
+    ASSERT_TRUE (f.processor.getTextureEngine().loadSample (file).wasOk());
+    sample.setLoopPoints (100, 2000);
+
+    xml = stateXml (f.processor);
+    EXPECT_EQ (xml->getAttributeName (3), "texSamplePath");
+    EXPECT_EQ (xml->getAttributeName (4), "texLoopStart");
+    EXPECT_EQ (xml->getAttributeName (5), "texLoopEnd");
+    EXPECT_EQ (xml->getStringAttribute ("texSamplePath"), file.getFullPathName());
+
+    {
+        SombrelProcessor fresh;
+        restoreXml (fresh, *xml);
+        ASSERT_TRUE (hasSample (fresh));
+        EXPECT_EQ (fresh.getTextureEngine().getSample().getFilePath(), file.getFullPathName());
+        EXPECT_EQ (fresh.getTextureEngine().getSample().loopStart.load(), 100); // stored points win
+        EXPECT_EQ (fresh.getTextureEngine().getSample().loopEnd.load(), 2000);
+        runMessageLoop();
+    }
+
+    // Stored loop points beyond the sample are clamped to it.
+    xml->setAttribute ("texLoopStart", -50);
+    xml->setAttribute ("texLoopEnd", 999999);
+    restoreXml (f.processor, *xml);
+    EXPECT_EQ (sample.loopStart.load(), 0);
+    EXPECT_EQ (sample.loopEnd.load(), sampleFileLength);
+
+    // A relative or missing path clears the sample.
+    for (const auto* path : { "tone.wav", "/no/such/folder/tone.wav" })
+    {
+        ASSERT_TRUE (f.processor.getTextureEngine().loadSample (file).wasOk());
+        xml->setAttribute ("texSamplePath", path);
+        restoreXml (f.processor, *xml);
+        EXPECT_FALSE (hasSample (f.processor)) << path;
+    }
+
+    runMessageLoop();
+}
+
+TEST (SombrelProcessorState, ClearedSampleLeavesNoPathBehind)
+{
+    StateFixture f;
+    const auto file = writeSampleFile (f.home.getFolder().getChildFile ("tone.wav"));
+    ASSERT_TRUE (f.processor.getTextureEngine().loadSample (file).wasOk());
+    const auto withSample = stateXml (f.processor);
+
+    // The restored path stays on the state tree; once the user clears the sample it must
+    // not come back with the next save.
+    restoreXml (f.processor, *withSample);
+    ASSERT_TRUE (hasSample (f.processor));
+    f.processor.getTextureEngine().clearSample();
+    EXPECT_FALSE (stateXml (f.processor)->hasAttribute ("texSamplePath"));
+
+    // A loaded sample whose file has gone keeps the path, so the next restore clears it.
+    restoreXml (f.processor, *withSample);
+    ASSERT_TRUE (hasSample (f.processor));
+    ASSERT_TRUE (file.deleteFile());
+    const auto afterDelete = stateXml (f.processor);
+    EXPECT_EQ (afterDelete->getStringAttribute ("texSamplePath"), file.getFullPathName());
+    restoreXml (f.processor, *afterDelete);
+    EXPECT_FALSE (hasSample (f.processor));
+    runMessageLoop();
+}
+
+TEST (SombrelProcessorState, PresetsCarryTheSample)
+{
+    StateFixture f;
+    auto& manager = f.processor.getPresetManager();
+    auto& sample = f.processor.getTextureEngine().getSample();
+    const auto file = writeSampleFile (f.home.getFolder().getChildFile ("tone.wav"));
+    ASSERT_TRUE (f.processor.getTextureEngine().loadSample (file).wasOk());
+    sample.setLoopPoints (300, 1200);
+
+    ASSERT_TRUE (manager.savePreset ("Sampled", "User", "User", ""));
+    const auto presetFile = manager.getUserPresetFile ("Sampled");
+    auto xml = juce::XmlDocument::parse (presetFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getAttributeName (5), "texSamplePath");
+    EXPECT_EQ (xml->getAttributeName (6), "texLoopStart");
+    EXPECT_EQ (xml->getAttributeName (7), "texLoopEnd");
+
+    f.processor.getTextureEngine().clearSample();
+    ASSERT_TRUE (manager.loadPreset ("Sampled"));
+    ASSERT_TRUE (hasSample (f.processor));
+    EXPECT_EQ (sample.loopStart.load(), 300);
+    EXPECT_EQ (sample.loopEnd.load(), 1200);
+
+    // Points past the sample's end are clamped; a preset without a sample clears it.
+    xml->setAttribute ("texLoopStart", 9000);
+    xml->setAttribute ("texLoopEnd", 99999);
+    ASSERT_TRUE (xml->writeTo (presetFile));
+    ASSERT_TRUE (manager.loadPreset ("Sampled"));
+    EXPECT_EQ (sample.loopStart.load(), sampleFileLength);
+    EXPECT_EQ (sample.loopEnd.load(), sampleFileLength);
+
+    xml->removeAttribute ("texSamplePath");
+    ASSERT_TRUE (xml->writeTo (presetFile));
+    ASSERT_TRUE (manager.loadPreset ("Sampled"));
+    EXPECT_FALSE (hasSample (f.processor));
+    runMessageLoop();
+}
