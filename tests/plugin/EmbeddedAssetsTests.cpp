@@ -198,6 +198,27 @@ TEST (EmbeddedAssets, ImagesHaveTheirFrameGeometry)
         EXPECT_GT (image.getHeight(), image.getWidth() * 3 / 2) << name;
     }
 
+    // Frame 0 is the resting state and the last frame the lit one.
+    auto frameBrightness = [] (const juce::Image& strip, int frame, int frames)
+    {
+        const int h = strip.getHeight() / frames;
+        double sum = 0.0;
+        for (int y = frame * h; y < (frame + 1) * h; ++y)
+            for (int x = 0; x < strip.getWidth(); ++x)
+            {
+                const auto c = strip.getPixelAt (x, y);
+                sum += c.getPerceivedBrightness() * c.getFloatAlpha();
+            }
+        return sum / (h * strip.getWidth());
+    };
+    const auto power = EmbeddedAssets::imageForFileName ("PWR_button_100x100 6f.png");
+    EXPECT_GT (frameBrightness (power, 5, 6), frameBrightness (power, 0, 6) * 1.3);
+    for (const char* name : { "PREV.png", "BOTON_SAVE.png" })
+    {
+        const auto strip = EmbeddedAssets::imageForFileName (name);
+        EXPECT_GT (frameBrightness (strip, 1, 2), frameBrightness (strip, 0, 2) * 1.3) << name;
+    }
+
     // The background is dark enough for white text.
     const auto background = EmbeddedAssets::imageForFileName ("background2x.jpg");
     double sum = 0.0;
