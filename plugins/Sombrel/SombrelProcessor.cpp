@@ -13,6 +13,8 @@ SombrelProcessor::SombrelProcessor()
     presetManager.onSaveXml = [this] (juce::XmlElement& root) { writePresetExtras (root); };
     presetManager.onLoadXml = [this] (const juce::XmlElement& root) { readPresetExtras (root); };
 
+    writeFactoryContent();
+
     // Rescan once the factory content is in place, so that its presets are listed.
     presetManager.scanPresets();
 }

@@ -62,6 +62,10 @@ public:
     void writeModCurveXml (juce::XmlElement& parent) const;
     void readModCurveXml (const juce::XmlElement& parent);
 
+    // Installs the factory presets and samples when the installed version differs,
+    // otherwise tops up the samples. True when every write worked.
+    bool writeFactoryContent();
+
     // Raised while a host state or a preset's extras are being restored; cleared by a posted call.
     std::atomic<bool> isLoadingState { false };
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <vector>
+
+// Synthesises the factory samples and encodes them as WAV (with a "smpl" loop
+// for the looping ones) or FLAC.
+struct RenderedSample
+{
+    juce::String fileName;
+    juce::AudioBuffer<float> audio;
+    int loopStart = -1; // first looped sample, -1 when the file has no loop
+    int loopEnd = -1;   // first sample after the loop
+    juce::MemoryBlock encoded;
+};
+
+namespace SampleSynth
+{
+    constexpr double sampleRate = 44100.0;
+
+    // Every sample in the order the resource table lists them.
+    std::vector<RenderedSample> renderAll();
+}
