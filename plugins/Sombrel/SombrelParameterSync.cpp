@@ -23,8 +23,8 @@ void SombrelProcessor::updateParameters (int numSamples) noexcept
 
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
     if (mod.destination != ModDestination::off && mod.syncMode == Modulator::sync)
-        if (auto* playHead = getPlayHead())
-            position = playHead->getPosition();
+        if (auto* hostPlayHead = getPlayHead())
+            position = hostPlayHead->getPosition();
 
     const auto modulation = modulator.advance (mod, position, numSamples, hostSampleRate, modCurve.getActiveHalf());
     modDisplayPosition.store (modulation.displayPosition);

@@ -79,8 +79,12 @@ TEST (ModulationTargets, EachDestinationMovesOnlyItsOwnValueWithinItsRange)
         const auto moved = applyModulation (base, c.destination, c.e);
         EXPECT_NEAR (read (moved, c.field), c.expected, 1e-4f) << "destination " << c.destination << " e " << c.e;
         for (const char* other : kAllFields)
+        {
             if (std::string (other) != c.field)
+            {
                 EXPECT_EQ (read (moved, other), read (still, other)) << "destination " << c.destination << " moved " << other;
+            }
+        }
     }
 }
 

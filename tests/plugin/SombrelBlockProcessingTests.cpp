@@ -90,13 +90,19 @@ TEST (SombrelBlockProcessing, DefaultGainsAndMorphSplitDryStringsAndTexture)
         if (c.dryWet == 100.0f)
             referenceTail = tail;
         if (c.stringsGain == 0.0f)
+        {
             EXPECT_LT (tail, 1e-8) << "morph " << c.morph;
+        }
         else
+        {
             EXPECT_GT (tail, 1e-5) << "morph " << c.morph;
+        }
 
         // Relative to the tail at full wet (the same strings, linear below the clip knee), within 0.1 dB.
         if (c.stringsGain > 0.0f && referenceTail > 0.0)
+        {
             EXPECT_NEAR (db (tail / referenceTail), db (c.stringsGain), 0.1) << "morph " << c.morph;
+        }
     }
 }
 
