@@ -92,3 +92,77 @@ TEST (SombrelBlockProcessing, TextureExcitesTheStringsAsTheSourceSays)
         check (levels.textureNoteDb, textureAlone, c.textureNote, std::string (c.name) + ": texture note");
     }
 }
+
+TEST (SombrelBlockProcessing, PublishesTheTexturePlayPosition)
+{
+    // A one-second sample triggered by a burst: the position moves through the sample while
+    // the voice plays and is -1 before, after, with no sample and with the texture off.
+    testfiles::TempFolder tmp;
+    const auto file = testfiles::write (tmp.dir, "tone.wav",
+                                        testfiles::riff ({ testfiles::wavFormat (1, (int) kRate, 16),
+                                                           testfiles::wavData ((int) kRate, 1, 16, testfiles::sine (440.0, kRate)) }));
+    const int block = ProcessorHarness::kBlock;
+    const auto burst = testsupport::noiseBurst (block, block, 0.5f);
+    const std::vector<float> silence ((size_t) block, 0.0f);
+
+    struct Case { const char* name; bool textureOn, sample; bool playing; };
+    const Case cases[] = {
+        { "texture on with a sample", true, true, true },
+        { "texture on without a sample", true, false, false },
+        { "texture off", false, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h.set ("textureOn", c.textureOn ? 1.0f : 0.0f);
+        h.set ("texHold", 100.0f);
+        h.set ("texDecay", 100.0f);
+        if (c.sample)
+        {
+            ASSERT_TRUE (h.processor->getTextureEngine().loadSample (file).wasOk()) << c.name;
+        }
+
+        h.processSilence (block * 4);
+        EXPECT_EQ (h.processor->texturePlayPosition.load(), -1.0f) << c.name << ": before the onset";
+
+        std::vector<float> positions;
+        h.process ({ burst, burst });
+        for (int i = 0; i < 30; ++i) // 160 ms
+        {
+            h.process ({ silence, silence });
+            positions.push_back (h.processor->texturePlayPosition.load());
+        }
+
+        if (c.playing)
+        {
+            EXPECT_GT (positions.front(), 0.0f) << c.name;
+            EXPECT_NEAR (positions.back() - positions.front(), 29.0 * block / kRate, 0.002) << c.name; // of a 1 s sample
+
+            // Switched off while the voice still plays: no position from the next block on.
+            h.set ("textureOn", 0.0f);
+            h.process ({ silence, silence });
+            EXPECT_EQ (h.processor->texturePlayPosition.load(), -1.0f) << c.name << ": switched off";
+        }
+        else
+        {
+            EXPECT_EQ (*std::max_element (positions.begin(), positions.end()), -1.0f) << c.name;
+        }
+
+        h.processSilence ((int) (0.3 * kRate));
+        EXPECT_EQ (h.processor->texturePlayPosition.load(), -1.0f) << c.name << ": after the envelope";
+    }
+}
+
+TEST (SombrelBlockProcessing, AcknowledgesASampleSwapWhileTheTextureIsOff)
+{
+    // With the texture off the engine does not render, so block processing answers a pending
+    // suspend request itself; nothing else would.
+    ProcessorHarness h;
+    auto& engine = h.processor->getTextureEngine();
+    engine.suspendAcknowledged = false;
+    engine.suspendRequested = true;
+    h.processSilence (ProcessorHarness::kBlock);
+    EXPECT_TRUE (engine.suspendAcknowledged.load());
+    engine.suspendRequested = false;
+}
