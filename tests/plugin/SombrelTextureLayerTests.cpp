@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using testsupport::ProcessorHarness;
 
@@ -165,4 +168,79 @@ TEST (SombrelBlockProcessing, AcknowledgesASampleSwapWhileTheTextureIsOff)
     h.processSilence (ProcessorHarness::kBlock);
     EXPECT_TRUE (engine.suspendAcknowledged.load());
     engine.suspendRequested = false;
+}
+
+TEST (SombrelBlockProcessing, SamplesLoadAndClearWhileBlocksRun)
+{
+    // An audio thread runs blocks, the texture switching on and off and between its modes,
+    // while this (message) thread loads, clears and drags loop points. Nothing may crash or
+    // turn non-finite, every load must succeed, and no replaced buffer may stay behind.
+    testfiles::TempFolder tmp;
+    const juce::File files[] = {
+        testfiles::write (tmp.dir, "a.wav", testfiles::riff ({ testfiles::wavFormat (2, 44100, 16),
+                                                               testfiles::smpl ({ { 100, 3000 } }),
+                                                               testfiles::wavData (4000, 2, 16, testfiles::sine (300.0, 44100.0)) })),
+        testfiles::write (tmp.dir, "b.aif", testfiles::aiff ({ testfiles::aiffComm (1, 3000, 24, 48000.0),
+                                                               testfiles::aiffSound (testfiles::pcm (3000, 1, 24, true, false,
+                                                                                                     testfiles::sine (500.0, 48000.0))) })),
+    };
+
+    ProcessorHarness h;
+    h.set ("textureOn", 1.0f);
+    h.set ("exciteSrc", 2.0f);
+    h.set ("texSens", 1.0f);
+    auto& engine = h.processor->getTextureEngine();
+    auto* textureOn = h.processor->getParameterState().getRawParameterValue ("textureOn");
+    auto* texMode = h.processor->getParameterState().getRawParameterValue ("texMode");
+
+    std::atomic<bool> running { true }, finite { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        const int n = ProcessorHarness::kBlock;
+        juce::AudioBuffer<float> buffer (2, n);
+        juce::MidiBuffer midi;
+        for (int b = 0; running.load(); ++b)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = (b % 20 < 2) ? 0.5f * std::sin (0.3f * (float) i) : 0.0f; // a burst every 20 blocks
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+            }
+            // Written here as a host's automation would, from the audio thread.
+            textureOn->store ((b / 50) % 3 == 2 ? 0.0f : 1.0f);
+            texMode->store ((float) ((b / 75) % 2));
+            h.processor->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        finite = false;
+            blocks.fetch_add (1);
+        }
+    });
+
+    int operations = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        const int k = operations++ % 3;
+        if (k == 2)
+        {
+            engine.clearSample();
+        }
+        else
+        {
+            EXPECT_TRUE (engine.loadSample (files[k]).wasOk());
+        }
+        engine.getSample().setLoopPoints (operations % 40, 30 + operations % 90);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_TRUE (finite.load());
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (operations, 20);
+    EXPECT_EQ (engine.getSample().releaseRetired(), 0);
 }
