@@ -1,4 +1,5 @@
 #include "engine/TextureEngine.h"
+#include "support/AllocationCounter.h"
 #include "support/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -437,4 +438,43 @@ TEST (TextureEngine, NonFiniteInputDoesNotStickInTheDetector)
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_TRUE (std::isfinite (rig.left[i]) && std::isfinite (rig.right[i])) << i;
     EXPECT_EQ (activeTriggerVoices (rig.engine), 1); // the burst after the garbage still triggers
+}
+
+TEST (TextureEngine, RenderAllocatesNothingWithEveryFeatureOn)
+{
+    // Pitch and tone follow, variation, a shaped envelope, a resonant filter, both modes and
+    // every loop mode, and a host block longer than the prepared scratch buffer.
+    Rig rig;
+    ASSERT_TRUE (rig.load (sineWav (330.0, 44100.0, 1.0, { smpl ({ { 1000, 1003 } }) })).wasOk());
+    TextureParams p = triggerParams();
+    p.pitchFollow = 1.0f;
+    p.toneFollow = 1.0f;
+    p.variation = 1.0f;
+    p.shape = 0.9f;
+    p.cutoffHz = 800.0f;
+    p.resonance = 0.9f;
+    p.sensitivity = 1.0f;
+    p.tuneSemitones = 24.0f;
+
+    const auto input = bursts (3000.0, { 10.0, 60.0, 110.0, 160.0, 210.0, 260.0, 310.0, 360.0, 410.0, 460.0 });
+    std::vector<float> l (input.size()), r (input.size());
+    long allocations = 0;
+
+    for (int pass = 0; pass < 6; ++pass)
+    {
+        p.mode = pass % 2;
+        p.loopMode = pass / 2;
+        const int blockSize = pass == 5 ? 20000 : kBlock;
+        for (size_t pos = 0; pos < input.size(); pos += (size_t) blockSize)
+        {
+            const int n = (int) std::min ((size_t) blockSize, input.size() - pos);
+            testsupport::ScopedAllocationCount count;
+            rig.engine.render (input.data() + pos, input.data() + pos, l.data() + pos, r.data() + pos, n, p);
+            rig.engine.getPlayPosition();
+            allocations += count.count();
+        }
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (rmsDb (l, 0, (int) l.size()), -60.0); // it did play
 }
