@@ -478,3 +478,58 @@ TEST (TextureEngine, RenderAllocatesNothingWithEveryFeatureOn)
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (rmsDb (l, 0, (int) l.size()), -60.0); // it did play
 }
+
+TEST (TextureEngine, PanAndStereoChannelsFollowTheLinearLaw)
+{
+    // A stereo sample whose right channel is half its left: the output's right/left ratio is
+    // 0.5 times the pan gains' ratio (the far side turned down, the near side kept at 1).
+    struct Case { float pan; double rightOverLeft; };
+    const Case cases[] = { { 0.0f, 0.5 }, { 0.5f, 1.0 }, { -0.5f, 0.25 }, { -1.0f, 0.0 } };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        ASSERT_TRUE (rig.load (riff ({ wavFormat (2, (int) kRate, 32, 3),
+                                       wavData ((int) kRate, 2, 32, [] (int, int ch) { return ch == 0 ? 1.0 : 0.5; }, true) })).wasOk());
+        auto p = triggerParams();
+        p.pan = c.pan;
+        rig.run (bursts (400.0, { 50.0 }), p);
+
+        const auto at = (size_t) ms (200.0); // inside the hold
+        ASSERT_GT (std::max (rig.left[at], rig.right[at]), 0.01f) << c.pan;
+        const double ratio = rig.left[at] > 0.0f ? rig.right[at] / rig.left[at] : 1.0e9;
+        EXPECT_NEAR (ratio, c.rightOverLeft, 1.0e-4) << "pan " << c.pan;
+    }
+}
+
+TEST (TextureEngine, ToneFollowMovesTheFilterWithTheInputsBrightness)
+{
+    // A 2 kHz sample through the low-pass at 1 kHz. Tone follow opens it for a bright input
+    // (up to 8 times the cutoff) and closes it for a dark one (down to an eighth).
+    const auto levelDb = [] (double inputHz, float cutoff, float toneFollow)
+    {
+        Rig rig;
+        EXPECT_TRUE (rig.load (sineWav (2000.0, kRate, 1.0)).wasOk());
+        TextureParams p;
+        p.mode = 1;
+        p.cutoffHz = cutoff;
+        p.toneFollow = toneFollow;
+        rig.run (tone (inputHz, 800.0, 0.3f), p);
+        return rmsDb (rig.left, ms (400.0), ms (800.0));
+    };
+
+    struct Case { const char* name; double inputHz; float toneFollow; double minDb, maxDb; };
+    const Case cases[] = {
+        { "no tone follow", 8000.0, 0.0f, -18.0, -10.0 },      // an octave above the corner: -14 dB here
+        { "bright input opens it", 8000.0, 1.0f, -6.0, 1.0 },  // corner near 3.5 kHz: -3 dB here
+        { "dark input closes it", 100.0, 1.0f, -200.0, -30.0 }, // corner near 200 Hz: -42 dB here
+    };
+
+    for (const auto& c : cases)
+    {
+        const double open = levelDb (c.inputHz, 20000.0f, 0.0f); // bypassed filter
+        const double filtered = levelDb (c.inputHz, 1000.0f, c.toneFollow) - open;
+        EXPECT_GT (filtered, c.minDb) << c.name;
+        EXPECT_LT (filtered, c.maxDb) << c.name;
+    }
+}
