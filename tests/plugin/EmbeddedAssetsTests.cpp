@@ -8,8 +8,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -65,6 +67,20 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::String& fileName
         return nullptr;
     auto stream = std::make_unique<juce::MemoryInputStream> (r.data, (size_t) r.size, false);
     return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (stream)));
+}
+
+// RMS level in dB of windows of the given length, hopping by half a window: (first sample, level).
+std::vector<std::pair<int, float>> windowLevelsDb (const std::vector<float>& x, int window)
+{
+    std::vector<std::pair<int, float>> levels;
+    for (int at = 0; at + window <= (int) x.size(); at += window / 2)
+    {
+        double sum = 0.0;
+        for (int i = at; i < at + window; ++i)
+            sum += (double) x[(size_t) i] * x[(size_t) i];
+        levels.push_back ({ at, juce::Decibels::gainToDecibels ((float) std::sqrt (sum / window), -200.0f) });
+    }
+    return levels;
 }
 
 // Magnitude of one frequency in a block of samples (Goertzel).
@@ -229,6 +245,47 @@ TEST (EmbeddedAssets, ImagesHaveTheirFrameGeometry)
     EXPECT_LT (sum / count, 0.2);
 }
 
+TEST (EmbeddedAssets, BarLetteringStaysClearOfTheOutline)
+{
+    // On the rows through a frame's centre, the lettering (light, unsaturated pixels) keeps
+    // at least 8 px from the button's opaque edge on both sides, in both frames.
+    auto isLettering = [] (juce::Colour c)
+    {
+        return c.getAlpha() > 200 && c.getPerceivedBrightness() > 0.6f && c.getSaturation() < 0.3f;
+    };
+
+    for (const char* name : { "PREV.png", "NEXT.png", "BOTON_SAVE.png", "BOTON_LOAD.png" })
+    {
+        const auto strip = EmbeddedAssets::imageForFileName (name);
+        ASSERT_TRUE (strip.isValid()) << name;
+        const int frameSize = strip.getWidth();
+
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            int closest = frameSize, letteringPixels = 0;
+            const int centre = frame * frameSize + frameSize / 2;
+            for (int y = centre - 8; y <= centre + 8; ++y)
+            {
+                int left = 0, right = frameSize - 1;
+                while (left < right && strip.getPixelAt (left, y).getAlpha() <= 128)
+                    ++left;
+                while (right > left && strip.getPixelAt (right, y).getAlpha() <= 128)
+                    --right;
+
+                for (int x = left; x <= right; ++x)
+                {
+                    if (! isLettering (strip.getPixelAt (x, y)))
+                        continue;
+                    ++letteringPixels;
+                    closest = std::min ({ closest, x - left, right - x });
+                }
+            }
+            EXPECT_GT (letteringPixels, 20) << name << " frame " << frame;
+            EXPECT_GE (closest, 8) << name << " frame " << frame;
+        }
+    }
+}
+
 TEST (EmbeddedAssets, RibbonFramesLightUpInProportion)
 {
     const auto strip = EmbeddedAssets::imageForFileName ("slider_ribbon_vertical_280x3900_65f.png");
@@ -354,22 +411,54 @@ TEST (EmbeddedAssets, SamplesAreShortCleanAndLoopWhereNamed)
                 steps.push_back (std::abs (x[n + 1] - x[n]));
             std::sort (steps.begin(), steps.end());
             EXPECT_LE (std::abs (x[start] - x[end - 1]), steps[steps.size() * 99 / 100]) << "channel " << ch;
+
+            // Played round the seam, the level stays inside the range the loop itself spans
+            // (50 ms windows, with 1 dB to spare): the blend into the loop start neither dips nor swells.
+            std::vector<float> played (x + start, x + end);
+            played.insert (played.end(), x + start, x + start + (end - start) / 2);
+            const auto levels = windowLevelsDb (played, (int) (0.05 * reader->sampleRate));
+            const int seamFrom = (end - start) - (int) (0.3 * reader->sampleRate);
+            const int seamTo = (end - start) + (int) (0.05 * reader->sampleRate);
+            float seamLow = 1000.0f, seamHigh = -1000.0f, restLow = 1000.0f, restHigh = -1000.0f;
+            for (const auto& [at, db] : levels)
+            {
+                if (at + (int) (0.05 * reader->sampleRate) > seamFrom && at < seamTo)
+                {
+                    seamLow = std::min (seamLow, db);
+                    seamHigh = std::max (seamHigh, db);
+                }
+                else
+                {
+                    restLow = std::min (restLow, db);
+                    restHigh = std::max (restHigh, db);
+                }
+            }
+            EXPECT_GE (seamLow, restLow - 1.0f) << "channel " << ch;
+            EXPECT_LE (seamHigh, restHigh + 1.0f) << "channel " << ch;
         }
     }
 }
 
 TEST (EmbeddedAssets, PitchedSamplesSoundTheirNamedNote)
 {
+    // Every sample whose name states a note.
     struct Case { const char* fileName; int midiNote; };
     const Case cases[] = {
+        { "P02_cathedral_bowed_fifth_F2_LOOP.wav", 41 },
         { "P03_tarafs_santur_pluck_D3.wav", 50 },
+        { "P04_tectonic_sub_E2_LOOP.wav", 40 },
+        { "P05_pulse_garden_drop_C4.wav", 60 },
+        { "P06_dub_cells_stab_C4.wav", 60 },
         { "P07_umber_bell_pluck_G4.wav", 67 },
-        { "P13_harp_of_glass_bell_C5.wav", 72 },
+        { "P10_driftwood_knock_A2_rr1.wav", 45 },
         { "P13_glass_C5 - Marker #2.wav", 72 },
+        { "P13_harp_of_glass_bell_C5.wav", 72 },
         { "P15_lydian_steel_bell_C4.wav", 60 },
         { "P16_kurd_handpan_C3.wav", 48 },
-        { "P02_cathedral_bowed_fifth_F2_LOOP.wav", 41 },
+        { "P20_whole_tone_wraith_pad_C4.wav", 60 },
     };
+
+    auto noteHz = [] (double midiNote) { return 440.0 * std::pow (2.0, (midiNote - 69.0) / 12.0); };
 
     for (const auto& c : cases)
     {
@@ -379,14 +468,15 @@ TEST (EmbeddedAssets, PitchedSamplesSoundTheirNamedNote)
         const int n = (int) std::min<juce::int64> (reader->lengthInSamples - 4410, 32768);
         juce::AudioBuffer<float> audio (1, n);
         ASSERT_TRUE (reader->read (&audio, 0, n, 2205, true, false));
+        const auto* x = audio.getReadPointer (0);
 
         // The strongest component within a semitone either side of the note lies on it:
         // searched in 5-cent steps, accepted within 25 cents.
-        const double target = 440.0 * std::pow (2.0, (c.midiNote - 69) / 12.0);
+        const double target = noteHz (c.midiNote);
         double bestCents = 0.0, bestMagnitude = -1.0;
         for (int cents = -100; cents <= 100; cents += 5)
         {
-            const double m = magnitudeAt (audio.getReadPointer (0), n, target * std::pow (2.0, cents / 1200.0), reader->sampleRate);
+            const double m = magnitudeAt (x, n, target * std::pow (2.0, cents / 1200.0), reader->sampleRate);
             if (m > bestMagnitude)
             {
                 bestMagnitude = m;
@@ -394,6 +484,18 @@ TEST (EmbeddedAssets, PitchedSamplesSoundTheirNamedNote)
             }
         }
         EXPECT_LE (std::abs (bestCents), 25.0);
+
+        // And the note is among the loudest: within 10 dB of the strongest semitone from C1 to C8.
+        double loudest = 0.0;
+        for (int note = 24; note <= 108; ++note)
+            loudest = std::max (loudest, magnitudeAt (x, n, noteHz (note), reader->sampleRate));
+        EXPECT_GT (juce::Decibels::gainToDecibels (magnitudeAt (x, n, target, reader->sampleRate) / loudest), -10.0);
+
+        // A looping sample tells a sampler the note it plays back at.
+        if (reader->metadataValues.containsKey ("NumSampleLoops") && reader->metadataValues["NumSampleLoops"].getIntValue() > 0)
+        {
+            EXPECT_EQ (reader->metadataValues["MidiUnityNote"].getIntValue(), c.midiNote);
+        }
     }
 }
 
