@@ -323,14 +323,18 @@ TEST (EmbeddedAssets, LayoutCoversTheEditorKeysInTheStoreFormat)
     auto* root = layout.getDynamicObject();
     ASSERT_NE (root, nullptr);
     EXPECT_FALSE (root->hasProperty ("syfPresetBar"));
-    EXPECT_GE (root->getProperties().size(), 130);
+    // Every key the editor places, including the FX panels' eight, and nothing else.
+    EXPECT_EQ (root->getProperties().size(), 132);
+    const juce::StringArray entryKeys { "x", "y", "w", "h", "image", "frames", "fontScale", "textColour", "textColour2", "z", "text" };
 
     for (const auto& entry : root->getProperties())
     {
         SCOPED_TRACE (entry.name.toString());
         const auto& e = entry.value;
         ASSERT_TRUE (e.isObject());
-        EXPECT_FALSE (e.hasProperty ("widget"));
+        EXPECT_TRUE (entry.name.toString().startsWith ("syf") || entry.name.toString().startsWith ("txr"));
+        for (const auto& property : e.getDynamicObject()->getProperties())
+            EXPECT_TRUE (entryKeys.contains (property.name.toString())) << property.name.toString();
         for (const char* key : { "x", "y", "w", "h" })
         {
             const double v = e[key];
