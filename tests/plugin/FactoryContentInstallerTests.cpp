@@ -1,9 +1,11 @@
 #include "FactoryContentInstaller.h"
+#include "engine/SampleLoopReader.h"
 #include "SombrelProcessor.h"
 #include "support/TemporaryHome.h"
 
 #include <AssetData.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -349,6 +351,42 @@ TEST_F (FactoryInstall, EmbeddedPresetsPointAtTheInstalledSamples)
     const auto paper = factoryXml ("Paper Wind Drone");
     EXPECT_TRUE (paper->hasAttribute ("date"));
     EXPECT_GT (paper->getIntAttribute ("texLoopEnd"), paper->getIntAttribute ("texLoopStart"));
+}
+
+TEST_F (FactoryInstall, InstalledLoopSamplesHandTheirLoopToTheSampler)
+{
+    ASSERT_TRUE (install());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::map<juce::String, SampleLoopPoints> loops;
+    for (const auto& file : samples.findChildFiles (juce::File::findFiles, false))
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        const auto loop = readSampleLoopPoints (file, (int) reader->lengthInSamples);
+        loops[file.getFileName()] = loop;
+
+        // The "_LOOP" files loop inside the sample, after a lead-in; the others have no loop.
+        EXPECT_EQ (loop.isValid(), file.getFileName().contains ("LOOP"));
+        if (loop.isValid())
+        {
+            EXPECT_GT (loop.start, 0);
+            EXPECT_LE (loop.end, (int) reader->lengthInSamples);
+        }
+    }
+
+    // A user save made with a looping sample kept the sample's own loop.
+    for (const char* preset : { "Hollow Sun", "Paper Wind Drone" })
+    {
+        const auto xml = factoryXml (preset);
+        ASSERT_NE (xml, nullptr) << preset;
+        const auto& loop = loops[juce::File (xml->getStringAttribute ("texSamplePath")).getFileName()];
+        ASSERT_TRUE (loop.isValid()) << preset;
+        EXPECT_EQ (xml->getIntAttribute ("texLoopStart"), loop.start) << preset;
+        EXPECT_EQ (xml->getIntAttribute ("texLoopEnd"), loop.end) << preset;
+    }
 }
 
 TEST_F (FactoryInstall, PurgeRemovesOnlyObsoleteFactoryFiles)
