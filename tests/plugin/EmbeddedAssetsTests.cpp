@@ -578,3 +578,74 @@ TEST (EmbeddedAssets, PresetsMatchTheProcessorsParameters)
     EXPECT_TRUE (glacier->hasAttribute ("texSamplePath"));
     EXPECT_TRUE (glacier->getStringAttribute ("texSamplePath").isEmpty());
 }
+
+TEST (EmbeddedAssets, PresetsHaveTheirSavedFormsAndSamples)
+{
+    // Each embedded preset: the release or session that saved it (version), the sample its
+    // path ends in (empty: no path), and whether the host state it was saved from was left
+    // on its PARAMS element, with or without a sample path there.
+    enum HostState { none, withoutPath, withPath };
+    struct Case { const char* preset; const char* version; const char* sample; HostState hostState; };
+    const Case cases[] = {
+        { "Akebono Mist", "7.0", "SOMBREL EDIT (9).flac", none },
+        { "Black Tide", "7.0", "P19_black_tide_drone_LOOP.wav", none },
+        { "Cathedral of Texture", "7.0", "P02_cathedral_bowed_fifth_F2_LOOP.wav", none },
+        { "Cinder Veil", "3.0", "SOMBREL EDIT (58).flac", withPath },
+        { "Driftwood Knock", "7.0", "P10_driftwood_knock_A2_rr1.wav", none },
+        { "Dub Cells", "7.0", "P06_dub_cells_stab_C4.wav", none },
+        { "Ember Birds", "7.0", "P12_ember_spark_rr1.wav", none },
+        { "Glacier Drift II", "3.0", "", withPath },
+        { "Glacier Drift", "7.0", "", none },
+        { "Glass Vermin", "7.0", "P18_glass_vermin_shard.wav", none },
+        { "Harp of Glass", "7.0", "P13_harp_of_glass_bell_C5.wav", none },
+        { "Hollow Sun", "3.0", "New Sample 33_2LOOP.wav", withoutPath },
+        { "Kurd Handpan Drone", "7.0", "P16_kurd_handpan_C3.wav", none },
+        { "Lydian Bells", "7.0", "P15_lydian_steel_bell_C4.wav", none },
+        { "Marble Tide", "3.0", "SOMBREL EDIT (2).flac", withPath },
+        { "Paper Wind Drone", "3.0", "P11_paper_wind_drone_LOOP.wav", none },
+        { "Pulse Garden", "7.0", "P05_pulse_garden_drop_C4.wav", none },
+        { "Fenn Meridian", "3.0", "P13_glass_C5 - Marker #2.wav", none },
+        { "River Glass", "7.0", "P09_river_glass_stream_LOOP.wav", none },
+        { "Slow Machine", "7.0", "P08_slow_machine_woodblock.wav", none },
+        { "Tarafs Mist", "7.0", "P03_tarafs_santur_pluck_D3.wav", none },
+        { "Tectonic Sub", "7.0", "P04_tectonic_sub_E2_LOOP.wav", none },
+        { "Tomb Resonance", "7.0", "", none },
+        { "Umber Bells", "7.0", "P07_umber_bell_pluck_G4.wav", none },
+        { "Velvet Static", "3.0", "SOMBREL EDIT (7).flac", withoutPath },
+        { "Whole Tone Wraith", "7.0", "P20_whole_tone_wraith_pad_C4.wav", none },
+    };
+
+    int presetFiles = 0;
+    for (int i = 0; i < AssetData::namedResourceListSize; ++i)
+        presetFiles += juce::String (AssetData::originalFilenames[i]).endsWith (".xml") ? 1 : 0;
+    EXPECT_EQ (presetFiles, (int) std::size (cases));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.preset);
+        const auto xml = juce::XmlDocument::parse (assetText (juce::String (c.preset) + ".xml"));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("version"), c.version);
+
+        const bool userSave = juce::String (c.version) == "3.0";
+        const bool keepsFactoryNames = ! userSave || juce::String (c.preset) == "Paper Wind Drone";
+        EXPECT_EQ (xml->getStringAttribute ("author"), keepsFactoryNames ? "Fenn Marrow" : "");
+        EXPECT_EQ (xml->getStringAttribute ("description"), keepsFactoryNames ? "Ambient" : "");
+        for (const char* attribute : { "date", "texLoopStart", "texLoopEnd" })
+            EXPECT_EQ (xml->hasAttribute (attribute), userSave) << attribute;
+
+        // Saved on Windows, in the source tree of the machine that made it.
+        const auto path = xml->getStringAttribute ("texSamplePath");
+        EXPECT_EQ (path.fromLastOccurrenceOf ("\\", false, false), c.sample);
+        EXPECT_EQ (path.isEmpty(), juce::String (c.sample).isEmpty());
+        EXPECT_TRUE (path.isEmpty() || path.startsWith ("D:\\")) << path;
+        // A user save without a sample still wrote the (empty) attribute.
+        EXPECT_EQ (xml->hasAttribute ("texSamplePath"), userSave || path.isNotEmpty());
+
+        const auto* params = xml->getChildByName ("PARAMS");
+        ASSERT_NE (params, nullptr);
+        for (const char* attribute : { "editorWidth", "editorHeight", "currentPreset", "texLoopStart", "texLoopEnd" })
+            EXPECT_EQ (params->hasAttribute (attribute), c.hostState != none) << attribute;
+        EXPECT_EQ (params->hasAttribute ("texSamplePath"), c.hostState == withPath);
+    }
+}
