@@ -1,5 +1,6 @@
 #include "PresetContent.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -221,12 +222,31 @@ namespace
         return nullptr;
     }
 
+    // A design that names an unknown parameter or sample, or a value outside its range,
+    // would reach users as a preset that quietly sounds other than designed.
+    juce::Result check (const PresetDesign& design, const std::vector<PresetContent::SampleInfo>& samples)
+    {
+        const juce::String name (design.name);
+        if (juce::String (design.sample).isNotEmpty() && findSample (samples, design.sample) == nullptr)
+            return juce::Result::fail (name + ": no sample named " + design.sample);
+
+        const auto table = parameterTable();
+        for (const auto& setting : design.settings)
+        {
+            const auto def = std::find_if (table.begin(), table.end(), [&] (const ParamDef& d) { return juce::String (d.id) == setting.id; });
+            if (def == table.end())
+                return juce::Result::fail (name + ": no parameter " + setting.id);
+            if (! (setting.value >= def->minimum && setting.value <= def->maximum))
+                return juce::Result::fail (name + ": " + setting.id + " = " + juce::String (setting.value) + " is out of range");
+        }
+        return juce::Result::ok();
+    }
+
     juce::MemoryBlock writePreset (const PresetDesign& design, const std::vector<PresetContent::SampleInfo>& samples, int index)
     {
         const bool userSave = design.form != Form::factory;
         const juce::String sampleName (design.sample);
         const auto* sample = findSample (samples, sampleName);
-        jassert (sampleName.isEmpty() || sample != nullptr);
 
         const juce::String samplePath = sampleName.isEmpty() ? juce::String() : kSourceSampleFolder + sampleName;
         const int loopStart = sample == nullptr ? 0 : juce::jmax (0, sample->loopStart);
@@ -273,7 +293,6 @@ namespace
             for (const auto& s : design.settings)
                 if (juce::String (s.id) == def.id)
                     value = s.value;
-            jassert (value >= def.minimum && value <= def.maximum);
             auto* param = params->createNewChildElement ("PARAM");
             param->setAttribute ("id", def.id);
             param->setAttribute ("value", juce::String (value));
@@ -289,12 +308,15 @@ namespace
 
 namespace PresetContent
 {
-std::vector<ContentFile> build (const std::vector<SampleInfo>& samples)
+juce::Result build (const std::vector<SampleInfo>& samples, std::vector<ContentFile>& files)
 {
-    std::vector<ContentFile> files;
     int index = 0;
     for (const auto& design : designs())
+    {
+        if (const auto checked = check (design, samples); checked.failed())
+            return checked;
         files.push_back ({ juce::String (design.name) + ".xml", writePreset (design, samples, index++) });
-    return files;
+    }
+    return juce::Result::ok();
 }
 }
