@@ -126,10 +126,16 @@ static void BM_FxBlocks64 (benchmark::State& state)
 BENCHMARK (BM_FxBlocks64)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 // The note tracker alone: its analysis is spread over successive blocks, so its slowest
-// block should stay within a few times its mean instead of carrying a whole analysis.
+// block should stay within a few times its mean instead of carrying a whole analysis. The
+// sung phrases (half a second each) alternate with quarter-second pauses, so the blocks
+// where a phrase resumes are timed too.
 static void BM_NoteTrackerBlocks64 (benchmark::State& state)
 {
-    const auto input = makeVowel (kBlocksPerPass * kBlock);
+    auto input = makeVowel (kBlocksPerPass * kBlock);
+    const int phrase = (int) (0.5 * kRate), pause = (int) (0.25 * kRate);
+    for (size_t i = 0; i < input.size(); ++i)
+        if ((int) (i % (size_t) (phrase + pause)) >= phrase)
+            input[i] = 0.0f;
     BlockProfile profile (kBlocksPerPass);
 
     for (auto _ : state)
