@@ -285,6 +285,9 @@ TEST (StringResonatorBank, DecayMatchesTheSettingTimesTheMaterialFactor)
     // Where the loop filters alone lose more per cycle than the decay allows
     // (the 15 Hz DC blocker at C1 and C2, a dark material near A4), the loop
     // gain stops at 0.9999 and the string may only ring shorter, never longer.
+    // Uncapped low notes ring slightly long (about +13 % at C1, +7 % at C2): the
+    // loop loses its gain once per trip, and a trip lasts the period plus the DC
+    // blocker's group delay and phase lead, not the period alone.
     int capped = 0;
     for (int material = 0; material < numStringMaterials; ++material)
         for (float decay : { 1.0f, 4.0f })
