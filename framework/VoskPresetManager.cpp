@@ -310,18 +310,25 @@ bool VoskPresetManager::writePresetFile (const juce::File& file, const juce::Str
     juce::TemporaryFile temporary (file, file.getSiblingFile ("." + file.getFileName() + ".tmp")
                                              .getNonexistentSibling (false));
 
+    juce::MemoryOutputStream text;
+    root.writeTo (text);
+
     {
         juce::FileOutputStream out (temporary.getFile());
 
         if (! out.openedOk())
             return false;
 
-        root.writeTo (out);
+        out.write (text.getData(), text.getDataSize());
         out.flush();
 
         if (out.getStatus().failed())
             return false;
     }
+
+    // A short write (a full disk) sets no error on the stream; only the size shows it.
+    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
+        return false;
 
     return temporary.overwriteTargetFileWithTemporary();
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace
 {
@@ -37,6 +39,7 @@ public:
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -499,4 +502,61 @@ TEST (VoskPresetManager, FailedWritesReportFalse)
 
     // No temporary files are left behind.
     EXPECT_EQ (f.root().findChildFiles (juce::File::findFiles, true, "*.tmp*").size(), 0);
+}
+
+namespace
+{
+// Caps the size of any file this process writes, as a full disk would: writes past the cap
+// come up short instead of killing the process.
+class FileSizeCap
+{
+public:
+    explicit FileSizeCap (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit capped = previous;
+        capped.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &capped);
+    }
+
+    ~FileSizeCap()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+} // namespace
+
+TEST (VoskPresetManager, AWriteThatComesUpShortKeepsTheOldFile)
+{
+    PresetFixture f;
+    f.processor.set ("gain", 0.25f);
+    ASSERT_TRUE (f.manager.savePreset ("Keep", "User", "", ""));
+    const auto file = f.root().getChildFile ("User/Keep.xml");
+    const auto before = file.loadFileAsString();
+    ASSERT_GT (before.length(), 200);
+
+    f.manager.currentPresetName = "Other";
+    f.manager.isDirty = true;
+    f.processor.set ("gain", 0.75f);
+
+    bool saved = true;
+    {
+        const FileSizeCap cap (100);
+        saved = f.manager.savePreset ("Keep", "User", "", "");
+    }
+
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (f.manager.currentPresetName, "Other");
+    EXPECT_TRUE (f.manager.isDirty);
+    EXPECT_EQ (f.root().findChildFiles (juce::File::findFiles, true, "*.tmp*").size(), 0);
+
+    ASSERT_TRUE (f.manager.loadPreset ("Keep"));
+    EXPECT_EQ (f.processor.get ("gain"), 0.25f);
 }
