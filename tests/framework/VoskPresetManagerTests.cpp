@@ -327,8 +327,13 @@ TEST (VoskPresetManager, LoaderAcceptsOnlyAParameterState)
 
     f.manager.scanPresets();
 
+    // The hook (sample and curve in the plug-in) runs only for a file that will load.
+    int hookCalls = 0;
+    f.manager.onLoadXml = [&hookCalls] (const juce::XmlElement&) { ++hookCalls; };
+
     for (const auto& c : cases)
     {
+        const auto hookCallsBefore = hookCalls;
         f.processor.set ("gain", 0.9f);
         f.processor.set ("cutoff", 15000.0f);
         f.processor.set ("mode", 2.0f);
@@ -337,6 +342,7 @@ TEST (VoskPresetManager, LoaderAcceptsOnlyAParameterState)
         f.manager.isDirty = true;
 
         EXPECT_EQ (f.manager.loadPreset (c.name), c.loads) << c.name;
+        EXPECT_EQ (hookCalls, hookCallsBefore + (c.loads ? 1 : 0)) << c.name;
 
         if (c.loads)
         {
@@ -360,6 +366,7 @@ TEST (VoskPresetManager, LoaderAcceptsOnlyAParameterState)
     ASSERT_TRUE (vanished.file.deleteFile());
     EXPECT_FALSE (f.manager.applyPreset (vanished));
     EXPECT_FALSE (f.manager.loadPreset ("NoSuchPreset"));
+    EXPECT_FALSE (f.manager.loadPreset ("partial")); // names match case-sensitively
 }
 
 TEST (VoskPresetManager, ScanListsTheTreeInAStableOrder)
