@@ -573,3 +573,27 @@ TEST (SombrelProcessorState, PresetsCarryTheSample)
     EXPECT_FALSE (hasSample (f.processor));
     runMessageLoop();
 }
+
+TEST (SombrelProcessorState, WithoutAPresetTreeTheHostStateStillWorks)
+{
+    TemporaryHome home;
+
+    // Documents is a file, so no preset folder can be made under it.
+    ASSERT_TRUE (home.getDocuments().replaceWithText ("in the way"));
+
+    SombrelProcessor processor;
+    auto& manager = processor.getPresetManager();
+    EXPECT_TRUE (manager.presets.isEmpty());
+    EXPECT_TRUE (manager.categories.isEmpty());
+    EXPECT_FALSE (manager.savePreset ("Mine", "User", "User", ""));
+    EXPECT_FALSE (manager.loadNextPreset());
+    EXPECT_TRUE (manager.currentPresetName.isEmpty());
+    EXPECT_EQ (home.getDocuments().loadFileAsString(), "in the way");
+
+    setRaw (processor, "decay", 17.0f);
+    const auto state = saveState (processor);
+    SombrelProcessor fresh;
+    fresh.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (rawValue (fresh, "decay"), 17.0f);
+    runMessageLoop();
+}
