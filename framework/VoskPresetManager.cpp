@@ -237,12 +237,20 @@ bool VoskPresetManager::stepBy (int delta)
 
     auto index = findCurrentEntry();
 
-    if (delta > 0)
-        index = (index + 1) % count;
-    else
-        index = index - 1 < 0 ? count - 1 : index - 1;
+    // Any XML file in the tree is listed; one that does not load is passed over, so the
+    // step buttons never stop in front of it.
+    for (int attempt = 0; attempt < count; ++attempt)
+    {
+        if (delta > 0)
+            index = (index + 1) % count;
+        else
+            index = index - 1 < 0 ? count - 1 : index - 1;
 
-    return applyPreset (presets.getReference (index));
+        if (applyPreset (presets.getReference (index)))
+            return true;
+    }
+
+    return false;
 }
 
 bool VoskPresetManager::loadNextPreset()

@@ -486,6 +486,37 @@ TEST (VoskPresetManager, SteppingWrapsAndKeepsToTheChosenCopy)
     EXPECT_EQ (f.processor.get ("gain"), 0.4f);
 }
 
+TEST (VoskPresetManager, SteppingPassesOverFilesThatDoNotLoad)
+{
+    PresetFixture f;
+    const auto root = f.root();
+    writeText (root.getChildFile ("a.xml"), presetXml (0.1f));
+    writeText (root.getChildFile ("b.xml"), "<VXPreset><PARAMS>"); // cut short
+    writeText (root.getChildFile ("c.xml"), "<layout/>");          // some other program's XML
+    writeText (root.getChildFile ("d.xml"), presetXml (0.4f));
+    f.manager.scanPresets();
+    ASSERT_EQ (f.manager.allPresetNames, (juce::StringArray { "a", "b", "c", "d" }));
+
+    ASSERT_TRUE (f.manager.loadPreset ("a"));
+    ASSERT_TRUE (f.manager.loadNextPreset());
+    EXPECT_EQ (f.manager.currentPresetName, "d");
+    EXPECT_EQ (f.processor.get ("gain"), 0.4f);
+    ASSERT_TRUE (f.manager.loadPreviousPreset());
+    EXPECT_EQ (f.manager.currentPresetName, "a");
+    ASSERT_TRUE (f.manager.loadPreviousPreset());
+    EXPECT_EQ (f.manager.currentPresetName, "d");
+
+    // Nothing loadable: false, and nothing changes.
+    ASSERT_TRUE (root.getChildFile ("a.xml").deleteFile());
+    ASSERT_TRUE (root.getChildFile ("d.xml").deleteFile());
+    f.manager.scanPresets();
+    f.manager.isDirty = true;
+    EXPECT_FALSE (f.manager.loadNextPreset());
+    EXPECT_FALSE (f.manager.loadPreviousPreset());
+    EXPECT_EQ (f.manager.currentPresetName, "d");
+    EXPECT_TRUE (f.manager.isDirty);
+}
+
 TEST (VoskPresetManager, FailedWritesReportFalse)
 {
     PresetFixture f;

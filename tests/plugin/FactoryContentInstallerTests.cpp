@@ -388,6 +388,9 @@ TEST (SombrelProcessorFactoryContent, FirstConstructionListsAndLoadsEveryFactory
     const auto product = home.getDocuments().getChildFile ("Fennmarrow").getChildFile ("Sombrel");
     EXPECT_EQ (product.getChildFile ("factory_version.txt").loadFileAsString(), "8.1");
     EXPECT_EQ (product.getChildFile ("Samples").getNumberOfChildFiles (juce::File::findFiles), 23);
+    for (const auto* name : { "Factory", "User", "Expansions" })
+        EXPECT_TRUE (product.getChildFile ("Presets").getChildFile (name).isDirectory()) << name;
+    EXPECT_EQ (manager.categories, (juce::StringArray { "", "Factory", "User" }));
 
     int factoryPresets = 0;
     for (const auto& preset : manager.presets)
