@@ -180,12 +180,17 @@ TEST (VoskPresetManager, SaveThenLoadRoundTrip)
     EXPECT_EQ (f.manager.currentCategory, "User");
 
     // Saving over the same name replaces the file in place and leaves nothing beside it.
+    ASSERT_TRUE (f.manager.savePreset ("Aaa", "User", "User", ""));
+    ASSERT_TRUE (f.manager.savePreset ("Zzz", "User", "User", ""));
     f.processor.set ("gain", 0.75f);
     ASSERT_TRUE (f.manager.savePreset ("MyPreset", "User", "User", ""));
-    EXPECT_EQ (f.manager.allPresetNames, juce::StringArray { "MyPreset" });
+    EXPECT_EQ (f.manager.allPresetNames, (juce::StringArray { "Aaa", "MyPreset", "Zzz" }));
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
                                                                     | juce::File::ignoreHiddenFiles, "*"),
-               1);
+               3);
+    ASSERT_TRUE (f.manager.loadPreset ("Zzz"));
+    ASSERT_TRUE (f.manager.loadPreset ("MyPreset"));
+    EXPECT_EQ (f.processor.get ("gain"), 0.75f);
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
 }
 
