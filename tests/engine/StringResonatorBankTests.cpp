@@ -286,6 +286,9 @@ TEST (StringResonatorBank, DecayMatchesTheSettingTimesTheMaterialFactor)
     // Where the loop filters alone lose more per cycle than the decay allows
     // (the 15 Hz DC blocker at C1 and C2, a dark material near A4), the loop
     // gain stops at 0.9999 and the string may only ring shorter, never longer.
+    // Uncapped low notes ring slightly long (about +13 % at C1, +7 % at C2): the
+    // loop loses its gain once per trip, and a trip lasts the period plus the DC
+    // blocker's group delay and phase lead, not the period alone.
     int capped = 0;
     for (int material = 0; material < numStringMaterials; ++material)
         for (float decay : { 1.0f, 4.0f })
@@ -419,6 +422,49 @@ TEST (StringResonatorBank, RetuneGlidesSoundingStringsToTheNewPitch)
         v = out[0] + out[1];
     }
     EXPECT_NEAR (centsBetween (peakFrequency (signal, rate, midiToHz (55)), midiToHz (55)), 0.0, 2.0);
+}
+
+TEST (StringResonatorBank, StringsSwitchedOnStartAtTheirPitch)
+{
+    // A string that was off has nothing to glide from: it starts at its pitch,
+    // whatever the glide time. Only strings that keep sounding glide.
+    struct Case { const char* what; int root; int firstDensity; int string; };
+    const Case cases[] = {
+        { "first retune after prepare", 45, 1, 0 },        // 110 Hz, an octave below the prepared 220 Hz
+        { "first retune after prepare, high", 81, 1, 0 },  // 880 Hz
+        { "added by a higher density", 45, 1, 1 },          // the fifth above, beside a sounding string
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StringResonatorBank bank;
+        bank.prepare (rate, StringResonatorBank::maxStrings);
+        bank.setGlide (2000.0f);
+        bank.setStereoInput (false);
+        bank.setStringParams (8.0f, 0.35f, 0.0f, 0.0f);
+        // Drone Fifths keeps the strings far enough apart to tell them apart in 0.1 s.
+        bank.retune (6, c.root, 2.0f, c.firstDensity, 0.0f, fixedSeed);
+        if (c.string >= c.firstDensity)
+            bank.retune (6, c.root, 2.0f, c.string + 1, 0.0f, fixedSeed);
+
+        const auto& voice = bank.getVoice (c.string);
+        EXPECT_EQ (voice.getDelay(), voice.getTargetDelay());
+
+        // Pluck at once and measure the first 0.1 s: the 2 s glide would still be far off.
+        float out[2];
+        bank.processSample (0.3f, 0.3f, out);
+        std::vector<float> signal ((size_t) (0.1 * rate));
+        for (auto& v : signal)
+        {
+            bank.processSample (0.0f, 0.0f, out);
+            v = out[0] + out[1];
+        }
+        float notes[StringTuning::maxNotes];
+        bank.buildTuningNotes (6, 2.0f, notes);
+        const double expected = midiToHz (c.root + notes[c.string]);
+        EXPECT_NEAR (centsBetween (peakFrequency (signal, rate, expected, 100.0), expected), 0.0, 2.0);
+    }
 }
 
 //==============================================================================
@@ -646,6 +692,7 @@ TEST (StringVoice, RunsTheSameAloneAsSideBySideInTheBank)
     alone.prepare (rate, bank.getVoice (0).getLowestFrequency());
     alone.setGlide (120.0f);
     alone.configure (bank.getVoice (0).getSettings());
+    alone.snapToTargets(); // as the bank does for a string it switches on
 
     Xorshift32 noise (3);
     float out[2];
