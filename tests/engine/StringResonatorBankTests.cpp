@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace StringMeasurement;
@@ -704,4 +705,45 @@ TEST (StringVoice, RunsTheSameAloneAsSideBySideInTheBank)
 
     EXPECT_EQ (alone.getEnergy(), bank.getVoice (0).getEnergy());
     EXPECT_GT (alone.getEnergy(), 0.0f);
+}
+
+TEST (StringResonatorBank, ModalTwinsFollowTheirStringsButStayOutOfTheSound)
+{
+    // Every configuration change reaches each live string's twin with the string's own
+    // settings; the twin keeps the Plain modal row whatever the string material. The blend
+    // toward the twins is 0, so they never run: strings ringing leave them without energy.
+    BankRig rig;
+    const struct { const char* change; std::function<void (StringResonatorBank&)> apply; } steps[] = {
+        { "retune", [] (StringResonatorBank& b) { b.retune (0, 48, 2.0f, 6, 7.0f, fixedSeed); } },
+        { "string parameters", [] (StringResonatorBank& b) { b.setStringParams (2.0f, 0.6f, 0.3f, 0.4f); } },
+        { "material Steel", [] (StringResonatorBank& b) { b.setMaterial (3); } },
+        { "transpose +7", [] (StringResonatorBank& b) { b.setTranspose (7.0f); } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.change);
+        step.apply (rig.bank);
+        ASSERT_EQ (rig.bank.getActiveCount(), 6);
+
+        for (int i = 0; i < rig.bank.getActiveCount(); ++i)
+        {
+            const auto& string = rig.bank.getVoice (i).getSettings();
+            const auto& twin = rig.bank.getModalTwin (i);
+            EXPECT_FLOAT_EQ (twin.settings.frequency, string.frequency) << i;
+            EXPECT_FLOAT_EQ (twin.settings.decay, string.decay) << i;
+            EXPECT_FLOAT_EQ (twin.settings.damping, string.damping) << i;
+            EXPECT_FLOAT_EQ (twin.settings.dispersion, string.dispersion) << i;
+            EXPECT_FLOAT_EQ (twin.settings.warmth, string.warmth) << i;
+            EXPECT_EQ (twin.getMaterial(), 0) << i;
+            EXPECT_GT (twin.getSlotGain (0), 0.0f) << i;  // prepared and configured
+        }
+
+        rig.run (4800, 0.3f);
+        for (int i = 0; i < rig.bank.getActiveCount(); ++i)
+        {
+            EXPECT_GT (rig.bank.getVoice (i).getEnergy(), 0.0f) << i;
+            EXPECT_EQ (rig.bank.getModalTwin (i).getEnergy(), 0.0f) << i;
+        }
+    }
 }
