@@ -237,12 +237,20 @@ bool VoskPresetManager::stepBy (int delta)
 
     auto index = findCurrentEntry();
 
-    if (delta > 0)
-        index = (index + 1) % count;
-    else
-        index = index - 1 < 0 ? count - 1 : index - 1;
+    // Any XML file in the tree is listed; one that does not load is passed over, so the
+    // step buttons never stop in front of it.
+    for (int attempt = 0; attempt < count; ++attempt)
+    {
+        if (delta > 0)
+            index = (index + 1) % count;
+        else
+            index = index - 1 < 0 ? count - 1 : index - 1;
 
-    return applyPreset (presets.getReference (index));
+        if (applyPreset (presets.getReference (index)))
+            return true;
+    }
+
+    return false;
 }
 
 bool VoskPresetManager::loadNextPreset()
@@ -310,18 +318,25 @@ bool VoskPresetManager::writePresetFile (const juce::File& file, const juce::Str
     juce::TemporaryFile temporary (file, file.getSiblingFile ("." + file.getFileName() + ".tmp")
                                              .getNonexistentSibling (false));
 
+    juce::MemoryOutputStream text;
+    root.writeTo (text);
+
     {
         juce::FileOutputStream out (temporary.getFile());
 
         if (! out.openedOk())
             return false;
 
-        root.writeTo (out);
+        out.write (text.getData(), text.getDataSize());
         out.flush();
 
         if (out.getStatus().failed())
             return false;
     }
+
+    // A short write (a full disk) sets no error on the stream; only the size shows it.
+    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
+        return false;
 
     return temporary.overwriteTargetFileWithTemporary();
 }

@@ -456,6 +456,9 @@ TEST (SombrelProcessorFactoryContent, FirstConstructionListsAndLoadsEveryFactory
     const auto product = home.getDocuments().getChildFile ("Fennmarrow").getChildFile ("Sombrel");
     EXPECT_EQ (product.getChildFile ("factory_version.txt").loadFileAsString(), "8.1");
     EXPECT_EQ (product.getChildFile ("Samples").getNumberOfChildFiles (juce::File::findFiles), 23);
+    for (const auto* name : { "Factory", "User", "Expansions" })
+        EXPECT_TRUE (product.getChildFile ("Presets").getChildFile (name).isDirectory()) << name;
+    EXPECT_EQ (manager.categories, (juce::StringArray { "", "Factory", "User" }));
 
     // Three noise plucks over a quiet 220 Hz tone, for the strings, the note follower and the
     // texture trigger to answer.
@@ -515,4 +518,51 @@ TEST (SombrelProcessorFactoryContent, FirstConstructionListsAndLoadsEveryFactory
     EXPECT_FLOAT_EQ (processor.getParameterState().getRawParameterValue ("noteFollow")->load(), 80.0f);
     ASSERT_TRUE (manager.loadPreset ("Harp Tracker"));
     EXPECT_FLOAT_EQ (processor.getParameterState().getRawParameterValue ("noteFollow")->load(), 70.0f);
+}
+
+TEST (SombrelProcessorFactoryContent, MovedPresetsRootHoldsTheContentTheManagerLists)
+{
+    TemporaryHome home;
+    const auto parent = home.getFolder().getChildFile ("Moved");
+    const auto root = parent.getChildFile ("MyPresets");
+    ASSERT_TRUE (root.createDirectory());
+    const auto product = home.getDocuments().getChildFile ("Fennmarrow").getChildFile ("Sombrel");
+    ASSERT_TRUE (product.createDirectory());
+    ASSERT_TRUE (product.getChildFile ("preset_location.txt").replaceWithText (root.getFullPathName() + "\n"));
+
+    SombrelProcessor processor;
+    auto& manager = processor.getPresetManager();
+
+    // The manager's tree and the installer's marker and samples follow the moved root.
+    EXPECT_EQ (manager.getPresetsRoot(), root);
+    for (const auto* name : { "Factory", "User", "Expansions" })
+        EXPECT_TRUE (root.getChildFile (name).isDirectory()) << name;
+    EXPECT_EQ (parent.getChildFile ("factory_version.txt").loadFileAsString(), "8.1");
+    EXPECT_EQ (parent.getChildFile ("Samples").getNumberOfChildFiles (juce::File::findFiles), 23);
+    EXPECT_FALSE (product.getChildFile ("Presets").exists());
+    EXPECT_FALSE (product.getChildFile ("Samples").exists());
+
+    // Every factory file is listed under the name it carries.
+    int factoryPresets = 0;
+    for (const auto& preset : manager.presets)
+    {
+        if (preset.category != "Factory")
+            continue;
+        ++factoryPresets;
+        EXPECT_TRUE (preset.isFactory);
+        EXPECT_EQ (preset.file.getParentDirectory(), root.getChildFile ("Factory"));
+        const auto xml = juce::XmlDocument::parse (preset.file);
+        ASSERT_NE (xml, nullptr) << preset.name;
+        EXPECT_EQ (preset.name, xml->getStringAttribute ("presetName"));
+    }
+    EXPECT_EQ (factoryPresets, 48);
+
+    // An embedded preset brings its installed sample back through the load hook; one without a sample clears it.
+    auto& sample = processor.getTextureEngine().getSample();
+    ASSERT_TRUE (manager.loadPreset ("Black Tide"));
+    EXPECT_TRUE (sample.loaded.load());
+    EXPECT_EQ (sample.getFilePath(), parent.getChildFile ("Samples/P19_black_tide_drone_LOOP.wav").getFullPathName());
+    ASSERT_TRUE (manager.loadPreset ("Tomb Resonance"));
+    EXPECT_FALSE (sample.loaded.load());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
 }
