@@ -1,5 +1,6 @@
 #include "framework/VoskPresetManager.h"
 
+#include "framework/VoskFileWriting.h"
 #include "framework/VoskParameterState.h"
 
 namespace
@@ -313,32 +314,7 @@ bool VoskPresetManager::writePresetFile (const juce::File& file, const juce::Str
     if (onSaveXml != nullptr)
         onSaveXml (root);
 
-    // Written beside the target and moved over it, so a failed write leaves the old file
-    // whole; hidden and not "*.xml", so a scan never lists a leftover.
-    juce::TemporaryFile temporary (file, file.getSiblingFile ("." + file.getFileName() + ".tmp")
-                                             .getNonexistentSibling (false));
-
-    juce::MemoryOutputStream text;
-    root.writeTo (text);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        out.write (text.getData(), text.getDataSize());
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // A short write (a full disk) sets no error on the stream; only the size shows it.
-    if (temporary.getFile().getSize() != (juce::int64) text.getDataSize())
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return vosk::writeXmlSafely (root, file);
 }
 
 juce::String VoskPresetManager::makePresetFileName (const juce::String& name)

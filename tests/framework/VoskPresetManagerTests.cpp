@@ -1,11 +1,10 @@
 #include "framework/VoskPresetManager.h"
+#include "support/FileSizeCap.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -547,34 +546,6 @@ TEST (VoskPresetManager, FailedWritesReportFalse)
     EXPECT_EQ (f.root().findChildFiles (juce::File::findFiles, true, "*.tmp*").size(), 0);
 }
 
-namespace
-{
-// Caps the size of any file this process writes, as a full disk would: writes past the cap
-// come up short instead of killing the process.
-class FileSizeCap
-{
-public:
-    explicit FileSizeCap (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit capped = previous;
-        capped.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &capped);
-    }
-
-    ~FileSizeCap()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
-} // namespace
-
 TEST (VoskPresetManager, AWriteThatComesUpShortKeepsTheOldFile)
 {
     PresetFixture f;
@@ -590,7 +561,7 @@ TEST (VoskPresetManager, AWriteThatComesUpShortKeepsTheOldFile)
 
     bool saved = true;
     {
-        const FileSizeCap cap (100);
+        const testsupport::FileSizeCap cap (100);
         saved = f.manager.savePreset ("Keep", "User", "", "");
     }
 

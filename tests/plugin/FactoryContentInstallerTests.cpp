@@ -1,6 +1,7 @@
 #include "FactoryContentInstaller.h"
 #include "engine/SampleLoopReader.h"
 #include "SombrelProcessor.h"
+#include "support/FileSizeCap.h"
 #include "support/TemporaryHome.h"
 
 #include <AssetData.h>
@@ -445,6 +446,30 @@ TEST_F (FactoryInstall, HalfFailedInstallWritesNoMarkerAndIsRepairedNextStart)
     EXPECT_TRUE (factoryFile ("Koto Garden").existsAsFile());
     EXPECT_TRUE (samples.getChildFile ("P08_slow_machine_woodblock.wav").existsAsFile());
     EXPECT_EQ (marker.loadFileAsString(), "8.1");
+}
+
+TEST_F (FactoryInstall, FullDiskLeavesNoTruncatedFileAndNoMarker)
+{
+    // Every write past 4 kB comes up short, as on a full disk: larger presets and every
+    // sample fail, and none of them may be left behind cut off.
+    {
+        const testsupport::FileSizeCap cap (4096);
+        EXPECT_FALSE (install());
+    }
+
+    EXPECT_FALSE (marker.exists());
+
+    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, "*.xml"))
+        EXPECT_NE (juce::XmlDocument::parse (file), nullptr) << file.getFullPathName();
+
+    for (const auto& file : samples.findChildFiles (juce::File::findFiles, false))
+        EXPECT_EQ (file.getSize(), embeddedSample (file.getFileName()).getSize()) << file.getFileName();
+
+    EXPECT_EQ (root.findChildFiles (juce::File::findFiles, true, ".*").size(), 0);
+
+    EXPECT_TRUE (install());
+    EXPECT_EQ (marker.loadFileAsString(), "8.1");
+    EXPECT_EQ (factoryNames().size(), 48);
 }
 
 TEST (SombrelProcessorFactoryContent, FirstConstructionListsAndLoadsEveryFactoryPreset)
