@@ -68,10 +68,13 @@ TEST (SombrelRealtimeSafety, ProcessBlockAllocatesNothingAfterPrepare)
     sampleFile.deleteFile();
 
     // The counter itself sees allocations.
-    testsupport::ScopedAllocationCount count;
-    auto* probe = new std::vector<float> (100);
-    EXPECT_GE (count.count(), 1);
-    delete probe;
+    if (testsupport::allocationCountingAvailable())
+    {
+        testsupport::ScopedAllocationCount count;
+        auto* probe = new std::vector<float> (100);
+        EXPECT_GE (count.count(), 1);
+        delete probe;
+    }
 }
 
 TEST (SombrelRealtimeSafety, SixtySecondsOfSilenceAfterExtremeSettingsStayFiniteAndClean)

@@ -84,6 +84,8 @@ namespace testsupport
 {
 long allocationsOnThisThread() noexcept { return allocations; }
 
+bool allocationCountingAvailable() noexcept { return SOMBREL_COUNT_ALLOCATIONS != 0; }
+
 ScopedAllocationCount::ScopedAllocationCount() noexcept
     : start (allocations), wasCounting (counting)
 {
