@@ -68,8 +68,11 @@ public:
             total += seconds;
             slowest = std::max (slowest, seconds);
         }
-        state.counters["RTF"] = total / ((double) fastest.size() * kBlockSeconds);
+        const double mean = total / (double) fastest.size();
+        state.counters["RTF"] = mean / kBlockSeconds;
         state.counters["slowestBlock"] = slowest / kBlockSeconds;
+        state.counters["meanUs"] = 1.0e6 * mean;
+        state.counters["slowestUs"] = 1.0e6 * slowest;
     }
 
 private:
@@ -121,6 +124,36 @@ static void BM_FxBlocks64 (benchmark::State& state)
     profile.report (state);
 }
 BENCHMARK (BM_FxBlocks64)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+// The note tracker alone: its analysis is spread over successive blocks, so its slowest
+// block should stay within a few times its mean instead of carrying a whole analysis. The
+// sung phrases (half a second each) alternate with quarter-second pauses, so the blocks
+// where a phrase resumes are timed too.
+static void BM_NoteTrackerBlocks64 (benchmark::State& state)
+{
+    auto input = makeVowel (kBlocksPerPass * kBlock);
+    const int phrase = (int) (0.5 * kRate), pause = (int) (0.25 * kRate);
+    for (size_t i = 0; i < input.size(); ++i)
+        if ((int) (i % (size_t) (phrase + pause)) >= phrase)
+            input[i] = 0.0f;
+    BlockProfile profile (kBlocksPerPass);
+
+    for (auto _ : state)
+    {
+        for (int pass = 0; pass < kPasses; ++pass)
+        {
+            NoteTracker tracker;
+            tracker.prepare (kRate);
+            for (int block = 0; block < kBlocksPerPass; ++block)
+            {
+                const float* samples = input.data() + block * kBlock;
+                profile.time (block, [&] { benchmark::DoNotOptimize (tracker.process (samples, samples, kBlock)); });
+            }
+        }
+    }
+    profile.report (state);
+}
+BENCHMARK (BM_NoteTrackerBlocks64)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 static void BM_ProcessBlockWorstCase64 (benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 #include "framework/VoskPresetManager.h"
 
+#include "framework/VoskFileWriting.h"
 #include "framework/VoskParameterState.h"
 
 namespace
@@ -237,12 +238,20 @@ bool VoskPresetManager::stepBy (int delta)
 
     auto index = findCurrentEntry();
 
-    if (delta > 0)
-        index = (index + 1) % count;
-    else
-        index = index - 1 < 0 ? count - 1 : index - 1;
+    // Any XML file in the tree is listed; one that does not load is passed over, so the
+    // step buttons never stop in front of it.
+    for (int attempt = 0; attempt < count; ++attempt)
+    {
+        if (delta > 0)
+            index = (index + 1) % count;
+        else
+            index = index - 1 < 0 ? count - 1 : index - 1;
 
-    return applyPreset (presets.getReference (index));
+        if (applyPreset (presets.getReference (index)))
+            return true;
+    }
+
+    return false;
 }
 
 bool VoskPresetManager::loadNextPreset()
@@ -305,25 +314,7 @@ bool VoskPresetManager::writePresetFile (const juce::File& file, const juce::Str
     if (onSaveXml != nullptr)
         onSaveXml (root);
 
-    // Written beside the target and moved over it, so a failed write leaves the old file
-    // whole; hidden and not "*.xml", so a scan never lists a leftover.
-    juce::TemporaryFile temporary (file, file.getSiblingFile ("." + file.getFileName() + ".tmp")
-                                             .getNonexistentSibling (false));
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        root.writeTo (out);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return vosk::writeXmlSafely (root, file);
 }
 
 juce::String VoskPresetManager::makePresetFileName (const juce::String& name)

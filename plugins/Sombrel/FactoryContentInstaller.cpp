@@ -1,6 +1,7 @@
 #include "FactoryContentInstaller.h"
 
 #include "FactoryPresetDefs.h"
+#include "framework/VoskFileWriting.h"
 
 #include <AssetData.h>
 
@@ -123,7 +124,7 @@ bool FactoryContentInstaller::writeFactoryPreset (juce::StringArray& installedNa
     if (auto params = state.createXml())
         root.addChildElement (params.release());
 
-    return root.writeTo (file);
+    return vosk::writeXmlSafely (root, file);
 }
 
 bool FactoryContentInstaller::installFactorySamples (const juce::File& samplesFolder, bool force) const
@@ -138,7 +139,7 @@ bool FactoryContentInstaller::installFactorySamples (const juce::File& samplesFo
 
         const auto target = samplesFolder.getChildFile (resource.fileName);
         if (force || ! target.existsAsFile() || target.getSize() != (juce::int64) resource.size)
-            allWritten = target.replaceWithData (resource.data, (size_t) resource.size) && allWritten;
+            allWritten = vosk::replaceFileSafely (target, resource.data, (size_t) resource.size) && allWritten;
     }
 
     return allWritten;
@@ -194,7 +195,7 @@ bool FactoryContentInstaller::installEmbeddedPresets (juce::StringArray& install
         xml->setAttribute ("description", kFactoryDescription);
         xml->setAttribute ("version", kFactoryContentVersion);
 
-        allWritten = xml->writeTo (target) && allWritten;
+        allWritten = vosk::writeXmlSafely (*xml, target) && allWritten;
     }
 
     return allWritten;

@@ -90,10 +90,34 @@ void SombrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                 samples[i] = 0.0f;
     }
 
-    updateParameters (n);
+    // A block longer than the host promised runs in pieces that fit the buffers,
+    // so the audio thread never has to grow them. Each piece refers to the
+    // host's samples; two channel pointers need no allocation.
+    const int sectionLength = dryGainBuffer.getNumSamples();
+    const int channelsUsed = std::min (numChannels, 2);
+    float blockPeakLeft = 0.0f, blockPeakRight = 0.0f;
 
-    // Only a block longer than the host promised gets here with too little room.
-    ensureBlockBuffers (n);
+    for (int start = 0; start < n; start += sectionLength)
+    {
+        juce::AudioBuffer<float> section (buffer.getArrayOfWritePointers(), channelsUsed, start,
+                                          std::min (sectionLength, n - start));
+        float peakLeft = 0.0f, peakRight = 0.0f;
+        processSection (section, peakLeft, peakRight);
+        blockPeakLeft = std::max (blockPeakLeft, peakLeft);
+        blockPeakRight = std::max (blockPeakRight, peakRight);
+        applyOutputGuard (section);
+    }
+
+    outputPeakLeft.store (blockPeakLeft);
+    outputPeakRight.store (blockPeakRight);
+}
+
+void SombrelProcessor::processSection (juce::AudioBuffer<float>& buffer, float& peakLeft, float& peakRight) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    updateParameters (n);
 
     float* left = buffer.getWritePointer (0);
     float* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
@@ -138,10 +162,8 @@ void SombrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     applyReverb (n);
     mixOutput (buffer, n);
 
-    outputPeakLeft.store (buffer.getMagnitude (0, 0, n));
-    outputPeakRight.store (right != nullptr ? buffer.getMagnitude (1, 0, n) : outputPeakLeft.load());
-
-    applyOutputGuard (buffer);
+    peakLeft = buffer.getMagnitude (0, 0, n);
+    peakRight = right != nullptr ? buffer.getMagnitude (1, 0, n) : peakLeft;
 }
 
 void SombrelProcessor::renderStrings (const float* inputLeft, const float* inputRight,

@@ -80,6 +80,8 @@ private:
                         const float* textureLeft, const float* textureRight,
                         float* wetLeft, float* wetRight, int start, int end) noexcept;
     void ensureBlockBuffers (int numSamples);
+    // The signal path for a stretch that fits the block buffers; reports its output peaks.
+    void processSection (juce::AudioBuffer<float>& section, float& peakLeft, float& peakRight) noexcept;
     void runNoteTracker (const float* left, const float* right, int numSamples) noexcept;
     void renderTexture (const float* left, const float* right, int numSamples) noexcept;
     void mixWet (int numSamples) noexcept;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace StringMeasurement;
@@ -285,6 +286,9 @@ TEST (StringResonatorBank, DecayMatchesTheSettingTimesTheMaterialFactor)
     // Where the loop filters alone lose more per cycle than the decay allows
     // (the 15 Hz DC blocker at C1 and C2, a dark material near A4), the loop
     // gain stops at 0.9999 and the string may only ring shorter, never longer.
+    // Uncapped low notes ring slightly long (about +13 % at C1, +7 % at C2): the
+    // loop loses its gain once per trip, and a trip lasts the period plus the DC
+    // blocker's group delay and phase lead, not the period alone.
     int capped = 0;
     for (int material = 0; material < numStringMaterials; ++material)
         for (float decay : { 1.0f, 4.0f })
@@ -418,6 +422,49 @@ TEST (StringResonatorBank, RetuneGlidesSoundingStringsToTheNewPitch)
         v = out[0] + out[1];
     }
     EXPECT_NEAR (centsBetween (peakFrequency (signal, rate, midiToHz (55)), midiToHz (55)), 0.0, 2.0);
+}
+
+TEST (StringResonatorBank, StringsSwitchedOnStartAtTheirPitch)
+{
+    // A string that was off has nothing to glide from: it starts at its pitch,
+    // whatever the glide time. Only strings that keep sounding glide.
+    struct Case { const char* what; int root; int firstDensity; int string; };
+    const Case cases[] = {
+        { "first retune after prepare", 45, 1, 0 },        // 110 Hz, an octave below the prepared 220 Hz
+        { "first retune after prepare, high", 81, 1, 0 },  // 880 Hz
+        { "added by a higher density", 45, 1, 1 },          // the fifth above, beside a sounding string
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StringResonatorBank bank;
+        bank.prepare (rate, StringResonatorBank::maxStrings);
+        bank.setGlide (2000.0f);
+        bank.setStereoInput (false);
+        bank.setStringParams (8.0f, 0.35f, 0.0f, 0.0f);
+        // Drone Fifths keeps the strings far enough apart to tell them apart in 0.1 s.
+        bank.retune (6, c.root, 2.0f, c.firstDensity, 0.0f, fixedSeed);
+        if (c.string >= c.firstDensity)
+            bank.retune (6, c.root, 2.0f, c.string + 1, 0.0f, fixedSeed);
+
+        const auto& voice = bank.getVoice (c.string);
+        EXPECT_EQ (voice.getDelay(), voice.getTargetDelay());
+
+        // Pluck at once and measure the first 0.1 s: the 2 s glide would still be far off.
+        float out[2];
+        bank.processSample (0.3f, 0.3f, out);
+        std::vector<float> signal ((size_t) (0.1 * rate));
+        for (auto& v : signal)
+        {
+            bank.processSample (0.0f, 0.0f, out);
+            v = out[0] + out[1];
+        }
+        float notes[StringTuning::maxNotes];
+        bank.buildTuningNotes (6, 2.0f, notes);
+        const double expected = midiToHz (c.root + notes[c.string]);
+        EXPECT_NEAR (centsBetween (peakFrequency (signal, rate, expected, 100.0), expected), 0.0, 2.0);
+    }
 }
 
 //==============================================================================
@@ -645,6 +692,7 @@ TEST (StringVoice, RunsTheSameAloneAsSideBySideInTheBank)
     alone.prepare (rate, bank.getVoice (0).getLowestFrequency());
     alone.setGlide (120.0f);
     alone.configure (bank.getVoice (0).getSettings());
+    alone.snapToTargets(); // as the bank does for a string it switches on
 
     Xorshift32 noise (3);
     float out[2];
@@ -657,4 +705,45 @@ TEST (StringVoice, RunsTheSameAloneAsSideBySideInTheBank)
 
     EXPECT_EQ (alone.getEnergy(), bank.getVoice (0).getEnergy());
     EXPECT_GT (alone.getEnergy(), 0.0f);
+}
+
+TEST (StringResonatorBank, ModalTwinsFollowTheirStringsButStayOutOfTheSound)
+{
+    // Every configuration change reaches each live string's twin with the string's own
+    // settings; the twin keeps the Plain modal row whatever the string material. The blend
+    // toward the twins is 0, so they never run: strings ringing leave them without energy.
+    BankRig rig;
+    const struct { const char* change; std::function<void (StringResonatorBank&)> apply; } steps[] = {
+        { "retune", [] (StringResonatorBank& b) { b.retune (0, 48, 2.0f, 6, 7.0f, fixedSeed); } },
+        { "string parameters", [] (StringResonatorBank& b) { b.setStringParams (2.0f, 0.6f, 0.3f, 0.4f); } },
+        { "material Steel", [] (StringResonatorBank& b) { b.setMaterial (3); } },
+        { "transpose +7", [] (StringResonatorBank& b) { b.setTranspose (7.0f); } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.change);
+        step.apply (rig.bank);
+        ASSERT_EQ (rig.bank.getActiveCount(), 6);
+
+        for (int i = 0; i < rig.bank.getActiveCount(); ++i)
+        {
+            const auto& string = rig.bank.getVoice (i).getSettings();
+            const auto& twin = rig.bank.getModalTwin (i);
+            EXPECT_FLOAT_EQ (twin.settings.frequency, string.frequency) << i;
+            EXPECT_FLOAT_EQ (twin.settings.decay, string.decay) << i;
+            EXPECT_FLOAT_EQ (twin.settings.damping, string.damping) << i;
+            EXPECT_FLOAT_EQ (twin.settings.dispersion, string.dispersion) << i;
+            EXPECT_FLOAT_EQ (twin.settings.warmth, string.warmth) << i;
+            EXPECT_EQ (twin.getMaterial(), 0) << i;
+            EXPECT_GT (twin.getSlotGain (0), 0.0f) << i;  // prepared and configured
+        }
+
+        rig.run (4800, 0.3f);
+        for (int i = 0; i < rig.bank.getActiveCount(); ++i)
+        {
+            EXPECT_GT (rig.bank.getVoice (i).getEnergy(), 0.0f) << i;
+            EXPECT_EQ (rig.bank.getModalTwin (i).getEnergy(), 0.0f) << i;
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "framework/VoskPresetManager.h"
+#include "support/FileSizeCap.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ public:
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -177,12 +179,17 @@ TEST (VoskPresetManager, SaveThenLoadRoundTrip)
     EXPECT_EQ (f.manager.currentCategory, "User");
 
     // Saving over the same name replaces the file in place and leaves nothing beside it.
+    ASSERT_TRUE (f.manager.savePreset ("Aaa", "User", "User", ""));
+    ASSERT_TRUE (f.manager.savePreset ("Zzz", "User", "User", ""));
     f.processor.set ("gain", 0.75f);
     ASSERT_TRUE (f.manager.savePreset ("MyPreset", "User", "User", ""));
-    EXPECT_EQ (f.manager.allPresetNames, juce::StringArray { "MyPreset" });
+    EXPECT_EQ (f.manager.allPresetNames, (juce::StringArray { "Aaa", "MyPreset", "Zzz" }));
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
                                                                     | juce::File::ignoreHiddenFiles, "*"),
-               1);
+               3);
+    ASSERT_TRUE (f.manager.loadPreset ("Zzz"));
+    ASSERT_TRUE (f.manager.loadPreset ("MyPreset"));
+    EXPECT_EQ (f.processor.get ("gain"), 0.75f);
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
 }
 
@@ -324,8 +331,13 @@ TEST (VoskPresetManager, LoaderAcceptsOnlyAParameterState)
 
     f.manager.scanPresets();
 
+    // The hook (sample and curve in the plug-in) runs only for a file that will load.
+    int hookCalls = 0;
+    f.manager.onLoadXml = [&hookCalls] (const juce::XmlElement&) { ++hookCalls; };
+
     for (const auto& c : cases)
     {
+        const auto hookCallsBefore = hookCalls;
         f.processor.set ("gain", 0.9f);
         f.processor.set ("cutoff", 15000.0f);
         f.processor.set ("mode", 2.0f);
@@ -334,6 +346,7 @@ TEST (VoskPresetManager, LoaderAcceptsOnlyAParameterState)
         f.manager.isDirty = true;
 
         EXPECT_EQ (f.manager.loadPreset (c.name), c.loads) << c.name;
+        EXPECT_EQ (hookCalls, hookCallsBefore + (c.loads ? 1 : 0)) << c.name;
 
         if (c.loads)
         {
@@ -357,6 +370,7 @@ TEST (VoskPresetManager, LoaderAcceptsOnlyAParameterState)
     ASSERT_TRUE (vanished.file.deleteFile());
     EXPECT_FALSE (f.manager.applyPreset (vanished));
     EXPECT_FALSE (f.manager.loadPreset ("NoSuchPreset"));
+    EXPECT_FALSE (f.manager.loadPreset ("partial")); // names match case-sensitively
 }
 
 TEST (VoskPresetManager, ScanListsTheTreeInAStableOrder)
@@ -476,6 +490,37 @@ TEST (VoskPresetManager, SteppingWrapsAndKeepsToTheChosenCopy)
     EXPECT_EQ (f.processor.get ("gain"), 0.4f);
 }
 
+TEST (VoskPresetManager, SteppingPassesOverFilesThatDoNotLoad)
+{
+    PresetFixture f;
+    const auto root = f.root();
+    writeText (root.getChildFile ("a.xml"), presetXml (0.1f));
+    writeText (root.getChildFile ("b.xml"), "<VXPreset><PARAMS>"); // cut short
+    writeText (root.getChildFile ("c.xml"), "<layout/>");          // some other program's XML
+    writeText (root.getChildFile ("d.xml"), presetXml (0.4f));
+    f.manager.scanPresets();
+    ASSERT_EQ (f.manager.allPresetNames, (juce::StringArray { "a", "b", "c", "d" }));
+
+    ASSERT_TRUE (f.manager.loadPreset ("a"));
+    ASSERT_TRUE (f.manager.loadNextPreset());
+    EXPECT_EQ (f.manager.currentPresetName, "d");
+    EXPECT_EQ (f.processor.get ("gain"), 0.4f);
+    ASSERT_TRUE (f.manager.loadPreviousPreset());
+    EXPECT_EQ (f.manager.currentPresetName, "a");
+    ASSERT_TRUE (f.manager.loadPreviousPreset());
+    EXPECT_EQ (f.manager.currentPresetName, "d");
+
+    // Nothing loadable: false, and nothing changes.
+    ASSERT_TRUE (root.getChildFile ("a.xml").deleteFile());
+    ASSERT_TRUE (root.getChildFile ("d.xml").deleteFile());
+    f.manager.scanPresets();
+    f.manager.isDirty = true;
+    EXPECT_FALSE (f.manager.loadNextPreset());
+    EXPECT_FALSE (f.manager.loadPreviousPreset());
+    EXPECT_EQ (f.manager.currentPresetName, "d");
+    EXPECT_TRUE (f.manager.isDirty);
+}
+
 TEST (VoskPresetManager, FailedWritesReportFalse)
 {
     PresetFixture f;
@@ -499,4 +544,33 @@ TEST (VoskPresetManager, FailedWritesReportFalse)
 
     // No temporary files are left behind.
     EXPECT_EQ (f.root().findChildFiles (juce::File::findFiles, true, "*.tmp*").size(), 0);
+}
+
+TEST (VoskPresetManager, AWriteThatComesUpShortKeepsTheOldFile)
+{
+    PresetFixture f;
+    f.processor.set ("gain", 0.25f);
+    ASSERT_TRUE (f.manager.savePreset ("Keep", "User", "", ""));
+    const auto file = f.root().getChildFile ("User/Keep.xml");
+    const auto before = file.loadFileAsString();
+    ASSERT_GT (before.length(), 200);
+
+    f.manager.currentPresetName = "Other";
+    f.manager.isDirty = true;
+    f.processor.set ("gain", 0.75f);
+
+    bool saved = true;
+    {
+        const testsupport::FileSizeCap cap (100);
+        saved = f.manager.savePreset ("Keep", "User", "", "");
+    }
+
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (f.manager.currentPresetName, "Other");
+    EXPECT_TRUE (f.manager.isDirty);
+    EXPECT_EQ (f.root().findChildFiles (juce::File::findFiles, true, "*.tmp*").size(), 0);
+
+    ASSERT_TRUE (f.manager.loadPreset ("Keep"));
+    EXPECT_EQ (f.processor.get ("gain"), 0.25f);
 }

@@ -30,9 +30,9 @@ TEST (HostedPluck, RingsAtTheRootsPitch)
                                         { "rootNote", c.root }, { "material", c.material } })
             ASSERT_TRUE (setParameterFromText (*plugin, id, text, error)) << error;
 
-        // A second of silence first: a string that has just come on glides to its pitch over
-        // the retune glide time.
-        const int pluckAt = (int) kRate;
+        // Rendering prepares the plug-in, so its strings come on at their pitch: the pluck
+        // comes at once, with no time allowed for a glide.
+        const int pluckAt = 0;
         juce::AudioBuffer<float> input (2, 2 * (int) kRate);
         input.clear();
         juce::Random random (3);

@@ -8,8 +8,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -65,6 +67,20 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::String& fileName
         return nullptr;
     auto stream = std::make_unique<juce::MemoryInputStream> (r.data, (size_t) r.size, false);
     return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (stream)));
+}
+
+// RMS level in dB of windows of the given length, hopping by half a window: (first sample, level).
+std::vector<std::pair<int, float>> windowLevelsDb (const std::vector<float>& x, int window)
+{
+    std::vector<std::pair<int, float>> levels;
+    for (int at = 0; at + window <= (int) x.size(); at += window / 2)
+    {
+        double sum = 0.0;
+        for (int i = at; i < at + window; ++i)
+            sum += (double) x[(size_t) i] * x[(size_t) i];
+        levels.push_back ({ at, juce::Decibels::gainToDecibels ((float) std::sqrt (sum / window), -200.0f) });
+    }
+    return levels;
 }
 
 // Magnitude of one frequency in a block of samples (Goertzel).
@@ -229,6 +245,47 @@ TEST (EmbeddedAssets, ImagesHaveTheirFrameGeometry)
     EXPECT_LT (sum / count, 0.2);
 }
 
+TEST (EmbeddedAssets, BarLetteringStaysClearOfTheOutline)
+{
+    // On the rows through a frame's centre, the lettering (light, unsaturated pixels) keeps
+    // at least 8 px from the button's opaque edge on both sides, in both frames.
+    auto isLettering = [] (juce::Colour c)
+    {
+        return c.getAlpha() > 200 && c.getPerceivedBrightness() > 0.6f && c.getSaturation() < 0.3f;
+    };
+
+    for (const char* name : { "PREV.png", "NEXT.png", "BOTON_SAVE.png", "BOTON_LOAD.png" })
+    {
+        const auto strip = EmbeddedAssets::imageForFileName (name);
+        ASSERT_TRUE (strip.isValid()) << name;
+        const int frameSize = strip.getWidth();
+
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            int closest = frameSize, letteringPixels = 0;
+            const int centre = frame * frameSize + frameSize / 2;
+            for (int y = centre - 8; y <= centre + 8; ++y)
+            {
+                int left = 0, right = frameSize - 1;
+                while (left < right && strip.getPixelAt (left, y).getAlpha() <= 128)
+                    ++left;
+                while (right > left && strip.getPixelAt (right, y).getAlpha() <= 128)
+                    --right;
+
+                for (int x = left; x <= right; ++x)
+                {
+                    if (! isLettering (strip.getPixelAt (x, y)))
+                        continue;
+                    ++letteringPixels;
+                    closest = std::min ({ closest, x - left, right - x });
+                }
+            }
+            EXPECT_GT (letteringPixels, 20) << name << " frame " << frame;
+            EXPECT_GE (closest, 8) << name << " frame " << frame;
+        }
+    }
+}
+
 TEST (EmbeddedAssets, RibbonFramesLightUpInProportion)
 {
     const auto strip = EmbeddedAssets::imageForFileName ("slider_ribbon_vertical_280x3900_65f.png");
@@ -266,14 +323,18 @@ TEST (EmbeddedAssets, LayoutCoversTheEditorKeysInTheStoreFormat)
     auto* root = layout.getDynamicObject();
     ASSERT_NE (root, nullptr);
     EXPECT_FALSE (root->hasProperty ("syfPresetBar"));
-    EXPECT_GE (root->getProperties().size(), 130);
+    // Every key the editor places, including the FX panels' eight, and nothing else.
+    EXPECT_EQ (root->getProperties().size(), 132);
+    const juce::StringArray entryKeys { "x", "y", "w", "h", "image", "frames", "fontScale", "textColour", "textColour2", "z", "text" };
 
     for (const auto& entry : root->getProperties())
     {
         SCOPED_TRACE (entry.name.toString());
         const auto& e = entry.value;
         ASSERT_TRUE (e.isObject());
-        EXPECT_FALSE (e.hasProperty ("widget"));
+        EXPECT_TRUE (entry.name.toString().startsWith ("syf") || entry.name.toString().startsWith ("txr"));
+        for (const auto& property : e.getDynamicObject()->getProperties())
+            EXPECT_TRUE (entryKeys.contains (property.name.toString())) << property.name.toString();
         for (const char* key : { "x", "y", "w", "h" })
         {
             const double v = e[key];
@@ -354,22 +415,54 @@ TEST (EmbeddedAssets, SamplesAreShortCleanAndLoopWhereNamed)
                 steps.push_back (std::abs (x[n + 1] - x[n]));
             std::sort (steps.begin(), steps.end());
             EXPECT_LE (std::abs (x[start] - x[end - 1]), steps[steps.size() * 99 / 100]) << "channel " << ch;
+
+            // Played round the seam, the level stays inside the range the loop itself spans
+            // (50 ms windows, with 1 dB to spare): the blend into the loop start neither dips nor swells.
+            std::vector<float> played (x + start, x + end);
+            played.insert (played.end(), x + start, x + start + (end - start) / 2);
+            const auto levels = windowLevelsDb (played, (int) (0.05 * reader->sampleRate));
+            const int seamFrom = (end - start) - (int) (0.3 * reader->sampleRate);
+            const int seamTo = (end - start) + (int) (0.05 * reader->sampleRate);
+            float seamLow = 1000.0f, seamHigh = -1000.0f, restLow = 1000.0f, restHigh = -1000.0f;
+            for (const auto& [at, db] : levels)
+            {
+                if (at + (int) (0.05 * reader->sampleRate) > seamFrom && at < seamTo)
+                {
+                    seamLow = std::min (seamLow, db);
+                    seamHigh = std::max (seamHigh, db);
+                }
+                else
+                {
+                    restLow = std::min (restLow, db);
+                    restHigh = std::max (restHigh, db);
+                }
+            }
+            EXPECT_GE (seamLow, restLow - 1.0f) << "channel " << ch;
+            EXPECT_LE (seamHigh, restHigh + 1.0f) << "channel " << ch;
         }
     }
 }
 
 TEST (EmbeddedAssets, PitchedSamplesSoundTheirNamedNote)
 {
+    // Every sample whose name states a note.
     struct Case { const char* fileName; int midiNote; };
     const Case cases[] = {
+        { "P02_cathedral_bowed_fifth_F2_LOOP.wav", 41 },
         { "P03_tarafs_santur_pluck_D3.wav", 50 },
+        { "P04_tectonic_sub_E2_LOOP.wav", 40 },
+        { "P05_pulse_garden_drop_C4.wav", 60 },
+        { "P06_dub_cells_stab_C4.wav", 60 },
         { "P07_umber_bell_pluck_G4.wav", 67 },
-        { "P13_harp_of_glass_bell_C5.wav", 72 },
+        { "P10_driftwood_knock_A2_rr1.wav", 45 },
         { "P13_glass_C5 - Marker #2.wav", 72 },
+        { "P13_harp_of_glass_bell_C5.wav", 72 },
         { "P15_lydian_steel_bell_C4.wav", 60 },
         { "P16_kurd_handpan_C3.wav", 48 },
-        { "P02_cathedral_bowed_fifth_F2_LOOP.wav", 41 },
+        { "P20_whole_tone_wraith_pad_C4.wav", 60 },
     };
+
+    auto noteHz = [] (double midiNote) { return 440.0 * std::pow (2.0, (midiNote - 69.0) / 12.0); };
 
     for (const auto& c : cases)
     {
@@ -379,14 +472,15 @@ TEST (EmbeddedAssets, PitchedSamplesSoundTheirNamedNote)
         const int n = (int) std::min<juce::int64> (reader->lengthInSamples - 4410, 32768);
         juce::AudioBuffer<float> audio (1, n);
         ASSERT_TRUE (reader->read (&audio, 0, n, 2205, true, false));
+        const auto* x = audio.getReadPointer (0);
 
         // The strongest component within a semitone either side of the note lies on it:
         // searched in 5-cent steps, accepted within 25 cents.
-        const double target = 440.0 * std::pow (2.0, (c.midiNote - 69) / 12.0);
+        const double target = noteHz (c.midiNote);
         double bestCents = 0.0, bestMagnitude = -1.0;
         for (int cents = -100; cents <= 100; cents += 5)
         {
-            const double m = magnitudeAt (audio.getReadPointer (0), n, target * std::pow (2.0, cents / 1200.0), reader->sampleRate);
+            const double m = magnitudeAt (x, n, target * std::pow (2.0, cents / 1200.0), reader->sampleRate);
             if (m > bestMagnitude)
             {
                 bestMagnitude = m;
@@ -394,6 +488,18 @@ TEST (EmbeddedAssets, PitchedSamplesSoundTheirNamedNote)
             }
         }
         EXPECT_LE (std::abs (bestCents), 25.0);
+
+        // And the note is among the loudest: within 10 dB of the strongest semitone from C1 to C8.
+        double loudest = 0.0;
+        for (int note = 24; note <= 108; ++note)
+            loudest = std::max (loudest, magnitudeAt (x, n, noteHz (note), reader->sampleRate));
+        EXPECT_GT (juce::Decibels::gainToDecibels (magnitudeAt (x, n, target, reader->sampleRate) / loudest), -10.0);
+
+        // A looping sample tells a sampler the note it plays back at.
+        if (reader->metadataValues.containsKey ("NumSampleLoops") && reader->metadataValues["NumSampleLoops"].getIntValue() > 0)
+        {
+            EXPECT_EQ (reader->metadataValues["MidiUnityNote"].getIntValue(), c.midiNote);
+        }
     }
 }
 
@@ -471,4 +577,75 @@ TEST (EmbeddedAssets, PresetsMatchTheProcessorsParameters)
     ASSERT_NE (glacier, nullptr);
     EXPECT_TRUE (glacier->hasAttribute ("texSamplePath"));
     EXPECT_TRUE (glacier->getStringAttribute ("texSamplePath").isEmpty());
+}
+
+TEST (EmbeddedAssets, PresetsHaveTheirSavedFormsAndSamples)
+{
+    // Each embedded preset: the release or session that saved it (version), the sample its
+    // path ends in (empty: no path), and whether the host state it was saved from was left
+    // on its PARAMS element, with or without a sample path there.
+    enum HostState { none, withoutPath, withPath };
+    struct Case { const char* preset; const char* version; const char* sample; HostState hostState; };
+    const Case cases[] = {
+        { "Akebono Mist", "7.0", "SOMBREL EDIT (9).flac", none },
+        { "Black Tide", "7.0", "P19_black_tide_drone_LOOP.wav", none },
+        { "Cathedral of Texture", "7.0", "P02_cathedral_bowed_fifth_F2_LOOP.wav", none },
+        { "Cinder Veil", "3.0", "SOMBREL EDIT (58).flac", withPath },
+        { "Driftwood Knock", "7.0", "P10_driftwood_knock_A2_rr1.wav", none },
+        { "Dub Cells", "7.0", "P06_dub_cells_stab_C4.wav", none },
+        { "Ember Birds", "7.0", "P12_ember_spark_rr1.wav", none },
+        { "Glacier Drift II", "3.0", "", withPath },
+        { "Glacier Drift", "7.0", "", none },
+        { "Glass Vermin", "7.0", "P18_glass_vermin_shard.wav", none },
+        { "Harp of Glass", "7.0", "P13_harp_of_glass_bell_C5.wav", none },
+        { "Hollow Sun", "3.0", "New Sample 33_2LOOP.wav", withoutPath },
+        { "Kurd Handpan Drone", "7.0", "P16_kurd_handpan_C3.wav", none },
+        { "Lydian Bells", "7.0", "P15_lydian_steel_bell_C4.wav", none },
+        { "Marble Tide", "3.0", "SOMBREL EDIT (2).flac", withPath },
+        { "Paper Wind Drone", "3.0", "P11_paper_wind_drone_LOOP.wav", none },
+        { "Pulse Garden", "7.0", "P05_pulse_garden_drop_C4.wav", none },
+        { "Fenn Meridian", "3.0", "P13_glass_C5 - Marker #2.wav", none },
+        { "River Glass", "7.0", "P09_river_glass_stream_LOOP.wav", none },
+        { "Slow Machine", "7.0", "P08_slow_machine_woodblock.wav", none },
+        { "Tarafs Mist", "7.0", "P03_tarafs_santur_pluck_D3.wav", none },
+        { "Tectonic Sub", "7.0", "P04_tectonic_sub_E2_LOOP.wav", none },
+        { "Tomb Resonance", "7.0", "", none },
+        { "Umber Bells", "7.0", "P07_umber_bell_pluck_G4.wav", none },
+        { "Velvet Static", "3.0", "SOMBREL EDIT (7).flac", withoutPath },
+        { "Whole Tone Wraith", "7.0", "P20_whole_tone_wraith_pad_C4.wav", none },
+    };
+
+    int presetFiles = 0;
+    for (int i = 0; i < AssetData::namedResourceListSize; ++i)
+        presetFiles += juce::String (AssetData::originalFilenames[i]).endsWith (".xml") ? 1 : 0;
+    EXPECT_EQ (presetFiles, (int) std::size (cases));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.preset);
+        const auto xml = juce::XmlDocument::parse (assetText (juce::String (c.preset) + ".xml"));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("version"), c.version);
+
+        const bool userSave = juce::String (c.version) == "3.0";
+        const bool keepsFactoryNames = ! userSave || juce::String (c.preset) == "Paper Wind Drone";
+        EXPECT_EQ (xml->getStringAttribute ("author"), keepsFactoryNames ? "Fenn Marrow" : "");
+        EXPECT_EQ (xml->getStringAttribute ("description"), keepsFactoryNames ? "Ambient" : "");
+        for (const char* attribute : { "date", "texLoopStart", "texLoopEnd" })
+            EXPECT_EQ (xml->hasAttribute (attribute), userSave) << attribute;
+
+        // Saved on Windows, in the source tree of the machine that made it.
+        const auto path = xml->getStringAttribute ("texSamplePath");
+        EXPECT_EQ (path.fromLastOccurrenceOf ("\\", false, false), c.sample);
+        EXPECT_EQ (path.isEmpty(), juce::String (c.sample).isEmpty());
+        EXPECT_TRUE (path.isEmpty() || path.startsWith ("D:\\")) << path;
+        // A user save without a sample still wrote the (empty) attribute.
+        EXPECT_EQ (xml->hasAttribute ("texSamplePath"), userSave || path.isNotEmpty());
+
+        const auto* params = xml->getChildByName ("PARAMS");
+        ASSERT_NE (params, nullptr);
+        for (const char* attribute : { "editorWidth", "editorHeight", "currentPreset", "texLoopStart", "texLoopEnd" })
+            EXPECT_EQ (params->hasAttribute (attribute), c.hostState != none) << attribute;
+        EXPECT_EQ (params->hasAttribute ("texSamplePath"), c.hostState == withPath);
+    }
 }

@@ -1,11 +1,17 @@
 #include "FactoryContentInstaller.h"
+#include "engine/SampleLoopReader.h"
 #include "SombrelProcessor.h"
+#include "support/FileSizeCap.h"
 #include "support/TemporaryHome.h"
 
 #include <AssetData.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <map>
 
 namespace
@@ -176,6 +182,33 @@ TEST_F (FactoryInstall, TablePresetsCarryTheirRowValues)
         EXPECT_FLOAT_EQ (paramValue (*xml, c.id), c.value) << c.preset << " " << c.id;
     }
 
+    // Whole rows, field by field, as the table gives them: one of the twelve rows with shared
+    // values, two of the eight full rows, and a tracker with its note-following amount.
+    const char* const rowIds[] = { "tuningSet", "rootNote", "spreadOct", "density", "detuneCents", "decay", "damping",
+                                   "dispersion", "warmth", "driveIn", "exciteTilt", "transientEmph", "exciteHP", "exciteLP",
+                                   "bloom", "material", "width", "dryWet", "outGain", "stereoInput", "retuneGlide",
+                                   "reverbMix", "reverbSize", "reverbDecay", "reverbDamping", "delayMix", "delayTime",
+                                   "delayFeedback", "modDest", "modAmount", "modRateHz", "modSync", "modDiv", "modDir",
+                                   "noteFollow", "stringsOn", "textureOn", "exciteSrc", "morph" };
+    struct Row { const char* preset; float values[std::size (rowIds)]; };
+    const Row rows[] = {
+        { "Drum Tuner", { 4, 45, 2, 8, 3, 2.5f, 0.4f, 0, 0.2f, 4, 0, 0.9f, 20, 20000, 0, 0, 0.65f, 100, 0, 1, 60,
+                          0, 0.65f, 8, 0.15f, 0, 350, 0.35f, 0, 0, 1, 1, 5, 0, 0, 1, 0, 0, 50 } },
+        { "Sitar Breath", { 5, 55, 2.2f, 20, 12, 5.8f, 0.42f, 0.28f, 0.14f, 2, 0.08f, 0.72f, 110, 9200, 0.38f, 3, 0.64f, 55, 0, 1, 280,
+                            0.52f, 0.62f, 5.1f, 0.45f, 0.22f, 420, 0.28f, 5, 0.52f, 0.58f, 0, 3, 0, 0, 1, 0, 0, 50 } },
+        { "Slendro Field", { 12, 52, 2.5f, 22, 8, 4.2f, 0.2f, 0.15f, 0.12f, 0, 0.2f, 0.08f, 150, 8000, 0.1f, 3, 0.85f, 72, -1, 1, 200,
+                             0.35f, 0.65f, 4.8f, 0.4f, 0.22f, 620, 0.42f, 2, 0.45f, 0.12f, 0, 3, 2, 0, 1, 0, 0, 50 } },
+        { "Bass Tracker", { 4, 36, 2.5f, 12, 6, 6, 0.4f, 0.1f, 0.2f, 2, -0.2f, 0.4f, 40, 7000, 0.3f, 2, 0.75f, 100, 0, 1, 150,
+                            0.6f, 0.75f, 7, 0.5f, 0.25f, 600, 0.35f, 0, 0, 1, 1, 5, 0, 80, 1, 0, 0, 50 } },
+    };
+    for (const auto& row : rows)
+    {
+        const auto xml = factoryXml (row.preset);
+        ASSERT_NE (xml, nullptr) << row.preset;
+        for (size_t k = 0; k < std::size (rowIds); ++k)
+            EXPECT_FLOAT_EQ (paramValue (*xml, rowIds[k]), row.values[k]) << row.preset << " " << rowIds[k];
+    }
+
     const auto sitar = factoryXml ("Sitar Tarafs");
     ASSERT_NE (sitar, nullptr);
     EXPECT_EQ (sitar->getAttributeName (0), "presetName");
@@ -321,6 +354,42 @@ TEST_F (FactoryInstall, EmbeddedPresetsPointAtTheInstalledSamples)
     EXPECT_GT (paper->getIntAttribute ("texLoopEnd"), paper->getIntAttribute ("texLoopStart"));
 }
 
+TEST_F (FactoryInstall, InstalledLoopSamplesHandTheirLoopToTheSampler)
+{
+    ASSERT_TRUE (install());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::map<juce::String, SampleLoopPoints> loops;
+    for (const auto& file : samples.findChildFiles (juce::File::findFiles, false))
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        const auto loop = readSampleLoopPoints (file, (int) reader->lengthInSamples);
+        loops[file.getFileName()] = loop;
+
+        // The "_LOOP" files loop inside the sample, after a lead-in; the others have no loop.
+        EXPECT_EQ (loop.isValid(), file.getFileName().contains ("LOOP"));
+        if (loop.isValid())
+        {
+            EXPECT_GT (loop.start, 0);
+            EXPECT_LE (loop.end, (int) reader->lengthInSamples);
+        }
+    }
+
+    // A user save made with a looping sample kept the sample's own loop.
+    for (const char* preset : { "Hollow Sun", "Paper Wind Drone" })
+    {
+        const auto xml = factoryXml (preset);
+        ASSERT_NE (xml, nullptr) << preset;
+        const auto& loop = loops[juce::File (xml->getStringAttribute ("texSamplePath")).getFileName()];
+        ASSERT_TRUE (loop.isValid()) << preset;
+        EXPECT_EQ (xml->getIntAttribute ("texLoopStart"), loop.start) << preset;
+        EXPECT_EQ (xml->getIntAttribute ("texLoopEnd"), loop.end) << preset;
+    }
+}
+
 TEST_F (FactoryInstall, PurgeRemovesOnlyObsoleteFactoryFiles)
 {
     writeXml (factoryFile ("Old Pad"), "Old Pad", "Fenn Marrow", "Ambient", "7.0");
@@ -379,6 +448,30 @@ TEST_F (FactoryInstall, HalfFailedInstallWritesNoMarkerAndIsRepairedNextStart)
     EXPECT_EQ (marker.loadFileAsString(), "8.1");
 }
 
+TEST_F (FactoryInstall, FullDiskLeavesNoTruncatedFileAndNoMarker)
+{
+    // Every write past 4 kB comes up short, as on a full disk: larger presets and every
+    // sample fail, and none of them may be left behind cut off.
+    {
+        const testsupport::FileSizeCap cap (4096);
+        EXPECT_FALSE (install());
+    }
+
+    EXPECT_FALSE (marker.exists());
+
+    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, "*.xml"))
+        EXPECT_NE (juce::XmlDocument::parse (file), nullptr) << file.getFullPathName();
+
+    for (const auto& file : samples.findChildFiles (juce::File::findFiles, false))
+        EXPECT_EQ (file.getSize(), embeddedSample (file.getFileName()).getSize()) << file.getFileName();
+
+    EXPECT_EQ (root.findChildFiles (juce::File::findFiles, true, ".*").size(), 0);
+
+    EXPECT_TRUE (install());
+    EXPECT_EQ (marker.loadFileAsString(), "8.1");
+    EXPECT_EQ (factoryNames().size(), 48);
+}
+
 TEST (SombrelProcessorFactoryContent, FirstConstructionListsAndLoadsEveryFactoryPreset)
 {
     TemporaryHome home;
@@ -388,6 +481,24 @@ TEST (SombrelProcessorFactoryContent, FirstConstructionListsAndLoadsEveryFactory
     const auto product = home.getDocuments().getChildFile ("Fennmarrow").getChildFile ("Sombrel");
     EXPECT_EQ (product.getChildFile ("factory_version.txt").loadFileAsString(), "8.1");
     EXPECT_EQ (product.getChildFile ("Samples").getNumberOfChildFiles (juce::File::findFiles), 23);
+    for (const auto* name : { "Factory", "User", "Expansions" })
+        EXPECT_TRUE (product.getChildFile ("Presets").getChildFile (name).isDirectory()) << name;
+    EXPECT_EQ (manager.categories, (juce::StringArray { "", "Factory", "User" }));
+
+    // Three noise plucks over a quiet 220 Hz tone, for the strings, the note follower and the
+    // texture trigger to answer.
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    juce::AudioBuffer<float> input (2, (int) (0.9 * rate));
+    juce::Random random (7);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        const int sinceOnset = i % (int) (0.3 * rate);
+        const float burst = sinceOnset < 400 ? (random.nextFloat() * 2.0f - 1.0f) * 0.7f * (1.0f - (float) sinceOnset / 400.0f) : 0.0f;
+        const float tone = 0.1f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / (float) rate);
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, i, tone + burst);
+    }
 
     int factoryPresets = 0;
     for (const auto& preset : manager.presets)
@@ -395,8 +506,35 @@ TEST (SombrelProcessorFactoryContent, FirstConstructionListsAndLoadsEveryFactory
         if (! preset.isFactory)
             continue;
         ++factoryPresets;
-        EXPECT_EQ (preset.author, "Fenn Marrow") << preset.name;
-        EXPECT_TRUE (manager.applyPreset (preset)) << preset.name;
+        SCOPED_TRACE (preset.name.toStdString());
+        EXPECT_EQ (preset.author, "Fenn Marrow");
+        ASSERT_TRUE (manager.applyPreset (preset));
+
+        // A preset with a sample brings it along from the installed samples.
+        const auto xml = juce::XmlDocument::parse (preset.file);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (processor.getTextureEngine().getSample().getFilePath(), xml->getStringAttribute ("texSamplePath"));
+
+        // Rendered from a fresh start, the preset gives finite output above -50 dBFS.
+        processor.prepareToPlay (rate, blockSize);
+        juce::MidiBuffer midi;
+        bool finite = true;
+        float peak = 0.0f;
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        {
+            const int n = std::min (blockSize, input.getNumSamples() - start);
+            juce::AudioBuffer<float> block (2, n);
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, start, n);
+            processor.processBlock (block, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    finite = finite && std::isfinite (block.getSample (ch, i));
+            peak = std::max (peak, block.getMagnitude (0, n));
+        }
+        processor.releaseResources();
+        EXPECT_TRUE (finite);
+        EXPECT_GT (juce::Decibels::gainToDecibels (peak), -50.0f);
     }
     EXPECT_EQ (factoryPresets, 48);
 
@@ -405,4 +543,51 @@ TEST (SombrelProcessorFactoryContent, FirstConstructionListsAndLoadsEveryFactory
     EXPECT_FLOAT_EQ (processor.getParameterState().getRawParameterValue ("noteFollow")->load(), 80.0f);
     ASSERT_TRUE (manager.loadPreset ("Harp Tracker"));
     EXPECT_FLOAT_EQ (processor.getParameterState().getRawParameterValue ("noteFollow")->load(), 70.0f);
+}
+
+TEST (SombrelProcessorFactoryContent, MovedPresetsRootHoldsTheContentTheManagerLists)
+{
+    TemporaryHome home;
+    const auto parent = home.getFolder().getChildFile ("Moved");
+    const auto root = parent.getChildFile ("MyPresets");
+    ASSERT_TRUE (root.createDirectory());
+    const auto product = home.getDocuments().getChildFile ("Fennmarrow").getChildFile ("Sombrel");
+    ASSERT_TRUE (product.createDirectory());
+    ASSERT_TRUE (product.getChildFile ("preset_location.txt").replaceWithText (root.getFullPathName() + "\n"));
+
+    SombrelProcessor processor;
+    auto& manager = processor.getPresetManager();
+
+    // The manager's tree and the installer's marker and samples follow the moved root.
+    EXPECT_EQ (manager.getPresetsRoot(), root);
+    for (const auto* name : { "Factory", "User", "Expansions" })
+        EXPECT_TRUE (root.getChildFile (name).isDirectory()) << name;
+    EXPECT_EQ (parent.getChildFile ("factory_version.txt").loadFileAsString(), "8.1");
+    EXPECT_EQ (parent.getChildFile ("Samples").getNumberOfChildFiles (juce::File::findFiles), 23);
+    EXPECT_FALSE (product.getChildFile ("Presets").exists());
+    EXPECT_FALSE (product.getChildFile ("Samples").exists());
+
+    // Every factory file is listed under the name it carries.
+    int factoryPresets = 0;
+    for (const auto& preset : manager.presets)
+    {
+        if (preset.category != "Factory")
+            continue;
+        ++factoryPresets;
+        EXPECT_TRUE (preset.isFactory);
+        EXPECT_EQ (preset.file.getParentDirectory(), root.getChildFile ("Factory"));
+        const auto xml = juce::XmlDocument::parse (preset.file);
+        ASSERT_NE (xml, nullptr) << preset.name;
+        EXPECT_EQ (preset.name, xml->getStringAttribute ("presetName"));
+    }
+    EXPECT_EQ (factoryPresets, 48);
+
+    // An embedded preset brings its installed sample back through the load hook; one without a sample clears it.
+    auto& sample = processor.getTextureEngine().getSample();
+    ASSERT_TRUE (manager.loadPreset ("Black Tide"));
+    EXPECT_TRUE (sample.loaded.load());
+    EXPECT_EQ (sample.getFilePath(), parent.getChildFile ("Samples/P19_black_tide_drone_LOOP.wav").getFullPathName());
+    ASSERT_TRUE (manager.loadPreset ("Tomb Resonance"));
+    EXPECT_FALSE (sample.loaded.load());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
 }

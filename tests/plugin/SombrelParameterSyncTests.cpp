@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "engine/StringMeasurement.h"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +155,28 @@ TEST (SombrelParameterSync, StringChangesArePushedOnlyWhenTheyChange)
     h.processSilence (ProcessorHarness::kBlock);
     EXPECT_NEAR (bank.getVoiceFrequency (0), 48.999f, 0.01f);
     EXPECT_NEAR (bank.getVoiceFrequency (1), 65.406f, 0.01f);
+}
+
+TEST (SombrelParameterSync, FirstPluckAfterPrepareIsAtPitch)
+{
+    // A session reopened with its settings: the strings come on at prepareToPlay and
+    // the very first pluck rings at the root, not gliding in from elsewhere.
+    using namespace StringMeasurement;
+    for (const auto& [root, glideMs] : { std::pair { 45.0f, 500.0f }, { 69.0f, 120.0f }, { 81.0f, 500.0f } })
+    {
+        SCOPED_TRACE (root);
+        ProcessorHarness h (false);
+        for (const auto& [id, value] : { std::pair { "density", 1.0f }, { "detuneCents", 0.0f }, { "dryWet", 100.0f },
+                                         { "rootNote", root }, { "retuneGlide", glideMs } })
+            h.set (id, value);
+        h.processor->prepareToPlay (ProcessorHarness::kRate, ProcessorHarness::kBlock);
+
+        const auto pluck = testsupport::noiseBurst (9600, 240, 0.5f);
+        const auto out = h.process ({ pluck, pluck });
+
+        // 20 ms to 200 ms: well inside the glide time, where a glide would still be tens of cents off.
+        const std::vector<float> early (out[0].begin() + 960, out[0].end());
+        const double expected = midiToHz (root);
+        EXPECT_NEAR (centsBetween (peakFrequency (early, ProcessorHarness::kRate, expected, 100.0), expected), 0.0, 2.0);
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -149,6 +150,13 @@ TEST (SombrelProcessorState, RestoreHandlesEachStoredValue)
 
         return static_cast<juce::XmlElement*> (nullptr);
     };
+    // A preset that appears on disk after the last scan, in the root of this test's tree.
+    auto writeUnscannedPreset = []
+    {
+        const auto file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                              .getChildFile ("Fennmarrow/Sombrel/Presets/Unscanned.xml");
+        ASSERT_TRUE (file.replaceWithText ("<VXPreset><PARAMS/></VXPreset>"));
+    };
 
     const Case cases[] = {
         { "curve 0.2,0.8", [&] (auto& xml) { setCurve (xml, "0.2,0.8"); },
@@ -185,10 +193,31 @@ TEST (SombrelProcessorState, RestoreHandlesEachStoredValue)
               EXPECT_EQ (p.editorWidth, 1000);
               EXPECT_EQ (p.editorHeight, 600);
           } },
-        { "empty preset name keeps the manager's", [] (auto& xml) { xml.setAttribute ("currentPreset", ""); },
-          [] (auto& p) { EXPECT_EQ (p.getPresetManager().currentPresetName, "Kept"); } },
-        { "preset name", [] (auto& xml) { xml.setAttribute ("currentPreset", "Other"); },
-          [] (auto& p) { EXPECT_EQ (p.getPresetManager().currentPresetName, "Other"); } },
+        { "empty preset name keeps the manager's and does not rescan",
+          [&] (auto& xml)
+          {
+              xml.setAttribute ("currentPreset", "");
+              writeUnscannedPreset();
+          },
+          [] (auto& p)
+          {
+              EXPECT_EQ (p.getPresetManager().currentPresetName, "Kept");
+              EXPECT_FALSE (p.getPresetManager().allPresetNames.contains ("Unscanned"));
+          } },
+        { "preset name rescans",
+          [&] (auto& xml)
+          {
+              xml.setAttribute ("currentPreset", "Unscanned");
+              writeUnscannedPreset();
+          },
+          [] (auto& p)
+          {
+              auto& manager = p.getPresetManager();
+              EXPECT_EQ (manager.currentPresetName, "Unscanned");
+              EXPECT_TRUE (manager.allPresetNames.contains ("Unscanned"));
+              EXPECT_EQ (manager.currentIndex, manager.rootPresetNames.indexOf ("Unscanned"));
+              EXPECT_GE (manager.currentIndex, 0);
+          } },
         { "non-finite parameter values take the default",
           [&] (auto& xml)
           {
@@ -348,6 +377,58 @@ TEST (SombrelProcessorState, PresetsCarryTheCurveButNoHostLeftovers)
     EXPECT_NEAR (f.processor.getModCurve().getActiveHalf()[255], 1.0f, 0.0005f);
     EXPECT_NEAR (f.processor.getModCurve().getActiveHalf()[51], 0.2f, 0.0005f);
     runMessageLoop();
+}
+
+TEST (SombrelProcessorState, PresetRoundTripRestoresEveryParameterAndTheCurve)
+{
+    StateFixture f;
+    auto& manager = f.processor.getPresetManager();
+    juce::Random random (77);
+
+    scrambleParameters (f.processor, random);
+    f.processor.setModCurve (rampCurve());
+    std::map<juce::String, float> saved;
+
+    for (auto* p : f.processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->paramID;
+        saved[id] = rawValue (f.processor, id);
+    }
+
+    ASSERT_TRUE (manager.savePreset ("Everything", "User", "User", ""));
+
+    scrambleParameters (f.processor, random);
+    vosk::CurveData flat;
+    flat.points.fill (0.5f);
+    f.processor.setModCurve (flat);
+    manager.markDirty();
+
+    ASSERT_TRUE (manager.loadPreset ("Everything"));
+    EXPECT_FALSE (manager.isDirty);
+
+    for (const auto& [id, value] : saved)
+        EXPECT_EQ (rawValue (f.processor, id), value) << id;
+
+    // Three decimals in the file: within half a thousandth.
+    const auto expectedCurve = rampCurve();
+
+    for (int j = 0; j < 256; ++j)
+        EXPECT_NEAR (f.processor.getModCurve().getActiveHalf()[j], expectedCurve.points[(size_t) j], 0.0005f) << j;
+
+    runMessageLoop();
+
+    // A file with a curve but no parameter state fails before its extras are read.
+    const auto curveOnly = manager.getUserPresetFile ("CurveOnly");
+    ASSERT_TRUE (curveOnly.replaceWithText ("<VXPreset texLoopStart=\"1\" texLoopEnd=\"2\"><MODCURVE v=\"0.1\"/></VXPreset>"));
+    manager.scanPresets();
+    f.processor.setModCurve (flat);
+    setRaw (f.processor, "decay", 17.0f);
+
+    EXPECT_FALSE (manager.loadPreset ("CurveOnly"));
+    EXPECT_EQ (f.processor.getModCurve().getActiveHalf()[100], 0.5f);
+    EXPECT_EQ (rawValue (f.processor, "decay"), 17.0f);
+    EXPECT_EQ (manager.currentPresetName, "Everything");
+    EXPECT_FALSE (f.processor.isLoadingState.load());
 }
 
 namespace
@@ -532,5 +613,29 @@ TEST (SombrelProcessorState, UnloadableSampleKeepsTheCurrentSampleAndItsLoop)
         EXPECT_EQ (sample.loopEnd.load(), 50) << c.name;
     }
 
+    runMessageLoop();
+}
+
+TEST (SombrelProcessorState, WithoutAPresetTreeTheHostStateStillWorks)
+{
+    TemporaryHome home;
+
+    // Documents is a file, so no preset folder can be made under it.
+    ASSERT_TRUE (home.getDocuments().replaceWithText ("in the way"));
+
+    SombrelProcessor processor;
+    auto& manager = processor.getPresetManager();
+    EXPECT_TRUE (manager.presets.isEmpty());
+    EXPECT_TRUE (manager.categories.isEmpty());
+    EXPECT_FALSE (manager.savePreset ("Mine", "User", "User", ""));
+    EXPECT_FALSE (manager.loadNextPreset());
+    EXPECT_TRUE (manager.currentPresetName.isEmpty());
+    EXPECT_EQ (home.getDocuments().loadFileAsString(), "in the way");
+
+    setRaw (processor, "decay", 17.0f);
+    const auto state = saveState (processor);
+    SombrelProcessor fresh;
+    fresh.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (rawValue (fresh, "decay"), 17.0f);
     runMessageLoop();
 }

@@ -68,10 +68,13 @@ TEST (SombrelRealtimeSafety, ProcessBlockAllocatesNothingAfterPrepare)
     sampleFile.deleteFile();
 
     // The counter itself sees allocations.
-    testsupport::ScopedAllocationCount count;
-    auto* probe = new std::vector<float> (100);
-    EXPECT_GE (count.count(), 1);
-    delete probe;
+    if (testsupport::allocationCountingAvailable())
+    {
+        testsupport::ScopedAllocationCount count;
+        auto* probe = new std::vector<float> (100);
+        EXPECT_GE (count.count(), 1);
+        delete probe;
+    }
 }
 
 TEST (SombrelRealtimeSafety, SixtySecondsOfSilenceAfterExtremeSettingsStayFiniteAndClean)
@@ -117,4 +120,38 @@ TEST (SombrelRealtimeSafety, SixtySecondsOfSilenceAfterExtremeSettingsStayFinite
     auto& bank = h.processor->getStringBank();
     for (int i = 0; i < StringResonatorBank::maxStrings; ++i)
         EXPECT_TRUE (std::isfinite (bank.getPublishedLevel (i))) << i;
+}
+
+TEST (SombrelRealtimeSafety, BlocksLongerThanPreparedRunWithoutAllocating)
+{
+    // A host that sends more samples than it promised gets them processed in
+    // pieces; the buffers are not grown on the audio thread.
+    ProcessorHarness h;
+    for (int length : { 8193, 20000, 3 * 8192 })
+    {
+        SCOPED_TRACE (length);
+        juce::AudioBuffer<float> buffer (2, length);
+        const auto burst = testsupport::noiseBurst (length, 2000, 0.5f);
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, burst.data(), length);
+
+        long allocations = 0;
+        {
+            testsupport::ScopedAllocationCount count;
+            h.processor->processBlock (buffer, h.midi);
+            allocations = count.count();
+        }
+        EXPECT_EQ (allocations, 0);
+
+        // The published peaks cover the whole block, not only its last piece, which is
+        // ten times quieter. They are taken before the output guard, which moves the
+        // samples slightly: 5 % tolerance.
+        EXPECT_GT (buffer.getMagnitude (0, 0, 2000), 10.0f * buffer.getMagnitude (0, length - 100, 100));
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float published = ch == 0 ? h.processor->outputPeakLeft.load() : h.processor->outputPeakRight.load();
+            const float peak = buffer.getMagnitude (ch, 0, length);
+            EXPECT_NEAR (published, peak, 0.05f * peak) << "channel " << ch;
+        }
+    }
 }

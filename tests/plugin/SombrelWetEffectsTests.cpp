@@ -1,7 +1,10 @@
 #include "support/ProcessorHarness.h"
 
+#include "support/EngineTestSignals.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using testsupport::ProcessorHarness;
@@ -65,10 +68,30 @@ TEST (SombrelWetEffects, FrozenReverbHoldsItsTailAcrossAMutedMix)
 
 TEST (SombrelWetEffects, NoteTrackerPlucksTheStringNearestTheInputPitch)
 {
-    // Root A1 in Pent Minor: the strings sit at 45, 48, 50, 52, 55, 57, ... A steady A#2
+    // Root A1 in Pent Minor: the strings sit at 45, 48, 50, 52, 55, 57, ... A steady A#3
     // (note 58) is nearest to string 5 (note 57). The strings are fed from the (silent) texture
-    // layer, so only the tracker's noise burst can make them ring.
-    const auto levelsWithFollow = [] (float follow)
+    // layer, so only the tracker's noise burst can make them ring. The burst does not depend
+    // on the input's level: a sine, and a sung-like vowel from -40 dBFS to full scale, all
+    // pluck string 5 equally hard.
+    const auto vowelAt = [] (float peakDbfs)
+    {
+        auto v = testsignals::vowel (233.08, ProcessorHarness::kRate, 24000, 1.0f);
+        float peak = 0.0f;
+        for (const auto x : v)
+            peak = std::max (peak, std::abs (x));
+        const float gain = std::pow (10.0f, peakDbfs / 20.0f) / peak;
+        for (auto& x : v)
+            x *= gain;
+        return std::vector<std::vector<float>> { v, v };
+    };
+    const struct { const char* name; std::vector<std::vector<float>> input; } cases[] = {
+        { "sine at 0.2", sineInput (233.08, 0.2f, 24000) },
+        { "vowel at -40 dBFS", vowelAt (-40.0f) },
+        { "vowel at -12 dBFS", vowelAt (-12.0f) },
+        { "vowel at 0 dBFS", vowelAt (0.0f) },
+    };
+
+    const auto levelsWithFollow = [] (const std::vector<std::vector<float>>& input, float follow)
     {
         ProcessorHarness h;
         h.set ("rootNote", 45.0f);
@@ -77,7 +100,7 @@ TEST (SombrelWetEffects, NoteTrackerPlucksTheStringNearestTheInputPitch)
         h.set ("exciteSrc", 1.0f);       // "Texture"
         h.set ("noteFollow", follow);
         h.processSilence (4800);
-        h.process (sineInput (233.08, 0.2f, 24000));
+        h.process (input);
 
         std::vector<float> levels;
         auto& bank = h.processor->getStringBank();
@@ -86,15 +109,25 @@ TEST (SombrelWetEffects, NoteTrackerPlucksTheStringNearestTheInputPitch)
         return levels;
     };
 
-    const auto untracked = levelsWithFollow (0.0f);
-    const auto tracked = levelsWithFollow (100.0f);
-    ASSERT_GT (tracked.size(), 6u);
-    for (size_t i = 0; i < tracked.size(); ++i)
+    float firstPlucked = 0.0f;
+    for (const auto& c : cases)
     {
-        EXPECT_EQ (untracked[i], 0.0f) << i;
-        if (i == 5)
-            EXPECT_GT (tracked[i], 1e-3f);
-        else
-            EXPECT_EQ (tracked[i], 0.0f) << i;
+        SCOPED_TRACE (c.name);
+        const auto untracked = levelsWithFollow (c.input, 0.0f);
+        const auto tracked = levelsWithFollow (c.input, 100.0f);
+        ASSERT_GT (tracked.size(), 6u);
+        for (size_t i = 0; i < tracked.size(); ++i)
+        {
+            EXPECT_EQ (untracked[i], 0.0f) << i;
+            if (i == 5)
+                EXPECT_GT (tracked[i], 1e-3f);
+            else
+                EXPECT_EQ (tracked[i], 0.0f) << i;
+        }
+
+        // Same pluck whatever the input level: within 1 dB of the first case's.
+        if (firstPlucked == 0.0f)
+            firstPlucked = tracked[5];
+        EXPECT_NEAR (20.0 * std::log10 (tracked[5] / firstPlucked), 0.0, 1.0);
     }
 }

@@ -4,6 +4,16 @@
 #include <cstdlib>
 #include <new>
 
+// Sanitizer runtimes bring their own allocator; interposing malloc underneath them would mix
+// two heaps. Sanitizer builds therefore count nothing, and the allocation checks only speak
+// for the normal build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define SOMBREL_COUNT_ALLOCATIONS 0
+#else
+ #define SOMBREL_COUNT_ALLOCATIONS 1
+#endif
+
+#if SOMBREL_COUNT_ALLOCATIONS
 // glibc's own entry points, so the interposed functions below can forward to them.
 extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
@@ -62,10 +72,19 @@ void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+#else
+namespace
+{
+thread_local bool counting = false;
+thread_local long allocations = 0;
+} // namespace
+#endif
 
 namespace testsupport
 {
 long allocationsOnThisThread() noexcept { return allocations; }
+
+bool allocationCountingAvailable() noexcept { return SOMBREL_COUNT_ALLOCATIONS != 0; }
 
 ScopedAllocationCount::ScopedAllocationCount() noexcept
     : start (allocations), wasCounting (counting)

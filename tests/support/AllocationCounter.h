@@ -7,6 +7,9 @@ namespace testsupport
 {
 long allocationsOnThisThread() noexcept;
 
+/** False in sanitizer builds, where the allocator is left to the sanitizer and nothing is counted. */
+bool allocationCountingAvailable() noexcept;
+
 class ScopedAllocationCount
 {
 public:

@@ -189,10 +189,12 @@ inline Chunk inst (std::uint16_t beginId, std::uint16_t endId)
     return { "INST", w.bytes };
 }
 
+// A folder no other test process can pick too: CTest runs tests in parallel processes, and a
+// name that is merely free when looked at could be taken, and deleted, by another one.
 struct TempFolder
 {
     juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("sombrel-texture-test", "", false);
+                         .getChildFile ("sombrel-texture-test-" + juce::Uuid().toString());
     TempFolder() { dir.createDirectory(); }
     ~TempFolder() { dir.deleteRecursively(); }
 };

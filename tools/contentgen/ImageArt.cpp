@@ -80,8 +80,13 @@ juce::Image presetBarButton (const juce::String& lettering, const juce::Font& fo
         g.setColour (juce::Colours::black.withAlpha (0.5f));
         g.drawRoundedRectangle (body.expanded (1.5f), corner + 1.5f, 1.0f);
 
+        // Long words shrink until they clear the outline by a margin on both sides.
         const bool arrow = lettering.length() == 1;
-        auto textFont = font.withHeight (arrow ? 64.0f : (lettering.length() > 4 ? 25.0f : 32.0f));
+        constexpr float letteringMargin = 12.0f;
+        auto textFont = font.withHeight (arrow ? 64.0f : 32.0f);
+        const float roomForText = body.getWidth() - 2.0f * letteringMargin;
+        if (const float textWidth = textFont.getStringWidthFloat (lettering); textWidth > roomForText)
+            textFont = textFont.withHeight (textFont.getHeight() * roomForText / textWidth);
         g.setFont (textFont);
         const auto textArea = body.toNearestInt().translated (0, arrow ? -3 : 0);
 

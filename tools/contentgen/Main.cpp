@@ -72,8 +72,8 @@ int main (int argc, char* argv[])
         sampleInfo.push_back ({ s.fileName, s.audio.getNumSamples(), s.loopStart, s.loopEnd });
     }
 
-    for (auto& preset : PresetContent::build (sampleInfo))
-        assets.push_back (std::move (preset));
+    if (const auto presets = PresetContent::build (sampleInfo, assets); presets.failed())
+        return fail (presets.getErrorMessage());
 
     // The content itself, for listening and looking at.
     const auto resourcesFolder = outFolder.getChildFile ("Resources");

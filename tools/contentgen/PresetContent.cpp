@@ -1,5 +1,6 @@
 #include "PresetContent.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -100,29 +101,29 @@ namespace
               with (kFlowTexture, { { "tuningSet", 6 }, { "rootNote", 33 }, { "decay", 14 }, { "damping", 0.55 }, { "warmth", 0.35 },
                                     { "material", 4 }, { "dryWet", 70 }, { "texCutoff", 2500 }, { "reverbMix", 0.6 },
                                     { "reverbDecay", 12 }, { "reverbSize", 0.85 }, { "width", 0.9 }, { "modDest", 2 },
-                                    { "modAmount", 0.25 }, { "modSync", 0 }, { "modRateHz", 0.05 } }) },
+                                    { "modAmount", 0.25 }, { "modSync", 0 }, { "modRateHz", 0.05 }, { "outGain", -3 } }) },
             { "Cathedral of Texture", Form::factory, "P02_cathedral_bowed_fifth_F2_LOOP.wav", Curve::triangle,
               with (kFlowTexture, { { "tuningSet", 6 }, { "rootNote", 41 }, { "decay", 12 }, { "damping", 0.4 }, { "spreadOct", 3 },
                                     { "dryWet", 65 }, { "reverbMix", 0.65 }, { "reverbSize", 0.9 }, { "reverbDecay", 14 },
                                     { "reverbDamping", 0.35 }, { "texDryWet", 55 }, { "modDest", 6 }, { "modAmount", 0.2 },
-                                    { "modSync", 1 }, { "modDiv", 2 } }) },
+                                    { "modSync", 1 }, { "modDiv", 2 }, { "outGain", -3 } }) },
             { "Cinder Veil", Form::userSaveHostState, "SOMBREL EDIT (58).flac", Curve::pulse,
               with (kTriggerTexture, { { "tuningSet", 2 }, { "rootNote", 45 }, { "decay", 7 }, { "dispersion", 0.2 },
                                        { "delayMix", 0.2 }, { "delayTime", 480 }, { "delayFeedback", 0.4 }, { "dryWet", 55 },
-                                       { "reverbMix", 0.35 }, { "warmth", 0.3 }, { "texCutoff", 5200 }, { "texReso", 0.2 } }) },
+                                       { "reverbMix", 0.35 }, { "warmth", 0.3 }, { "texCutoff", 5200 }, { "texReso", 0.2 }, { "outGain", 3 } }) },
             { "Driftwood Knock", Form::factory, "P10_driftwood_knock_A2_rr1.wav", Curve::rampDown,
               with (kTriggerTexture, { { "tuningSet", 3 }, { "rootNote", 45 }, { "decay", 3.5 }, { "damping", 0.5 },
                                        { "material", 6 }, { "transientEmph", 0.6 }, { "dryWet", 55 }, { "reverbMix", 0.3 },
-                                       { "texVariation", 0.35 }, { "exciteSrc", 1 } }) },
+                                       { "texVariation", 0.35 }, { "exciteSrc", 1 }, { "outGain", -3 } }) },
             { "Dub Cells", Form::factory, "P06_dub_cells_stab_C4.wav", Curve::pulse,
               with (kTriggerTexture, { { "tuningSet", 2 }, { "rootNote", 48 }, { "decay", 4 }, { "delayMix", 0.35 },
                                        { "delayTime", 375 }, { "delayFeedback", 0.55 }, { "dryWet", 50 }, { "reverbMix", 0.25 },
                                        { "texCutoff", 3500 }, { "texReso", 0.35 }, { "modDest", 13 }, { "modAmount", 0.4 },
-                                       { "modSync", 1 }, { "modDiv", 6 } }) },
+                                       { "modSync", 1 }, { "modDiv", 6 }, { "outGain", -3 } }) },
             { "Ember Birds", Form::factory, "P12_ember_spark_rr1.wav", Curve::drift,
               with (kTriggerTexture, { { "tuningSet", 3 }, { "rootNote", 64 }, { "decay", 5 }, { "material", 5 },
                                        { "texVariation", 0.6 }, { "texTune", 12 }, { "dryWet", 50 }, { "reverbMix", 0.45 },
-                                       { "delayMix", 0.2 }, { "delayTime", 260 }, { "width", 1 } }) },
+                                       { "delayMix", 0.2 }, { "delayTime", 260 }, { "width", 1 }, { "outGain", 4 } }) },
             { "Glacier Drift II", Form::userSaveHostState, "", Curve::sine,
               { { "tuningSet", 15 }, { "rootNote", 52 }, { "decay", 16 }, { "damping", 0.15 }, { "reverbMix", 0.7 },
                 { "reverbSize", 0.95 }, { "reverbDecay", 20 }, { "width", 1 }, { "dryWet", 60 }, { "modDest", 1 },
@@ -133,13 +134,13 @@ namespace
             { "Glass Vermin", Form::factory, "P18_glass_vermin_shard.wav", Curve::rampUp,
               with (kTriggerTexture, { { "tuningSet", 14 }, { "rootNote", 72 }, { "decay", 2.5 }, { "material", 5 },
                                        { "dispersion", 0.5 }, { "texPitchFollow", 0.3 }, { "dryWet", 50 }, { "reverbMix", 0.3 },
-                                       { "exciteHP", 300 } }) },
+                                       { "exciteHP", 300 }, { "outGain", -3 } }) },
             { "Harp of Glass", Form::factory, "P13_harp_of_glass_bell_C5.wav", Curve::triangle,
               with (kTriggerTexture, { { "tuningSet", 1 }, { "rootNote", 60 }, { "decay", 6 }, { "material", 5 },
                                        { "dryWet", 55 }, { "reverbMix", 0.45 }, { "reverbSize", 0.7 }, { "texDryWet", 60 } }) },
             { "Hollow Sun", Form::userSaveHostState, "New Sample 33_2LOOP.wav", Curve::sine,
               with (kFlowTexture, { { "tuningSet", 8 }, { "rootNote", 45 }, { "decay", 10 }, { "dryWet", 60 },
-                                    { "reverbMix", 0.5 }, { "reverbSize", 0.75 }, { "warmth", 0.25 } }) },
+                                    { "reverbMix", 0.5 }, { "reverbSize", 0.75 }, { "warmth", 0.25 }, { "outGain", -3 } }) },
             { "Kurd Handpan Drone", Form::factory, "P16_kurd_handpan_C3.wav", Curve::triangle,
               with (kTriggerTexture, { { "tuningSet", 20 }, { "rootNote", 48 }, { "decay", 7 }, { "material", 3 },
                                        { "dryWet", 55 }, { "reverbMix", 0.4 }, { "texDryWet", 55 } }) },
@@ -171,7 +172,7 @@ namespace
                                        { "reverbMix", 0.4 }, { "material", 3 } }) },
             { "Tectonic Sub", Form::factory, "P04_tectonic_sub_E2_LOOP.wav", Curve::triangle,
               with (kFlowTexture, { { "tuningSet", 6 }, { "rootNote", 40 }, { "decay", 8 }, { "damping", 0.6 },
-                                    { "warmth", 0.5 }, { "material", 4 }, { "dryWet", 55 }, { "outGain", -2 } }) },
+                                    { "warmth", 0.5 }, { "material", 4 }, { "dryWet", 55 }, { "outGain", -5 } }) },
             { "Tomb Resonance", Form::factory, "", Curve::drift,
               { { "tuningSet", 2 }, { "rootNote", 36 }, { "decay", 18 }, { "damping", 0.7 }, { "material", 4 },
                 { "reverbMix", 0.65 }, { "reverbSize", 0.9 }, { "reverbDecay", 18 }, { "dryWet", 60 }, { "warmth", 0.4 } } },
@@ -183,7 +184,8 @@ namespace
                                     { "texCutoff", 3000 }, { "dryWet", 55 }, { "reverbMix", 0.45 } }) },
             { "Whole Tone Wraith", Form::factory, "P20_whole_tone_wraith_pad_C4.wav", Curve::sine,
               with (kFlowTexture, { { "tuningSet", 17 }, { "rootNote", 60 }, { "decay", 12 }, { "dryWet", 60 },
-                                    { "reverbMix", 0.6 }, { "reverbSize", 0.85 }, { "reverbDecay", 12 } }) },
+                                    { "reverbMix", 0.6 }, { "reverbSize", 0.85 }, { "reverbDecay", 12 },
+                                    { "outGain", -4 } }) },
         };
     }
 
@@ -220,12 +222,31 @@ namespace
         return nullptr;
     }
 
+    // A design that names an unknown parameter or sample, or a value outside its range,
+    // would reach users as a preset that quietly sounds other than designed.
+    juce::Result check (const PresetDesign& design, const std::vector<PresetContent::SampleInfo>& samples)
+    {
+        const juce::String name (design.name);
+        if (juce::String (design.sample).isNotEmpty() && findSample (samples, design.sample) == nullptr)
+            return juce::Result::fail (name + ": no sample named " + design.sample);
+
+        const auto table = parameterTable();
+        for (const auto& setting : design.settings)
+        {
+            const auto def = std::find_if (table.begin(), table.end(), [&] (const ParamDef& d) { return juce::String (d.id) == setting.id; });
+            if (def == table.end())
+                return juce::Result::fail (name + ": no parameter " + setting.id);
+            if (! (setting.value >= def->minimum && setting.value <= def->maximum))
+                return juce::Result::fail (name + ": " + setting.id + " = " + juce::String (setting.value) + " is out of range");
+        }
+        return juce::Result::ok();
+    }
+
     juce::MemoryBlock writePreset (const PresetDesign& design, const std::vector<PresetContent::SampleInfo>& samples, int index)
     {
         const bool userSave = design.form != Form::factory;
         const juce::String sampleName (design.sample);
         const auto* sample = findSample (samples, sampleName);
-        jassert (sampleName.isEmpty() || sample != nullptr);
 
         const juce::String samplePath = sampleName.isEmpty() ? juce::String() : kSourceSampleFolder + sampleName;
         const int loopStart = sample == nullptr ? 0 : juce::jmax (0, sample->loopStart);
@@ -272,7 +293,6 @@ namespace
             for (const auto& s : design.settings)
                 if (juce::String (s.id) == def.id)
                     value = s.value;
-            jassert (value >= def.minimum && value <= def.maximum);
             auto* param = params->createNewChildElement ("PARAM");
             param->setAttribute ("id", def.id);
             param->setAttribute ("value", juce::String (value));
@@ -288,12 +308,15 @@ namespace
 
 namespace PresetContent
 {
-std::vector<ContentFile> build (const std::vector<SampleInfo>& samples)
+juce::Result build (const std::vector<SampleInfo>& samples, std::vector<ContentFile>& files)
 {
-    std::vector<ContentFile> files;
     int index = 0;
     for (const auto& design : designs())
+    {
+        if (const auto checked = check (design, samples); checked.failed())
+            return checked;
         files.push_back ({ juce::String (design.name) + ".xml", writePreset (design, samples, index++) });
-    return files;
+    }
+    return juce::Result::ok();
 }
 }

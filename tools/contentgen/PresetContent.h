@@ -14,5 +14,7 @@ namespace PresetContent
         int loopEnd = -1;
     };
 
-    std::vector<ContentFile> build (const std::vector<SampleInfo>& samples);
+    // Appends the preset files; fails on a design that names an unknown sample or
+    // parameter or sets a value outside its range.
+    juce::Result build (const std::vector<SampleInfo>& samples, std::vector<ContentFile>& files);
 }

@@ -142,42 +142,86 @@ namespace
             buffer.applyGain (peakLevel / peak);
     }
 
-    // A looping sample: [0, loopStart) is the lead-in, [loopStart, total) repeats.
-    // The generator renders `fade` samples past the end; the last `fade` samples
-    // of the loop blend into the material just before loopStart, so the jump
-    // from the end back to loopStart continues the waveform.
-    RenderedSample makeLoop (const juce::String& name, int channels, double leadInSeconds, double loopSeconds,
+    // Normalised correlation of two equally long stretches of every channel.
+    // channel -1 takes every channel together.
+    double correlation (const juce::AudioBuffer<float>& buffer, int firstStart, int secondStart, int length, int channel = -1)
+    {
+        double cross = 0.0, firstEnergy = 0.0, secondEnergy = 0.0;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            if (channel >= 0 && ch != channel)
+                continue;
+            const auto* x = buffer.getReadPointer (ch);
+            for (int i = 0; i < length; ++i)
+            {
+                const double a = x[firstStart + i], b = x[secondStart + i];
+                cross += a * b;
+                firstEnergy += a * a;
+                secondEnergy += b * b;
+            }
+        }
+        const double norm = std::sqrt (firstEnergy * secondEnergy);
+        return norm > 0.0 ? cross / norm : 0.0;
+    }
+
+    // A looping sample: [0, loopStart) is the lead-in, [loopStart, loopStart + length) repeats.
+    // The loop length is chosen within loopSearchSeconds below the nominal one so that the
+    // loop's tail lines up in phase with the material just before loopStart; the last `fade`
+    // samples of the loop then blend into that material, so the jump from the end back to
+    // loopStart continues the waveform without a dip or a bump in level.
+    constexpr double loopSearchSeconds = 0.03;
+    constexpr double loopFadeSeconds = 0.25;
+
+    RenderedSample makeLoop (const juce::String& name, int channels, double leadInSeconds, double loopSeconds, int unityNote,
                              const std::function<void (juce::AudioBuffer<float>&)>& render)
     {
         const int loopStart = samples (leadInSeconds);
-        const int loopLength = samples (loopSeconds);
-        const int total = loopStart + loopLength;
-        const int fade = juce::jmin (loopStart, samples (0.25));
+        const int nominalLength = samples (loopSeconds);
+        const int fade = juce::jmin (loopStart, samples (loopFadeSeconds));
 
-        juce::AudioBuffer<float> raw (channels, total);
+        juce::AudioBuffer<float> raw (channels, loopStart + nominalLength);
         raw.clear();
         render (raw);
 
+        int loopLength = nominalLength;
+        double bestMatch = -2.0;
+        for (int length = nominalLength - samples (loopSearchSeconds); length <= nominalLength; ++length)
+        {
+            const double match = correlation (raw, loopStart + length - fade, loopStart - fade, fade);
+            if (match > bestMatch)
+            {
+                bestMatch = match;
+                loopLength = length;
+            }
+        }
+
+        // Gains that keep the power constant for material with the channel's correlation:
+        // equal-power for unrelated noise, close to linear for material in phase.
+        const int total = loopStart + loopLength;
         for (int ch = 0; ch < channels; ++ch)
         {
+            const double rho = juce::jlimit (0.0, 1.0, correlation (raw, total - fade, loopStart - fade, fade, ch));
             auto* x = raw.getWritePointer (ch);
             for (int i = 0; i < fade; ++i)
             {
                 const int n = total - fade + i;
-                const float t = ((float) i + 0.5f) / (float) fade;
-                const float toHead = std::sin (t * juce::MathConstants<float>::halfPi);
-                const float toTail = std::cos (t * juce::MathConstants<float>::halfPi);
-                x[n] = x[n] * toTail + x[n - loopLength] * toHead;
+                const double toHead = ((double) i + 0.5) / (double) fade;
+                const double toTail = 1.0 - toHead;
+                const double norm = std::sqrt (toHead * toHead + toTail * toTail + 2.0 * rho * toHead * toTail);
+                x[n] = (float) ((x[n] * toTail + x[n - loopLength] * toHead) / norm);
             }
         }
 
         RenderedSample s;
         s.fileName = name;
-        s.audio = std::move (raw);
+        s.audio.setSize (channels, total);
+        for (int ch = 0; ch < channels; ++ch)
+            s.audio.copyFrom (ch, 0, raw, ch, 0, total);
         fadeEdges (s.audio, 0.02, 0.0);
         normalise (s.audio);
         s.loopStart = loopStart;
         s.loopEnd = total;
+        s.unityNote = unityNote;
         return s;
     }
 
@@ -240,7 +284,7 @@ namespace
         std::vector<RenderedSample> out;
 
         // Warm open-fifth drone with a slow shimmer on top.
-        out.push_back (makeLoop ("New Sample 33_2LOOP.wav", 2, 0.5, 3.0, [] (juce::AudioBuffer<float>& b)
+        out.push_back (makeLoop ("New Sample 33_2LOOP.wav", 2, 0.5, 3.0, 45, [] (juce::AudioBuffer<float>& b)
         {
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -258,7 +302,7 @@ namespace
         }));
 
         // Two bowed strings a fifth apart (F and C), bow noise on each.
-        out.push_back (makeLoop ("P02_cathedral_bowed_fifth_F2_LOOP.wav", 2, 0.6, 3.0, [] (juce::AudioBuffer<float>& b)
+        out.push_back (makeLoop ("P02_cathedral_bowed_fifth_F2_LOOP.wav", 2, 0.6, 3.0, 41, [] (juce::AudioBuffer<float>& b)
         {
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -288,7 +332,7 @@ namespace
         }));
 
         // Sub drone on E with its lower octave and a slow swell.
-        out.push_back (makeLoop ("P04_tectonic_sub_E2_LOOP.wav", 1, 0.4, 3.0, [] (juce::AudioBuffer<float>& b)
+        out.push_back (makeLoop ("P04_tectonic_sub_E2_LOOP.wav", 1, 0.4, 3.0, 40, [] (juce::AudioBuffer<float>& b)
         {
             Rng rng (41u);
             auto* x = b.getWritePointer (0);
@@ -303,7 +347,7 @@ namespace
             addBreathingNoise (x, n, rng, 120.0, 0.5, 0.33, 2.0, 0.08f);
         }));
 
-        // Water drop: a sine that rises into the note and dies quickly.
+        // Water drop: a sine that falls from above, settles on the note from just below and dies quickly.
         out.push_back (makeOneShot ("P05_pulse_garden_drop_C4.wav", 1, 0.7, [] (juce::AudioBuffer<float>& b)
         {
             auto* x = b.getWritePointer (0);
@@ -311,7 +355,7 @@ namespace
             for (int i = 0; i < b.getNumSamples(); ++i)
             {
                 const double t = i / sr;
-                const double f = hz (60) * (1.0 + 0.6 * std::exp (-t / 0.012)) * (1.0 + 0.04 * (1.0 - std::exp (-t / 0.05)));
+                const double f = hz (60) * (1.0 + 0.6 * std::exp (-t / 0.012)) * (1.0 - 0.04 * std::exp (-t / 0.05));
                 phase += twoPi * f / sr;
                 x[i] = (float) (std::sin (phase) * std::exp (-t / 0.12) * juce::jmin (1.0, t / 0.002));
             }
@@ -363,7 +407,7 @@ namespace
         }));
 
         // Stream: bubbling band-passed noise with glassy sparkles.
-        out.push_back (makeLoop ("P09_river_glass_stream_LOOP.wav", 2, 0.4, 3.0, [] (juce::AudioBuffer<float>& b)
+        out.push_back (makeLoop ("P09_river_glass_stream_LOOP.wav", 2, 0.4, 3.0, 60, [] (juce::AudioBuffer<float>& b)
         {
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -399,7 +443,7 @@ namespace
         }));
 
         // Wind through paper: slowly sweeping band-passed noise.
-        out.push_back (makeLoop ("P11_paper_wind_drone_LOOP.wav", 2, 0.5, 3.0, [] (juce::AudioBuffer<float>& b)
+        out.push_back (makeLoop ("P11_paper_wind_drone_LOOP.wav", 2, 0.5, 3.0, 60, [] (juce::AudioBuffer<float>& b)
         {
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -493,7 +537,7 @@ namespace
         }));
 
         // Dark tide: a low cluster under a rumbling undertow.
-        out.push_back (makeLoop ("P19_black_tide_drone_LOOP.wav", 2, 0.5, 3.0, [] (juce::AudioBuffer<float>& b)
+        out.push_back (makeLoop ("P19_black_tide_drone_LOOP.wav", 2, 0.5, 3.0, 33, [] (juce::AudioBuffer<float>& b)
         {
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -608,7 +652,7 @@ namespace
             metadata.set ("Loop0End", juce::String (s.loopEnd));
             metadata.set ("Loop0Fraction", "0");
             metadata.set ("Loop0PlayCount", "0");
-            metadata.set ("MidiUnityNote", "60");
+            metadata.set ("MidiUnityNote", juce::String (s.unityNote));
         }
 
         {

@@ -11,6 +11,7 @@ struct RenderedSample
     juce::AudioBuffer<float> audio;
     int loopStart = -1; // first looped sample, -1 when the file has no loop
     int loopEnd = -1;   // first sample after the loop
+    int unityNote = 60; // MIDI note the loop sounds at when played back unchanged
     juce::MemoryBlock encoded;
 };
 

@@ -55,6 +55,10 @@ NoteTracker::Pluck NoteTracker::process (const float* left, const float* right, 
         peak = std::max (peak, std::abs (x));
     }
 
+    // Asked every block, quiet ones included: the follower spreads its analysis over the
+    // calls it gets, and a phrase resuming after a pause must not find it all due at once.
+    const auto [note, confidence] = follower.estimatePitch();
+
     // Silence lets the same note pluck again after a pause. A NaN peak counts as silence.
     if (! (peak >= silencePeak))
     {
@@ -62,7 +66,6 @@ NoteTracker::Pluck NoteTracker::process (const float* left, const float* right, 
         return {};
     }
 
-    const auto [note, confidence] = follower.estimatePitch();
     if (! (confidence >= minConfidence) || ! std::isfinite (note))
         return {};
 

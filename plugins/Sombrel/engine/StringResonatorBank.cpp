@@ -129,12 +129,17 @@ void StringResonatorBank::retune (int tuningSet, int rootNote, float spreadOctav
         baseFrequency[(size_t) i] = (float) (440.0 * std::pow (2.0, semitones / 12.0));
 
         auto& voice = voices[(size_t) i];
-        if (state[(size_t) i] == stringOff)
+        const bool wasOff = state[(size_t) i] == stringOff;
+        if (wasOff)
             voice.reset();
 
         state[(size_t) i] = stringSounding;
         voice.setInputGain (1.0f);
         configureString (i);
+
+        // A silent string has no pitch to glide from: it starts at its own.
+        if (wasOff)
+            voice.snapToTargets();
     }
 
     for (int i = n; i < capacity; ++i)

@@ -59,6 +59,7 @@ public:
     float getVoiceFrequency (int index) const noexcept;     // configured Hz, 0 outside the capacity
     int getStringState (int index) const noexcept;
     const StringVoice& getVoice (int index) const noexcept  { return voices[(size_t) clampIndex (index)]; }
+    const ModalResonator& getModalTwin (int index) const noexcept { return modals[(size_t) clampIndex (index)]; }
     float getTranspose() const noexcept                     { return transposeSemitones; }
     float getWidth() const noexcept                         { return width; }
     bool isSuspended() const noexcept                       { return suspended; }
