@@ -55,7 +55,7 @@ namespace
 
 juce::AudioBuffer<float> makeDemoInput (double sampleRate)
 {
-    juce::AudioBuffer<float> buffer (2, (int) (4.0 * sampleRate));
+    juce::AudioBuffer<float> buffer (2, (int) (7.0 * sampleRate));
     buffer.clear();
     juce::Random random (20261212);
 

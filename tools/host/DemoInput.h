@@ -4,7 +4,8 @@
 
 namespace sombrel::host
 {
-/** A few plucked notes and a drum-like burst, about four seconds of stereo audio:
-    something that shows what the plug-in does to a real input. */
+/** A few plucked notes and a drum-like burst, then three seconds of silence for the strings
+    and the reverb to ring out: seven seconds of stereo audio that show what the plug-in does
+    to a real input. */
 juce::AudioBuffer<float> makeDemoInput (double sampleRate);
 } // namespace sombrel::host
