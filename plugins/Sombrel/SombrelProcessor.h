@@ -71,7 +71,8 @@ public:
 
 private:
     void writeSampleAttributes (juce::XmlElement& xml) const;
-    void restoreSample (const juce::XmlElement& xml);
+    // True when the sample now is the one the element names (loaded, or cleared for none).
+    bool restoreSample (const juce::XmlElement& xml);
     void postLoadingStateClear();
 
     void updateParameters (int numSamples) noexcept;

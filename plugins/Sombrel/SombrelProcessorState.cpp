@@ -65,10 +65,9 @@ void SombrelProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (presetName.isNotEmpty())
             presetManager.setCurrentPresetName (presetName);
 
-        restoreSample (*xml);
-
-        // The stored points override the ones the file carries.
-        if (xml->hasAttribute (loopStartAttribute) && xml->hasAttribute (loopEndAttribute))
+        // The stored points override the ones the file carries; they belong to the stored
+        // sample, so a sample that failed to load keeps its own.
+        if (restoreSample (*xml) && xml->hasAttribute (loopStartAttribute) && xml->hasAttribute (loopEndAttribute))
             textureEngine.getSample().setLoopPoints (xml->getIntAttribute (loopStartAttribute),
                                                      xml->getIntAttribute (loopEndAttribute));
     }
@@ -99,9 +98,7 @@ void SombrelProcessor::readPresetExtras (const juce::XmlElement& root)
     isLoadingState = true;
     postLoadingStateClear();
 
-    restoreSample (root);
-
-    if (root.hasAttribute (loopStartAttribute) && root.hasAttribute (loopEndAttribute))
+    if (restoreSample (root) && root.hasAttribute (loopStartAttribute) && root.hasAttribute (loopEndAttribute))
         textureEngine.getSample().setLoopPoints (root.getIntAttribute (loopStartAttribute),
                                                  root.getIntAttribute (loopEndAttribute));
 
@@ -129,16 +126,18 @@ void SombrelProcessor::writeSampleAttributes (juce::XmlElement& xml) const
     xml.setAttribute (loopEndAttribute, sample.loopEnd.load());
 }
 
-void SombrelProcessor::restoreSample (const juce::XmlElement& xml)
+bool SombrelProcessor::restoreSample (const juce::XmlElement& xml)
 {
     const auto path = xml.getStringAttribute (samplePathAttribute);
 
     // Stored paths come from other machines and old sessions: only an absolute path to
-    // an existing file is tried. A load that fails keeps the current sample.
+    // an existing file is tried. A load that fails keeps the current sample and is not
+    // reported to the user; the host or preset restore goes on.
     if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
-        textureEngine.loadSample (juce::File (path));
-    else
-        textureEngine.clearSample();
+        return textureEngine.loadSample (juce::File (path)).wasOk();
+
+    textureEngine.clearSample();
+    return true;
 }
 
 void SombrelProcessor::writeModCurveXml (juce::XmlElement& parent) const

@@ -190,3 +190,60 @@ TEST (SampleFileDecoder, ReadsFlacAndOggThroughTheirReaders)
             ASSERT_NEAR (out.audio.getSample (1, i), source.getSample (1, i), c.tolerance) << c.name << " at " << i;
     }
 }
+
+TEST (SampleFileDecoder, CompressedHeaderCannotClaimMoreAudioThanTheFileHolds)
+{
+    // A FLAC header's total-samples field decides the allocation; a tiny file must not claim
+    // minutes of audio. Highly compressible audio (digital silence) still loads in full.
+    TempFolder tmp;
+    SampleFileDecoder decoder;
+
+    const auto writeFlac = [&] (const char* name, int frames, float amplitude)
+    {
+        juce::AudioBuffer<float> source (1, frames);
+        for (int i = 0; i < frames; ++i)
+            source.setSample (0, i, amplitude * (float) std::sin (i * 0.05));
+        const auto file = tmp.dir.getChildFile (name);
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (source, 0, frames);
+        return file;
+    };
+
+    // STREAMINFO's 36-bit total-samples field: the low nibble of byte 21 and bytes 22..25.
+    const auto claimFrames = [] (const juce::File& file, juce::uint64 frames)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        auto* b = static_cast<juce::uint8*> (bytes.getData());
+        b[21] = (juce::uint8) ((b[21] & 0xf0) | ((frames >> 32) & 0x0f));
+        for (int k = 0; k < 4; ++k)
+            b[22 + k] = (juce::uint8) (frames >> (24 - 8 * k));
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    };
+
+    struct Case { const char* name; juce::File file; bool loads; int frames; };
+    const Case cases[] = {
+        { "short tone", writeFlac ("tone.flac", 100, 0.5f), true, 100 },
+        { "ten seconds of silence", writeFlac ("silence.flac", 480000, 0.0f), true, 480000 },
+        { "short tone claiming 4 million frames", claimFrames (writeFlac ("liar.flac", 100, 0.5f), 4000000), false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SampleFileDecoder::Decoded out;
+        const auto result = decoder.decode (c.file, out);
+        ASSERT_EQ (result.wasOk(), c.loads) << c.name << ": " << result.getErrorMessage() << " (" << c.file.getSize() << " bytes)";
+        if (c.loads)
+        {
+            EXPECT_EQ (out.audio.getNumSamples(), c.frames) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE (result.getErrorMessage().contains ("claims more audio")) << c.name;
+        }
+    }
+}

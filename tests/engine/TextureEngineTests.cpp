@@ -1,4 +1,5 @@
 #include "engine/TextureEngine.h"
+#include "support/AllocationCounter.h"
 #include "support/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -437,4 +438,98 @@ TEST (TextureEngine, NonFiniteInputDoesNotStickInTheDetector)
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_TRUE (std::isfinite (rig.left[i]) && std::isfinite (rig.right[i])) << i;
     EXPECT_EQ (activeTriggerVoices (rig.engine), 1); // the burst after the garbage still triggers
+}
+
+TEST (TextureEngine, RenderAllocatesNothingWithEveryFeatureOn)
+{
+    // Pitch and tone follow, variation, a shaped envelope, a resonant filter, both modes and
+    // every loop mode, and a host block longer than the prepared scratch buffer.
+    Rig rig;
+    ASSERT_TRUE (rig.load (sineWav (330.0, 44100.0, 1.0, { smpl ({ { 1000, 1003 } }) })).wasOk());
+    TextureParams p = triggerParams();
+    p.pitchFollow = 1.0f;
+    p.toneFollow = 1.0f;
+    p.variation = 1.0f;
+    p.shape = 0.9f;
+    p.cutoffHz = 800.0f;
+    p.resonance = 0.9f;
+    p.sensitivity = 1.0f;
+    p.tuneSemitones = 24.0f;
+
+    const auto input = bursts (3000.0, { 10.0, 60.0, 110.0, 160.0, 210.0, 260.0, 310.0, 360.0, 410.0, 460.0 });
+    std::vector<float> l (input.size()), r (input.size());
+    long allocations = 0;
+
+    for (int pass = 0; pass < 6; ++pass)
+    {
+        p.mode = pass % 2;
+        p.loopMode = pass / 2;
+        const int blockSize = pass == 5 ? 20000 : kBlock;
+        for (size_t pos = 0; pos < input.size(); pos += (size_t) blockSize)
+        {
+            const int n = (int) std::min ((size_t) blockSize, input.size() - pos);
+            testsupport::ScopedAllocationCount count;
+            rig.engine.render (input.data() + pos, input.data() + pos, l.data() + pos, r.data() + pos, n, p);
+            rig.engine.getPlayPosition();
+            allocations += count.count();
+        }
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (rmsDb (l, 0, (int) l.size()), -60.0); // it did play
+}
+
+TEST (TextureEngine, PanAndStereoChannelsFollowTheLinearLaw)
+{
+    // A stereo sample whose right channel is half its left: the output's right/left ratio is
+    // 0.5 times the pan gains' ratio (the far side turned down, the near side kept at 1).
+    struct Case { float pan; double rightOverLeft; };
+    const Case cases[] = { { 0.0f, 0.5 }, { 0.5f, 1.0 }, { -0.5f, 0.25 }, { -1.0f, 0.0 } };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        ASSERT_TRUE (rig.load (riff ({ wavFormat (2, (int) kRate, 32, 3),
+                                       wavData ((int) kRate, 2, 32, [] (int, int ch) { return ch == 0 ? 1.0 : 0.5; }, true) })).wasOk());
+        auto p = triggerParams();
+        p.pan = c.pan;
+        rig.run (bursts (400.0, { 50.0 }), p);
+
+        const auto at = (size_t) ms (200.0); // inside the hold
+        ASSERT_GT (std::max (rig.left[at], rig.right[at]), 0.01f) << c.pan;
+        const double ratio = rig.left[at] > 0.0f ? rig.right[at] / rig.left[at] : 1.0e9;
+        EXPECT_NEAR (ratio, c.rightOverLeft, 1.0e-4) << "pan " << c.pan;
+    }
+}
+
+TEST (TextureEngine, ToneFollowMovesTheFilterWithTheInputsBrightness)
+{
+    // A 2 kHz sample through the low-pass at 1 kHz. Tone follow opens it for a bright input
+    // (up to 8 times the cutoff) and closes it for a dark one (down to an eighth).
+    const auto levelDb = [] (double inputHz, float cutoff, float toneFollow)
+    {
+        Rig rig;
+        EXPECT_TRUE (rig.load (sineWav (2000.0, kRate, 1.0)).wasOk());
+        TextureParams p;
+        p.mode = 1;
+        p.cutoffHz = cutoff;
+        p.toneFollow = toneFollow;
+        rig.run (tone (inputHz, 800.0, 0.3f), p);
+        return rmsDb (rig.left, ms (400.0), ms (800.0));
+    };
+
+    struct Case { const char* name; double inputHz; float toneFollow; double minDb, maxDb; };
+    const Case cases[] = {
+        { "no tone follow", 8000.0, 0.0f, -18.0, -10.0 },      // an octave above the corner: -14 dB here
+        { "bright input opens it", 8000.0, 1.0f, -6.0, 1.0 },  // corner near 3.5 kHz: -3 dB here
+        { "dark input closes it", 100.0, 1.0f, -200.0, -30.0 }, // corner near 200 Hz: -42 dB here
+    };
+
+    for (const auto& c : cases)
+    {
+        const double open = levelDb (c.inputHz, 20000.0f, 0.0f); // bypassed filter
+        const double filtered = levelDb (c.inputHz, 1000.0f, c.toneFollow) - open;
+        EXPECT_GT (filtered, c.minDb) << c.name;
+        EXPECT_LT (filtered, c.maxDb) << c.name;
+    }
 }

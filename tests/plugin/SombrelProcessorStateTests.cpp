@@ -574,6 +574,48 @@ TEST (SombrelProcessorState, PresetsCarryTheSample)
     runMessageLoop();
 }
 
+TEST (SombrelProcessorState, UnloadableSampleKeepsTheCurrentSampleAndItsLoop)
+{
+    // The stored loop points belong to the stored sample; when that sample cannot be loaded,
+    // neither a host restore nor a preset may move the loop of the sample that stays.
+    StateFixture f;
+    auto& sample = f.processor.getTextureEngine().getSample();
+    const auto good = writeSampleFile (f.home.getFolder().getChildFile ("tone.wav"));
+    const auto broken = f.home.getFolder().getChildFile ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("RIFF, but not really a sound"));
+
+    struct Case { const char* name; std::function<void (const juce::XmlElement&)> restore; };
+    const Case cases[] = {
+        { "host state", [&] (const juce::XmlElement& xml) { restoreXml (f.processor, xml); } },
+        { "preset extras", [&] (const juce::XmlElement& xml) { f.processor.readPresetExtras (xml); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (f.processor.getTextureEngine().loadSample (good).wasOk());
+        sample.setLoopPoints (100, 2000);
+
+        auto xml = stateXml (f.processor);
+        xml->setAttribute ("texSamplePath", broken.getFullPathName());
+        xml->setAttribute ("texLoopStart", 5);
+        xml->setAttribute ("texLoopEnd", 50);
+        c.restore (*xml);
+
+        EXPECT_TRUE (hasSample (f.processor)) << c.name;
+        EXPECT_EQ (sample.getFilePath(), good.getFullPathName()) << c.name;
+        EXPECT_EQ (sample.loopStart.load(), 100) << c.name;
+        EXPECT_EQ (sample.loopEnd.load(), 2000) << c.name;
+
+        // The same state with a loadable sample still restores its stored points.
+        xml->setAttribute ("texSamplePath", good.getFullPathName());
+        c.restore (*xml);
+        EXPECT_EQ (sample.loopStart.load(), 5) << c.name;
+        EXPECT_EQ (sample.loopEnd.load(), 50) << c.name;
+    }
+
+    runMessageLoop();
+}
+
 TEST (SombrelProcessorState, WithoutAPresetTreeTheHostStateStillWorks)
 {
     TemporaryHome home;

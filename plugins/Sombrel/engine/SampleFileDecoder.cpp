@@ -385,6 +385,8 @@ juce::Result SampleFileDecoder::decodeWithJuceReader (const juce::File& file, De
         return fail ("the file holds no audio");
     if (reader->lengthInSamples > kMaxFrames)
         return fail ("the sample is too long");
+    if (reader->lengthInSamples > file.getSize() * kMaxFramesPerCompressedByte)
+        return fail ("the header claims more audio than the file holds");
 
     const int frames = (int) reader->lengthInSamples;
     const int channels = juce::jmin (layout.channels, 2);

@@ -22,6 +22,10 @@ public:
     static constexpr int kMaxFileChannels = 8;
     static constexpr double kMinSampleRateHz = 1000.0;
     static constexpr double kMaxSampleRateHz = 768000.0;
+    // The densest a compressed file can be: FLAC packs at most 65535 frames into a frame of
+    // a dozen bytes, Ogg Vorbis at most 4096 into a packet of a byte or two. A header that
+    // claims more than this per byte of file is lying, and would only buy silence.
+    static constexpr juce::int64 kMaxFramesPerCompressedByte = 8192;
     // Decoded values beyond +24 dBFS are garbage, not audio.
     static constexpr float kMaxMagnitude = 16.0f;
 
