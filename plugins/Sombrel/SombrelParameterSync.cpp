@@ -26,7 +26,7 @@ void SombrelProcessor::updateParameters (int numSamples) noexcept
         if (auto* hostPlayHead = getPlayHead())
             position = hostPlayHead->getPosition();
 
-    const auto modulation = modulator.advance (mod, position, numSamples, hostSampleRate, modCurve.getActiveHalf());
+    const auto modulation = modulator.advance (mod, position, numSamples, hostSampleRate, modCurve.acquireForAudio());
     modDisplayPosition.store (modulation.displayPosition);
     modDisplayValue.store (modulation.displayValue);
 

@@ -5,14 +5,16 @@
 #include <cmath>
 #include <limits>
 
-TEST (ModulationCurve, StartsAsOneSineCycleInBothHalves)
+TEST (ModulationCurve, StartsAsOneSineCycleOnBothSides)
 {
     ModulationCurve curve;
-    EXPECT_EQ (curve.getActiveIndex(), 0);
-    const float* half = curve.getActiveHalf();
-    EXPECT_FLOAT_EQ (half[0], 0.5f);
-    EXPECT_FLOAT_EQ (half[64], 1.0f);
-    EXPECT_NEAR (half[192], 0.0f, 1e-7f);
+
+    for (const float* half : { curve.getActiveHalf(), curve.acquireForAudio() })
+    {
+        EXPECT_FLOAT_EQ (half[0], 0.5f);
+        EXPECT_FLOAT_EQ (half[64], 1.0f);
+        EXPECT_NEAR (half[192], 0.0f, 1e-7f);
+    }
 
     curve.set (ModulationCurve::makeDefaultCurve());
     EXPECT_FLOAT_EQ (curve.getActiveHalf()[64], 1.0f);
@@ -43,23 +45,31 @@ TEST (ModulationCurve, LookupInterpolatesAndWraps)
         EXPECT_NEAR (ModulationCurve::lookup (half, c.phase), c.expected, 1e-6f) << c.phase;
 }
 
-TEST (ModulationCurve, SetWritesTheHalfNotBeingReadThenPublishesIt)
+TEST (ModulationCurve, NewCurvesNeverOverwriteTheOneTheAudioThreadReads)
 {
     ModulationCurve curve;
-    const float* reading = curve.getActiveHalf();
+    const float* reading = curve.acquireForAudio();
     const float before = reading[64];
 
+    // Several curves drawn while one block is running: the block's curve stays as it was.
+    for (const float level : { 0.25f, 0.75f, 0.1f, 0.9f })
+    {
+        vosk::CurveData flat;
+        flat.points.fill (level);
+        curve.set (flat);
+        EXPECT_EQ (reading[64], before) << level;
+        EXPECT_EQ (curve.getActiveHalf()[64], level);
+        EXPECT_EQ (curve.getActiveCurve().points[200], level);
+    }
+
+    // The next block picks up the newest one, and keeps it while nothing new arrives.
+    EXPECT_EQ (curve.acquireForAudio()[64], 0.9f);
+    EXPECT_EQ (curve.acquireForAudio()[64], 0.9f);
+
     vosk::CurveData flat;
-    flat.points.fill (0.25f);
+    flat.points.fill (0.5f);
     curve.set (flat);
-
-    EXPECT_EQ (reading[64], before);                 // the reader's half was left alone
-    EXPECT_EQ (curve.getActiveIndex(), 1);
-    EXPECT_EQ (curve.getActiveHalf()[64], 0.25f);
-    EXPECT_EQ (curve.getActiveCurve().points[200], 0.25f);
-
-    curve.set (ModulationCurve::makeDefaultCurve());
-    EXPECT_EQ (curve.getActiveIndex(), 0);
+    EXPECT_EQ (curve.acquireForAudio()[3], 0.5f);
 }
 
 TEST (ModulationCurve, KeepsPointsWithinRange)

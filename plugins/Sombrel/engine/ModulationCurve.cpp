@@ -6,18 +6,26 @@
 ModulationCurve::ModulationCurve()
 {
     const auto initial = makeDefaultCurve();
-    halves[0] = initial.points;
-    halves[1] = initial.points;
+    slots.fill (initial.points);
 }
 
 void ModulationCurve::set (const vosk::CurveData& curve)
 {
-    const int inactive = 1 - activeIndex.load (std::memory_order_acquire);
-    auto& half = halves[(size_t) inactive];
+    auto& slot = slots[(size_t) writing];
     // Callers pass curves read from presets and host state; keep every point a usable 0..1 value.
-    for (size_t j = 0; j < half.size(); ++j)
-        half[j] = std::isfinite (curve.points[j]) ? std::clamp (curve.points[j], 0.0f, 1.0f) : 0.5f;
-    activeIndex.store (inactive, std::memory_order_release);
+    for (size_t j = 0; j < slot.size(); ++j)
+        slot[j] = std::isfinite (curve.points[j]) ? std::clamp (curve.points[j], 0.0f, 1.0f) : 0.5f;
+
+    lastWritten = writing;
+    writing = shared.exchange (writing | kFreshFlag, std::memory_order_acq_rel) & kIndexMask;
+}
+
+const float* ModulationCurve::acquireForAudio() noexcept
+{
+    if ((shared.load (std::memory_order_acquire) & kFreshFlag) != 0)
+        reading = shared.exchange (reading, std::memory_order_acq_rel) & kIndexMask;
+
+    return slots[(size_t) reading].data();
 }
 
 vosk::CurveData ModulationCurve::getActiveCurve() const

@@ -6,9 +6,10 @@
 #include <atomic>
 #include <cstddef>
 
-// Double-buffered modulation curve. The message thread writes the half the audio thread is not
-// reading and then publishes it by storing its index; the audio thread loads the index once
-// per block.
+// The modulation curve, handed from the message thread to the audio thread without a lock.
+// Three copies: the audio thread owns the one it reads, the message thread owns the one it
+// writes, and the third is swapped between them through one atomic. A curve drawn twice
+// within one block never overwrites the copy the audio thread is reading.
 class ModulationCurve
 {
 public:
@@ -16,13 +17,16 @@ public:
 
     ModulationCurve();
 
-    // Message thread.
+    // Message thread: stores the curve (points clamped to 0..1) and publishes it.
     void set (const vosk::CurveData& curve);
 
-    // Either thread: the half currently published.
-    const float* getActiveHalf() const noexcept { return halves[(size_t) activeIndex.load (std::memory_order_acquire)].data(); }
-    int getActiveIndex() const noexcept         { return activeIndex.load (std::memory_order_acquire); }
+    // Message thread: the curve last set, as the editor and the stored state see it.
+    const float* getActiveHalf() const noexcept { return slots[(size_t) lastWritten].data(); }
     vosk::CurveData getActiveCurve() const;
+
+    // Audio thread, once per block: picks up the newest published curve and returns it. The
+    // pointer stays valid and unchanged until the next call.
+    const float* acquireForAudio() noexcept;
 
     // The curve value at phase x (any real x; the fractional part is used), interpolating
     // linearly and wrapping from the last point back to the first.
@@ -32,6 +36,12 @@ public:
     static vosk::CurveData makeDefaultCurve();
 
 private:
-    std::array<std::array<float, kNumPoints>, 2> halves {};
-    std::atomic<int> activeIndex { 0 };
+    static constexpr int kIndexMask = 3;
+    static constexpr int kFreshFlag = 4;
+
+    std::array<std::array<float, kNumPoints>, 3> slots {};
+    std::atomic<int> shared { 1 };   // the swapped slot's index, with kFreshFlag when unread
+    int writing = 2;                 // message thread only
+    int lastWritten = 1;             // message thread only
+    int reading = 0;                 // audio thread only
 };
