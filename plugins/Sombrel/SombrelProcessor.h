@@ -47,9 +47,9 @@ public:
     StringResonatorBank& getStringBank() noexcept { return stringBank; }
     TextureEngine& getTextureEngine() noexcept { return textureEngine; }
 
-    // Message thread: hands a new curve to the audio thread through the double buffer.
+    // Message thread: hands a new curve to the audio thread without a lock.
     void setModCurve (const vosk::CurveData& curve) { modCurve.set (curve); }
-    // Either thread: the curve half the audio thread currently reads.
+    // Message thread: the curve as last set (getActiveHalf), for the editor and the stored state.
     const ModulationCurve& getModCurve() const noexcept { return modCurve; }
     static float lookupModCurve (const float* half, double phase) noexcept { return ModulationCurve::lookup (half, phase); }
 
