@@ -123,6 +123,23 @@ inline void stepStringEnergy (StringLanes& s, int i) noexcept
 // the range must have a line. Follows the waveguide step by step: smoothing,
 // Lagrange read, loss low-pass, four allpasses, warmth, soft limit, DC blocker,
 // loop gain, non-finite reset, energy, write.
+// Runs step four strings at a time when the range is aligned to whole vectors, else one at a
+// time; step receives a value of the lane type (Float4 or float) to pick its instantiation.
+template <typename Step>
+inline void forEachLaneStep (int begin, int end, Step&& step) noexcept
+{
+#if SOMBREL_HAS_FLOAT4
+    if (begin % 4 == 0 && end % 4 == 0)
+    {
+        for (int i = begin; i < end; i += 4)
+            step (Float4 {}, i);
+        return;
+    }
+#endif
+    for (int i = begin; i < end; ++i)
+        step (0.0f, i);
+}
+
 inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
 {
     for (int i = begin; i < end; ++i)
@@ -158,18 +175,7 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
         s.tap[0][i] = taps[3];
     }
 
-#if SOMBREL_HAS_FLOAT4
-    if (begin % 4 == 0 && end % 4 == 0)
-    {
-        for (int i = begin; i < end; i += 4)
-            stepStringFilters<Float4> (s, i);
-    }
-    else
-#endif
-    {
-        for (int i = begin; i < end; ++i)
-            stepStringFilters<float> (s, i);
-    }
+    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringFilters<decltype (lanes)> (s, i); });
 
     uint32_t nonFinite = 0;
     for (int i = begin; i < end; ++i)
@@ -188,18 +194,7 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
                 s.out[i] = 0.0f;
         }
 
-#if SOMBREL_HAS_FLOAT4
-    if (begin % 4 == 0 && end % 4 == 0)
-    {
-        for (int i = begin; i < end; i += 4)
-            stepStringEnergy<Float4> (s, i);
-    }
-    else
-#endif
-    {
-        for (int i = begin; i < end; ++i)
-            stepStringEnergy<float> (s, i);
-    }
+    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringEnergy<decltype (lanes)> (s, i); });
 
     for (int i = begin; i < end; ++i)
     {
