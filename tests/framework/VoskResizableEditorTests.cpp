@@ -149,14 +149,22 @@ TEST_F (ResizableEditorTest, RestoredSizesOutsideTheLimitsAreConstrained)
 {
     const struct
     {
-        int storedWidth, storedHeight;
-    } cases[] = { { 3840, 2160 }, { 1000, 1000 }, { 400, 240 }, { 2000, 600 } };
+        int openWidth, openHeight, storedWidth, storedHeight;
+    } cases[] = {
+        { 1500, 900, 3840, 2160 },
+        { 1500, 900, 1000, 1000 },
+        { 1500, 900, 400, 240 },
+        { 1500, 900, 2000, 600 },
+        // Already at the nearest allowed size: the window stays, the stored size follows it.
+        { 2000, 1200, 3840, 2160 },
+        { 1000, 600, 400, 240 },
+    };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.storedWidth) + "x" + juce::String (c.storedHeight));
         log.sizesSeen.clear();
-        auto editor = open (1500, 900);
+        auto editor = open (c.openWidth, c.openHeight);
 
         plugin.editorWidth = c.storedWidth;
         plugin.editorHeight = c.storedHeight;
