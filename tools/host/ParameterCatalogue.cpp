@@ -218,10 +218,21 @@ namespace
     juce::String clampNotice (const ParameterEntry& entry, const juce::String& typed, bool aboveRange)
     {
         const auto bound = aboveRange ? entry.maximum : entry.minimum;
-        return entry.getKey() + "=" + typed + " is " + (aboveRange ? "above" : "below") + " the range of " + entry.name
-             + " (" + formatNumber (entry.minimum) + " .. " + formatNumber (entry.maximum)
-             + (entry.kind == ParameterEntry::Kind::number && entry.shownRangeKnown ? ", shown as " + shownRange (entry) : juce::String())
-             + "); clamped to " + formatNumber (bound);
+        const auto showsOtherwise = entry.kind == ParameterEntry::Kind::number && entry.shownRangeKnown
+                                    && (entry.shownMinimum != entry.minimum || entry.shownMaximum != entry.maximum);
+        auto notice = entry.getKey() + "=" + typed + " is " + (aboveRange ? "above" : "below") + " the range of " + entry.name
+                    + " (" + formatNumber (entry.minimum) + " .. " + formatNumber (entry.maximum)
+                    + (showsOtherwise ? ", shown as " + shownRange (entry) : juce::String())
+                    + "); clamped to " + formatNumber (bound);
+
+        // "damping=35" most likely means 35 % as shown; say how to write that.
+        double number = 0.0;
+
+        if (showsOtherwise && ! entry.units.isEmpty() && parsePlainNumber (typed, number)
+            && number >= juce::jmin (entry.shownMinimum, entry.shownMaximum) && number <= juce::jmax (entry.shownMinimum, entry.shownMaximum))
+            notice << "; to mean " << typed << " " << entry.units[0] << " as shown, write \"" << typed << " " << entry.units[0] << "\"";
+
+        return notice;
     }
 } // namespace
 

@@ -7,12 +7,11 @@ namespace sombrel::host
 {
 namespace
 {
-    // Four Butterworth sections run forward and backward: a steep, phase-free low-pass that keeps
-    // what lies above the new Nyquist frequency from folding back when the rate goes down.
+    // A sixteenth-order Butterworth low-pass run forward and backward: steep and phase-free, it
+    // keeps what lies above the new Nyquist frequency from folding back when the rate goes down.
     void lowPassBothWays (juce::AudioBuffer<float>& buffer, double sampleRate, double cutoffHz)
     {
-        constexpr int numSections = 4;
-        const double qs[numSections] = { 0.5098, 0.6013, 0.9000, 2.5629 }; // eighth-order Butterworth
+        constexpr int numSections = 8;
 
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
@@ -21,8 +20,9 @@ namespace
 
             for (int pass = 0; pass < 2; ++pass)
             {
-                for (auto q : qs)
+                for (int k = 1; k <= numSections; ++k)
                 {
+                    const auto q = 1.0 / (2.0 * std::cos ((2 * k - 1) * juce::MathConstants<double>::pi / (4 * numSections)));
                     juce::IIRFilter filter;
                     filter.setCoefficients (juce::IIRCoefficients::makeLowPass (sampleRate, cutoffHz, q));
                     filter.processSamples (data, n);
