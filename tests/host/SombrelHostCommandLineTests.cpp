@@ -261,6 +261,25 @@ TEST_F (SombrelHostCommandLine, BadInputIsRefusedWithAMessageNamingTheProblem)
         ASSERT_TRUE (folder.getChildFile ("junk.state").replaceWithData (junk.getData(), junk.getSize()));
     }
 
+    // A saved state edited by hand to a decay the plug-in cannot hold.
+    {
+        ASSERT_EQ (run ({ "state", "save", bundle, "saved.state" }).exitCode, 0);
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (folder.getChildFile ("saved.state").loadFileAsData (saved));
+        auto xml = readPluginXml (saved);
+        ASSERT_NE (xml, nullptr);
+        auto* decay = xml->getChildByAttribute ("id", "decay");
+        ASSERT_NE (decay, nullptr);
+        decay->setAttribute ("value", 100.0);
+
+        juce::MemoryBlock component, state;
+        juce::AudioProcessor::copyXmlToBinary (*xml, component);
+        juce::XmlElement head ("VST3PluginState");
+        head.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (head, state);
+        ASSERT_TRUE (folder.getChildFile ("edited.state").replaceWithData (state.getData(), state.getSize()));
+    }
+
     struct Case
     {
         juce::StringArray arguments;
@@ -307,6 +326,8 @@ TEST_F (SombrelHostCommandLine, BadInputIsRefusedWithAMessageNamingTheProblem)
         { { "state", "load", bundle, "junk.state" }, 1, "the plug-in did not take it" },
         { { "state", "load", bundle, "empty.state" }, 1, "the plug-in did not take it" },
         { { "state", "load", bundle, "missing.state" }, 1, "no such file" },
+        { { "state", "load", bundle, "edited.state" }, 1, "did not take the state in" },
+        { { "state", "load", bundle, "edited.state" }, 1, "decay: stored 100.0, the plug-in holds 20.0" },
         // the command line itself
         { { "state", "X", "save", bundle, "x.state" }, 2, "state takes 3 arguments" },
         { { "state", "keep", bundle, "x.state" }, 2, "state takes save or load" },
