@@ -30,7 +30,7 @@ int main (int argc, char** argv)
     setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
 
-    testsupport::prepareBareXServer();
+    const testsupport::BareXServerAtoms xAtoms;
     ::testing::InitGoogleTest (&argc, argv);
     int result = 0;
 

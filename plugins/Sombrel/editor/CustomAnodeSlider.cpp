@@ -85,18 +85,20 @@ void CustomAnodeSlider::showTextEditor()
     box.setText (getTextFromValue (getValue()), false);
     box.selectAll();
 
-    // A box that has closed may still receive posted key and focus messages; only the
-    // open one acts on them.
-    box.onReturnKey = [this, &box]
+    // A box that has closed may still receive posted key and focus messages, possibly after
+    // this slider has gone; only the open box of a living slider acts on them.
+    const juce::Component::SafePointer<CustomAnodeSlider> safeThis (this);
+
+    box.onReturnKey = [safeThis, &box]
     {
-        if (textEditor.get() == &box)
-            commitTextEntry();
+        if (safeThis != nullptr && safeThis->textEditor.get() == &box)
+            safeThis->commitTextEntry();
     };
 
-    box.onEscapeKey = [this, &box]
+    box.onEscapeKey = [safeThis, &box]
     {
-        if (textEditor.get() == &box)
-            hideTextEditor();
+        if (safeThis != nullptr && safeThis->textEditor.get() == &box)
+            safeThis->hideTextEditor();
     };
 
     box.onFocusLost = box.onEscapeKey;
