@@ -303,3 +303,24 @@ TEST (SombrelEditorConstruction, ClosingWithPostedCallsQueuedTouchesNothing)
     h.open();
     EXPECT_FALSE (h.editor->isLoadingPreset());
 }
+
+TEST (SombrelEditorConstruction, StoredSizeOpensWithinTheLimits)
+{
+    const struct
+    {
+        int storedWidth, storedHeight, width, height;
+    } cases[] = {
+        { 1500, 900, 1500, 900 },
+        { 3840, 2160, 2000, 1200 },
+        { 400, 240, 1000, 600 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EditorHarness h (c.storedWidth, c.storedHeight);
+        EXPECT_EQ (h.editor->getWidth(), c.width) << c.storedWidth;
+        EXPECT_EQ (h.editor->getHeight(), c.height) << c.storedWidth;
+        EXPECT_EQ (h.processor.editorWidth, c.width);
+        EXPECT_FLOAT_EQ (h.editor->scale, (float) c.width / 1000.0f);
+    }
+}
