@@ -332,6 +332,11 @@ void GLBackground::timerCallback()
                     d.y = -d.length;
                     d.x = rand();
                 }
+                else if (d.y < -d.length - 0.5f) // a negative speed lifts the drops off the top
+                {
+                    d.y = d.length + 1.0f;
+                    d.x = rand();
+                }
             }
             break;
 
@@ -382,6 +387,11 @@ void GLBackground::timerCallback()
                 if (b.y < -0.1f)
                 {
                     b.y = 1.1f;
+                    b.x = rand();
+                }
+                else if (b.y > 2.5f) // sinking at a negative speed
+                {
+                    b.y = -0.1f;
                     b.x = rand();
                 }
             }

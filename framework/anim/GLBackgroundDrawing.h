@@ -28,6 +28,12 @@ inline int toInt (double v) noexcept
     return (int) juce::jlimit (-2.0e9, 2.0e9, v);
 }
 
+/** Side count of Morph Poly's polygon at o = index / 7 and phase speed x time: 8 to 13. */
+inline int morphPolySides (int polygon, double phase) noexcept
+{
+    return toInt (2.5 * std::sin (2.0 * polygon / 7.0 + 0.3 * phase) + 8.0) + 3;
+}
+
 /** A floating-point modulo that stays finite. */
 inline double wrap (double v, double period) noexcept
 {

@@ -207,7 +207,7 @@ void GLBackground::drawMorphPoly (juce::Graphics& g, float L, float P)
     for (int i = 0; i < 7; ++i)
     {
         const double o = i / 7.0;
-        const int sides = toInt (2.5 * std::sin (2.0 * o + 0.3 * vt) + 8.0) + 3;
+        const int sides = morphPolySides (i, vt);
         const float alpha = juce::jlimit (0.0f, 0.7f, (float) (0.3 * std::sin (3.0 * o + vt) + 0.4) * f.B);
         const double turn = (0.15 * o + 0.2) * vt * ((i % 2) != 0 ? -1.0 : 1.0);
 

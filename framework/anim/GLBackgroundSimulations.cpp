@@ -23,6 +23,12 @@ void moveAndBounce (std::vector<GLBackground::Node>& list, float V) noexcept
     }
 }
 
+/** Inside the component with half its size to spare on every side (fractions). */
+bool onStage (float x, float y) noexcept
+{
+    return x >= -0.5f && x <= 1.5f && y >= -0.5f && y <= 1.5f;
+}
+
 bool finite3 (float a, float b, float c) noexcept
 {
     return std::isfinite (a) && std::isfinite (b) && std::isfinite (c);
@@ -154,10 +160,11 @@ void GLBackground::drawLorenz (juce::Graphics& g, float L, float P)
         lorenzY = y + (x * (rho - z) - y) * dt;
         lorenzZ = z + (x * y - 2.667f * z) * dt;
 
-        // Large steps make the explicit integration run away; the attractor itself stays
-        // within about 50 units, so anything far beyond that starts over.
+        // Large or negative steps make the explicit integration run away; the attractor itself
+        // stays within about rho of the origin, so anything well beyond that starts over.
+        const float xyLimit = 3.0f * std::abs (rho) + 20.0f, zLimit = 4.0f * std::abs (rho) + 20.0f;
         if (! finite3 (lorenzX, lorenzY, lorenzZ)
-            || std::abs (lorenzX) > 1000.0f || std::abs (lorenzY) > 1000.0f || std::abs (lorenzZ) > 1000.0f)
+            || std::abs (lorenzX) > xyLimit || std::abs (lorenzY) > xyLimit || std::abs (lorenzZ) > zLimit)
         {
             lorenzX = 0.1f;
             lorenzY = lorenzZ = 0.0f;
@@ -256,13 +263,19 @@ void GLBackground::drawFireworks (juce::Graphics& g, float, float P)
             fillCircle (g, s.x * f.W, s.y * f.H, std::max (3.0f * s.life, 1.0f));
         }
 
+        // At a negative speed sparks gain life and drift off for good, so they also go once
+        // they are well outside.
         fw.sparks.erase (std::remove_if (fw.sparks.begin(), fw.sparks.end(),
-                                         [] (const Spark& s) { return s.life <= 0.0f; }),
+                                         [] (const Spark& s) { return s.life <= 0.0f || ! onStage (s.x, s.y); }),
                          fw.sparks.end());
     }
 
+    // A rocket sinking at a negative speed never explodes; it goes once it has left the stage.
     fireworks.erase (std::remove_if (fireworks.begin(), fireworks.end(),
-                                     [] (const Firework& fw) { return fw.exploded && fw.sparks.empty(); }),
+                                     [] (const Firework& fw)
+                                     {
+                                         return (fw.exploded && fw.sparks.empty()) || (! fw.exploded && ! onStage (fw.x, fw.y));
+                                     }),
                      fireworks.end());
 }
 
@@ -279,7 +292,8 @@ void GLBackground::drawMeteors (juce::Graphics& g, float L, float P)
         m.x += f.V * m.vx * k;
         m.y += f.V * m.vy * k;
 
-        if (m.life <= 0.0f || m.x > 1.2f || m.y > 1.2f)
+        // A negative speed runs the meteors backwards; they restart once well off the left or top.
+        if (m.life <= 0.0f || m.x > 1.2f || m.y > 1.2f || m.x < -0.5f || m.y < -0.5f)
         {
             m.x = -0.1f - rand() * 0.2f;
             m.y = rand() * 0.6f;

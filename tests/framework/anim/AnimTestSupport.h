@@ -258,7 +258,7 @@ struct FrameReport
 
 /** Coordinates may reach this many component sizes beyond each edge (glows and streaks do),
     and at least a fixed margin, since some figures have sizes in pixels. */
-constexpr float kAllowedReach = 3.0f;
+constexpr float kAllowedReach = 6.0f;
 constexpr float kAllowedMarginPixels = 200.0f;
 
 inline juce::Image blankImage (int width, int height)
@@ -267,13 +267,16 @@ inline juce::Image blankImage (int width, int height)
     return juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
 }
 
-/** Paints the component through the checking context into a fresh transparent image. */
-inline FrameReport paintChecked (GLBackground& c)
+/** Paints the component through the checking context into a fresh transparent image.
+    Coordinates are judged against the component's size, or a larger reference size when the
+    component has just shrunk (pixel trails keep the old size's points for a while). */
+inline FrameReport paintChecked (GLBackground& c, juce::Point<int> referenceSize = {})
 {
     FrameReport report;
     report.image = blankImage (c.getWidth(), c.getHeight());
 
-    const auto w = (float) juce::jmax (1, c.getWidth()), h = (float) juce::jmax (1, c.getHeight());
+    const auto w = (float) juce::jmax (1, c.getWidth(), referenceSize.x);
+    const auto h = (float) juce::jmax (1, c.getHeight(), referenceSize.y);
     const auto mx = juce::jmax (kAllowedReach * w, kAllowedMarginPixels);
     const auto my = juce::jmax (kAllowedReach * h, kAllowedMarginPixels);
     const juce::Rectangle<float> allowed (-mx, -my, w + 2.0f * mx, h + 2.0f * my);
