@@ -117,7 +117,9 @@ void GLBackground::setExternalLevels (float newLevel, float newPeak) noexcept
 {
     externalLevel.store (saneLevel (newLevel));
     externalPeak.store (saneLevel (newPeak));
-    selfDriven = false;
+
+    if (selfDriven)
+        selfDriven = false;
 }
 
 void GLBackground::reset()

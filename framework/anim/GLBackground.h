@@ -28,7 +28,7 @@ inline constexpr std::array<const char*, 69> animTypeNames {
 
     The settings are public fields that the layout code and the animation inspector write
     directly; callers run initState() after changing them. Everything runs on the message
-    thread except setExternalLevels(), which any thread may call. */
+    thread except the external level and peak, which any thread may store. */
 class GLBackground : public juce::Component,
                      public juce::Timer
 {
@@ -66,8 +66,9 @@ public:
 
     juce::Colour getPaletteColour (int index) const noexcept;
 
-    /** Feeds level and peak from outside (any thread) and stops the internal generator.
-        Values are clamped to 0..1; non-finite ones count as 0. */
+    /** Feeds level and peak from outside and stops the internal generator. The first call
+        clears selfDriven and so belongs on the message thread; later calls only store the two
+        atomics and may come from any thread. Values are clamped to 0..1; non-finite ones count as 0. */
     void setExternalLevels (float newLevel, float newPeak) noexcept;
 
     double getTime() const noexcept { return time; }

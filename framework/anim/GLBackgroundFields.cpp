@@ -34,7 +34,7 @@ juce::Point<float> polar (float cx, float cy, double angle, double radius)
 }
 
 // Past this many honeycomb cells a frame no longer fits its time budget; the cells grow instead.
-constexpr double kMaxHexCells = 3000.0;
+constexpr double kMaxHexCells = 1800.0;
 } // namespace
 
 void GLBackground::drawClouds (juce::Graphics& g, float L, float P)

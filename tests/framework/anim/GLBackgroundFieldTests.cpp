@@ -82,7 +82,8 @@ TEST (GLBackgroundFields, HexGridCapsItsCellsAtSmallSizes)
     c.size = 0.1f;
 
     const auto report = paintChecked (c);
-    EXPECT_LE (report.primitives, 3200);
+    // About 18000 cells as drawn at this size; the cap keeps the frame near 2000 strokes.
+    EXPECT_LE (report.primitives, 2000);
     EXPECT_GT (report.primitives, 1000);
     EXPECT_TRUE (report.faults.empty());
 }
