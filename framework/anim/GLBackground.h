@@ -242,7 +242,7 @@ private:
     // The deep-sea scene, with its own water
     void drawAbyssMarine (juce::Graphics&, float L, float P);
 
-    // Types whose figures are not drawn yet show their group's background.
+    // Empty bounds show only the group's background.
     void drawGroupBackground (juce::Graphics&, float L, float P);
 
     using Renderer = void (GLBackground::*) (juce::Graphics&, float, float);
