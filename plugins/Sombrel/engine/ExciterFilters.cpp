@@ -10,6 +10,7 @@ constexpr float kLowPassOnBelowHz = 19900.0f;
 constexpr double kFallbackRateHz = 48000.0;
 // The bilinear prewarp folds over at Nyquist; keep the corner safely below it at low rates.
 constexpr double kMaxCutoffOverRate = 0.45;
+constexpr double kSwitchFadeSeconds = 0.005;
 
 float finiteOr (float v, float fallback)
 {
@@ -31,6 +32,14 @@ void ExciterFilters::prepare (double newSampleRate, int maxBlockSize)
     highPass.reset();
     lowPass.reset();
     highPassOn = lowPassOn = false;
+
+    const int fadeSteps = std::max (1, (int) std::lround (kSwitchFadeSeconds * sampleRate));
+    highPassMix.reset (fadeSteps);
+    lowPassMix.reset (fadeSteps);
+    highPassMix.setCurrentAndTargetValue (0.0f);
+    lowPassMix.setCurrentAndTargetValue (0.0f);
+    highPassMixNow = lowPassMixNow = 0.0f;
+    started = false;
 }
 
 void ExciterFilters::setCutoffs (float highPassHz, float lowPassHz, bool stereoInput)
@@ -54,4 +63,17 @@ void ExciterFilters::setCutoffs (float highPassHz, float lowPassHz, bool stereoI
     highPassOn = hpOn;
     lowPassOn = lpOn;
     stereo = stereoInput;
+
+    if (started)
+    {
+        highPassMix.setTargetValue (hpOn ? 1.0f : 0.0f);
+        lowPassMix.setTargetValue (lpOn ? 1.0f : 0.0f);
+    }
+    else
+    {
+        highPassMix.setCurrentAndTargetValue (hpOn ? 1.0f : 0.0f);
+        lowPassMix.setCurrentAndTargetValue (lpOn ? 1.0f : 0.0f);
+        highPassMixNow = highPassMix.getCurrentValue();
+        lowPassMixNow = lowPassMix.getCurrentValue();
+    }
 }
