@@ -93,6 +93,7 @@ struct Case
     Settings before, after;    // the change at kChangeAt; "bypass" is the host's own switch
     bool texture = false;      // loads the test sample
     int clickWindow = kClickWindow;
+    bool settledIsSteady = true; // false when the new setting keeps moving (modulation)
 };
 
 void apply (juce::AudioPluginInstance& plugin, const Settings& settings)
@@ -187,7 +188,7 @@ TEST (ParameterClicks, ChangesRampOrCrossfadeAndSettleWhereTheyWould)
         { "Tex Mode Trigger -> Flow", textureOverStrings, { { "texMode", "Trigger" } }, { { "texMode", "Flow" } }, true },
         // Every cycle sweeps the cutoff across the filter's switch-in point: two cycles are watched.
         { "Mod Tex Cutoff +-50 %, 1 Hz", texture, { { "modDest", "Off" }, { "modAmount", "50" }, { "modRateHz", "1" } },
-          { { "modDest", "Tex Cutoff" } }, true, (int) (2.0 * kRate) },
+          { { "modDest", "Tex Cutoff" } }, true, (int) (2.0 * kRate), false },
     };
 
     std::printf ("%-32s %8s %10s %10s %10s\n", "change", "jump x", "before dB", "after dB", "held dB");
@@ -201,8 +202,9 @@ TEST (ParameterClicks, ChangesRampOrCrossfadeAndSettleWhereTheyWould)
 
         // A change to a brighter or louder sound steps faster once settled, which is no click:
         // the steady signal on either side is the measure.
-        const double steadyJump = std::max (largestJump (changed, kChangeAt - kSteadyWindow, kChangeAt),
-                                            largestJump (changed, kSettledFrom, kSettledFrom + kSteadyWindow));
+        double steadyJump = largestJump (changed, kChangeAt - kSteadyWindow, kChangeAt);
+        if (c.settledIsSteady)
+            steadyJump = std::max (steadyJump, largestJump (changed, kSettledFrom, kSettledFrom + kSteadyWindow));
         const double changeJump = largestJump (changed, kChangeAt, kChangeAt + c.clickWindow);
         const double ratio = changeJump / std::max (steadyJump, 1.0e-9);
 
