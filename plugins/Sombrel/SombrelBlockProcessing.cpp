@@ -94,10 +94,15 @@ void SombrelProcessor::processWithBypassFade (juce::AudioBuffer<float>& buffer, 
     if (! bypassFade.isSmoothing())
     {
         if (! bypassed)
+        {
             processUnbypassed (buffer);
+        }
         else
+        {
             for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
                 buffer.clear (ch, 0, buffer.getNumSamples());
+            publishPeaks (buffer);
+        }
         return;
     }
 
@@ -141,6 +146,17 @@ void SombrelProcessor::processWithBypassFade (juce::AudioBuffer<float>& buffer, 
                 out[i] += fadeCurve[i] * (dry[i] - out[i]);
         }
     }
+    publishPeaks (buffer);
+}
+
+void SombrelProcessor::publishPeaks (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (n <= 0 || buffer.getNumChannels() <= 0)
+        return;
+    const float left = buffer.getMagnitude (0, 0, n);
+    outputPeakLeft.store (left);
+    outputPeakRight.store (buffer.getNumChannels() > 1 ? buffer.getMagnitude (1, 0, n) : left);
 }
 
 void SombrelProcessor::processUnbypassed (juce::AudioBuffer<float>& buffer) noexcept

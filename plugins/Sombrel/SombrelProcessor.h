@@ -85,6 +85,8 @@ private:
     void ensureBlockBuffers (int numSamples);
     void processWithBypassFade (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
     void processUnbypassed (juce::AudioBuffer<float>& buffer) noexcept;
+    // The meters while the bypass or its fade decides what leaves the plug-in.
+    void publishPeaks (const juce::AudioBuffer<float>& buffer) noexcept;
     // The signal path for a stretch that fits the block buffers; reports its output peaks.
     void processSection (juce::AudioBuffer<float>& section, float& peakLeft, float& peakRight) noexcept;
     void runNoteTracker (const float* left, const float* right, int numSamples) noexcept;

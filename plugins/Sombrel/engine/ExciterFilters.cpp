@@ -47,12 +47,15 @@ void ExciterFilters::setCutoffs (float highPassHz, float lowPassHz, bool stereoI
     highPassHz = finiteOr (highPassHz, kMinHighPassHz);
     lowPassHz = finiteOr (lowPassHz, kMaxLowPassHz);
 
-    const auto maxCutoff = (float) (kMaxCutoffOverRate * sampleRate);
-    highPass.setCutoffFrequency (std::min (std::clamp (highPassHz, kMinHighPassHz, kMaxHighPassHz), maxCutoff));
-    lowPass.setCutoffFrequency (std::min (std::clamp (lowPassHz, kMinLowPassHz, kMaxLowPassHz), maxCutoff));
-
     const bool hpOn = highPassHz > kHighPassOnAboveHz;
     const bool lpOn = lowPassHz < kLowPassOnBelowHz;
+
+    // A filter that goes out of circuit fades out on the cutoff it had.
+    const auto maxCutoff = (float) (kMaxCutoffOverRate * sampleRate);
+    if (hpOn || ! started)
+        highPass.setCutoffFrequency (std::min (std::clamp (highPassHz, kMinHighPassHz, kMaxHighPassHz), maxCutoff));
+    if (lpOn || ! started)
+        lowPass.setCutoffFrequency (std::min (std::clamp (lowPassHz, kMinLowPassHz, kMaxLowPassHz), maxCutoff));
     const bool stereoChanged = stereoInput != stereo;
 
     if ((hpOn && ! highPassOn) || stereoChanged)
