@@ -327,7 +327,9 @@ void SombrelProcessor::mixWet (int n) noexcept
 
 void SombrelProcessor::applyReverb (int n) noexcept
 {
-    const float mix = std::clamp (SombrelParameterRefs::get (params.reverbMix) + modOffsets.reverbMix, 0.0f, 1.0f);
+    float mix = std::clamp (SombrelParameterRefs::get (params.reverbMix) + modOffsets.reverbMix, 0.0f, 1.0f);
+    if (! std::isfinite (mix))
+        mix = 0.0f;   // a NaN would stick in the glide
     if (reverbMixPrimed)
         reverbMixRamp.setTargetValue (mix);
     else
