@@ -297,8 +297,8 @@ void VoskLayoutEditableEditor::TextColourListener::open (VoskLayoutEditableEdito
                                                                   4, 7);
 
     // Opening must not write the first entry's colour to every selected one.
-    colourSelector->setCurrentColour (colour, juce::dontSendNotification);
     colourSelector->addChangeListener (this);
+    colourSelector->setCurrentColour (colour, juce::dontSendNotification);
     colourSelector->setSize (280, 360);
     selector = colourSelector.get();
     box = &juce::CallOutBox::launchAsynchronously (std::move (colourSelector), screenArea, nullptr);

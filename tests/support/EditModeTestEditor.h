@@ -50,6 +50,8 @@ public:
     }
 
     using vosk::VoskLayoutEditableEditor::animWidgets;
+    using vosk::VoskLayoutEditableEditor::textColourListener;
+    using vosk::VoskLayoutEditableEditor::textColour2Listener;
 
     int resizedCount = 0;
 
