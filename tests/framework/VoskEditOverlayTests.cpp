@@ -628,3 +628,41 @@ TEST_F (EditOverlayTest, AWidgetDeletedBehindTheEditorsBackIsNeverTouched)
     EXPECT_TRUE (user.key (juce::KeyPress::deleteKey));
     overlay.paint (g);
 }
+
+TEST_F (EditOverlayTest, PaintsTintFramesHandleAndThePanel)
+{
+    juce::Slider decay;
+    juce::Label other ({}, "DECAY");
+    editor.place (decay, "syfDecay", { 864, 72, 101, 22 });
+    editor.place (other, "syfDecayLbl", { 864, 100, 101, 16 });
+    user.click (centreOf (decay));
+    overlay.toolPanel.refresh();
+
+    juce::Image image (juce::Image::RGB, 1000, 600, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff808080));
+        editor.paintEntireComponent (g, false);
+    }
+
+    // For a person to look at, beside the test program.
+    const auto picture = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                             .getParentDirectory().getChildFile ("pictures").getChildFile ("edit-overlay.png");
+    picture.getParentDirectory().createDirectory();
+    picture.deleteFile();
+    juce::FileOutputStream out (picture);
+    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
+
+    const auto tint = juce::Colour (0xff808080).interpolatedWith (juce::Colours::black, 0.25f);
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+            && std::abs (a.getBlue() - b.getBlue()) <= 2;
+    };
+
+    EXPECT_TRUE (near (image.getPixelAt (600, 400), tint)) << image.getPixelAt (600, 400).toString();
+    EXPECT_TRUE (near (image.getPixelAt (864, 80), juce::Colour (0xff35e0c0)));            // selected frame
+    EXPECT_TRUE (near (image.getPixelAt (960, 90), juce::Colour (0xff35e0c0)));            // handle
+    EXPECT_TRUE (near (image.getPixelAt (185, 33), juce::Colour (0xff141c20)));            // panel title strip
+    EXPECT_LT (image.getPixelAt (16, 500).getBrightness(), 0.1f);                          // panel body
+}
