@@ -99,6 +99,7 @@ public:
     VoskToolPanel toolPanel;
 
 private:
+    static bool isPanelKey (const juce::String& key);
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void followEditor();
 

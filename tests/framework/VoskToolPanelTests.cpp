@@ -169,7 +169,7 @@ TEST_F (ToolPanelTest, FrameCountGoesToEverySelectedKeyWithinItsLimits)
     EXPECT_EQ ((int) stored ("b", "frames"), 65);
     EXPECT_EQ (panel.framesField.getText(), "65");
 
-    type (panel.framesField, "99999");
+    type (panel.framesField, "9999");
     EXPECT_EQ (panel.framesField.getText(), "512");
     EXPECT_EQ ((int) stored ("b", "frames"), 512);
 }
