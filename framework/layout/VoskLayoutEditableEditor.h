@@ -96,6 +96,9 @@ public:
     void setEditMode (bool on);
     bool isEditMode() const noexcept { return editMode; }
 
+    /** Enters edit mode as soon as the editor is on screen (a host shows it after making it). */
+    void enterEditModeWhenShowing();
+
     /** Gives the tool panel its editor and adds it to the overlay, hidden. */
     void setupEditOverlay();
 
