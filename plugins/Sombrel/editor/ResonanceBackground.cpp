@@ -114,8 +114,32 @@ float ResonanceBackground::breath (double seconds)
     return 0.85f + 0.15f * (float) std::sin (juce::MathConstants<double>::twoPi * 0.08 * seconds);
 }
 
+float ResonanceBackground::vignetteAlpha (float fraction)
+{
+    // The vignette gradient's stops: clear to half the radius, then 0x38 at 0.82 and 0x9e at 1.
+    constexpr float middle = (float) 0x38 / 255.0f, outer = (float) 0x9e / 255.0f;
+
+    if (fraction <= 0.5f)
+        return 0.0f;
+
+    if (fraction <= 0.82f)
+        return middle * (fraction - 0.5f) / 0.32f;
+
+    if (fraction <= 1.0f)
+        return middle + (outer - middle) * (fraction - 0.82f) / 0.18f;
+
+    return outer;
+}
+
 void ResonanceBackground::drawRings (juce::Graphics& g, float cx, float cy, float radius, juce::Colour colour,
                                      int count, float alpha, float thickness, int lobes, float wobble, float phase)
+{
+    strokeRings (g, cx, cy, radius, colour, count, alpha, thickness, lobes, wobble, phase, 0.0f);
+}
+
+void ResonanceBackground::strokeRings (juce::Graphics& g, float cx, float cy, float radius, juce::Colour colour,
+                                       int count, float alpha, float thickness, int lobes, float wobble, float phase,
+                                       float vignetteRadius)
 {
     const auto& directions = ringDirections();
 
@@ -145,57 +169,36 @@ void ResonanceBackground::drawRings (juce::Graphics& g, float cx, float cy, floa
 
         ring.closeSubPath(); // the 73rd point is the first one again
 
-        g.setColour (colour.withAlpha (a));
+        // Black at alpha v over the ring is the ring's colour scaled by 1 - v, drawn over the
+        // already darkened field: the same pixels as the vignette laid on top.
+        auto shade = colour;
+
+        if (vignetteRadius > 0.0f)
+            shade = colour.interpolatedWith (juce::Colours::black, vignetteAlpha (u * radius / vignetteRadius));
+
+        g.setColour (shade.withAlpha (a));
         g.strokePath (ring, juce::PathStrokeType (juce::jmax ((1.0f - 0.3f * u) * thickness, 0.6f)));
     }
 }
 
-void ResonanceBackground::updateStillLayers (float scale)
+void ResonanceBackground::updateStillPicture (float scale)
 {
     if (still.size == getLocalBounds() && still.scale == scale)
         return;
 
-    still = {};
     still.size = getLocalBounds();
     still.scale = scale;
 
     const Geometry geo (getLocalBounds().toFloat());
-    auto makeLayer = [scale] (juce::Image::PixelFormat format, juce::Rectangle<float> area, auto&& draw)
-    {
-        const auto device = (area * scale).getSmallestIntegerContainer();
-        juce::Image image (format, juce::jmax (1, device.getWidth()), juce::jmax (1, device.getHeight()), true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::translation (-area.getX(), -area.getY()).scaled (scale));
-        draw (g);
-        return image;
-    };
+    const auto device = (geo.bounds * scale).getSmallestIntegerContainer();
+    still.image = juce::Image (juce::Image::RGB, juce::jmax (1, device.getWidth()), juce::jmax (1, device.getHeight()), true);
 
-    still.base = makeLayer (juce::Image::RGB, geo.bounds, [&] (juce::Graphics& g) { fillFirstGlow (g, geo); });
-
-    // The second glow is transparent beyond its radius, so only its square is kept.
-    const float glowRadius = 0.46f * geo.radius;
-    still.glowArea = juce::Rectangle<float> (2.0f * glowRadius, 2.0f * glowRadius)
-                         .withCentre (secondGlowCentre (geo))
-                         .getIntersection (geo.bounds)
-                         .getSmallestIntegerContainer()
-                         .toFloat();
-
-    if (! still.glowArea.isEmpty())
-        still.glow = makeLayer (juce::Image::ARGB, still.glowArea,
-                                [&] (juce::Graphics& g) { fillSecondGlow (g, geo, still.glowArea); });
-
-    still.vignette = makeLayer (juce::Image::ARGB, geo.bounds, [&] (juce::Graphics& g) { fillVignette (g, geo); });
-}
-
-void ResonanceBackground::drawLayer (juce::Graphics& g, const juce::Image& layer, juce::Rectangle<float> area) const
-{
-    if (! layer.isValid())
-        return;
-
-    if (still.scale == 1.0f)
-        g.drawImageAt (layer, (int) area.getX(), (int) area.getY());
-    else
-        g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / still.scale).translated (area.getX(), area.getY()));
+    juce::Graphics g (still.image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    fillFirstGlow (g, geo);
+    fillSecondGlow (g, geo, geo.bounds);
+    drawCore (g, geo.centre);
+    fillVignette (g, geo);
 }
 
 void ResonanceBackground::paint (juce::Graphics& g)
@@ -211,14 +214,19 @@ void ResonanceBackground::paintAt (juce::Graphics& g, double seconds)
     const Geometry geo (getLocalBounds().toFloat());
     const float w = geo.bounds.getWidth(), h = geo.bounds.getHeight();
     const float R = geo.radius, t = (float) seconds, m = breath (seconds);
-    const auto [cx, cy] = std::pair (geo.centre.x, geo.centre.y);
+    const float cx = geo.centre.x, cy = geo.centre.y;
 
-    updateStillLayers (juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor()));
+    updateStillPicture (juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor()));
 
-    drawLayer (g, still.base, geo.bounds);
-    drawRings (g, cx - 0.06f * w, cy + 0.07f * h, 0.95f * R, juce::Colour (0xff2bd0c0), 9, 0.06f, 0.8f, 7, 0.03f * R * m, -0.22f * t);
-    drawLayer (g, still.glow, still.glowArea);
-    drawRings (g, cx, cy, R, juce::Colour (0xff43e3d0), 13, 0.2f, 1.1f, 5, 0.04f * R * m, 0.3f * t);
-    drawCore (g, geo.centre);
-    drawLayer (g, still.vignette, geo.bounds);
+    if (still.scale == 1.0f)
+        g.drawImageAt (still.image, 0, 0);
+    else
+        g.drawImageTransformed (still.image, juce::AffineTransform::scale (1.0f / still.scale));
+
+    // The second glow belongs between the two families, but its colour is the first family's
+    // own (2dd4bf against 2bd0c0), so that family drawn over it gives the same pixels within a
+    // level or two. The first family's centre is off the vignette's, so its shade is the one
+    // at its ring's radius, which its faint rings show no difference from either.
+    strokeRings (g, cx - 0.06f * w, cy + 0.07f * h, 0.95f * R, juce::Colour (0xff2bd0c0), 9, 0.06f, 0.8f, 7, 0.03f * R * m, -0.22f * t, R);
+    strokeRings (g, cx, cy, R, juce::Colour (0xff43e3d0), 13, 0.2f, 1.1f, 5, 0.04f * R * m, 0.3f * t, R);
 }

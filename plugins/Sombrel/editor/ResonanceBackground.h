@@ -4,7 +4,9 @@
 
 /** The animated backdrop behind the strings page: two glows, two families of turning,
     wobbling rings, a bright core and a vignette. It reads nothing from the engine and
-    repaints itself 60 times a second; what does not move is drawn once per size.
+    repaints itself 60 times a second. What does not move (field, glows, core, vignette) is
+    drawn once per size into one opaque picture; each frame copies it and strokes the rings,
+    each ring darkened by the vignette where it runs, which is what the layers would give.
 */
 class ResonanceBackground : public juce::Component,
                             private juce::Timer
@@ -25,24 +27,27 @@ public:
     static void drawRings (juce::Graphics&, float centreX, float centreY, float radius, juce::Colour,
                            int count, float alpha, float thickness, int lobes, float wobble, float phase);
 
+    /** The vignette's darkness (black's alpha) at a distance from the centre, as a fraction of
+        its radius. */
+    static float vignetteAlpha (float distanceFraction);
+
 private:
     // Everything that stays put at one size, in device pixels.
-    struct StillLayers
+    struct StillPicture
     {
         juce::Rectangle<int> size;
         float scale = 0.0f;
-        juce::Image base;       // field and first glow, opaque
-        juce::Image glow;       // second glow, over the first ring family
-        juce::Rectangle<float> glowArea;
-        juce::Image vignette;   // over everything
+        juce::Image image;
     };
 
+    static void strokeRings (juce::Graphics&, float centreX, float centreY, float radius, juce::Colour,
+                             int count, float alpha, float thickness, int lobes, float wobble, float phase,
+                             float vignetteRadius);
     void timerCallback() override;
-    void updateStillLayers (float scale);
-    void drawLayer (juce::Graphics&, const juce::Image&, juce::Rectangle<float> area) const;
+    void updateStillPicture (float scale);
 
     double startSeconds;
-    StillLayers still;
+    StillPicture still;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResonanceBackground)
 };

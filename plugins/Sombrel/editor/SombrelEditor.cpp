@@ -424,6 +424,7 @@ SombrelEditor::SombrelEditor (SombrelProcessor& p)
     resized();
 
     showPage (0);
+    bufferStillControls();
     startTimerHz (timerHz);
 }
 

@@ -180,6 +180,7 @@ private:
         std::atomic<bool> started { false };
     };
 
+    void bufferStillControls();
     void setupKnob (Knob&);
     void styleCaption (juce::Label&, const juce::String& text, float whiteAlpha);
     void styleToggleButton (juce::Button&);

@@ -147,3 +147,59 @@ TEST (ResonanceBackground, IsOpaqueAndLetsClicksThrough)
     EXPECT_FALSE (self);
     EXPECT_FALSE (children);
 }
+
+// Each frame copies one still picture and strokes the rings shaded by the vignette; the
+// result must be what the layers give when drawn one over the other.
+TEST (ResonanceBackground, TheQuickFrameMatchesTheLayersDrawnInOrder)
+{
+    for (auto size : { juce::Point<int> (1000, 540), { 2000, 1080 }, { 320, 200 } })
+    {
+        ResonanceBackground background;
+        background.setSize (size.x, size.y);
+        const double t = 4.2;
+        const auto quick = renderAt (background, t);
+
+        juce::Image layered (juce::Image::ARGB, size.x, size.y, true);
+        {
+            juce::Graphics g (layered);
+            const float w = (float) size.x, h = (float) size.y;
+            const juce::Point<float> c (0.5f * w, 0.46f * h);
+            const float R = 1.04f * c.getDistanceFrom ({ 0.0f, h });
+            const float m = ResonanceBackground::breath (t), tf = (float) t;
+            auto radial = [&] (juce::Point<float> centre, float radius, juce::uint32 inner, juce::uint32 outer)
+            { return juce::ColourGradient (juce::Colour (inner), centre, juce::Colour (outer), centre.translated (radius, 0.0f), true); };
+
+            g.fillAll (juce::Colour (0xff070b0e));
+            auto glow1 = radial (c, R, 0xe616323d, 0x00070b0e);
+            glow1.addColour (0.42, juce::Colour (0x8c0c1c22));
+            g.setGradientFill (glow1);
+            g.fillAll();
+            ResonanceBackground::drawRings (g, c.x - 0.06f * w, c.y + 0.07f * h, 0.95f * R, juce::Colour (0xff2bd0c0), 9, 0.06f, 0.8f, 7, 0.03f * R * m, -0.22f * tf);
+            auto glow2 = radial (c.translated (0.0f, -0.03f * h), 0.46f * R, 0x332dd4bf, 0x002dd4bf);
+            glow2.addColour (0.55, juce::Colour (0x0d2dd4bf));
+            g.setGradientFill (glow2);
+            g.fillAll();
+            ResonanceBackground::drawRings (g, c.x, c.y, R, juce::Colour (0xff43e3d0), 13, 0.2f, 1.1f, 5, 0.04f * R * m, 0.3f * tf);
+            g.setColour (juce::Colour (0x282dd4bf));
+            g.fillEllipse (juce::Rectangle<float> (18.0f, 18.0f).withCentre (c));
+            g.setColour (juce::Colour (0x8ccffdf6));
+            g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (c));
+            auto vignette = radial (c, R, 0x00000000, 0x9e000000);
+            vignette.addColour (0.5, juce::Colours::transparentBlack);
+            vignette.addColour (0.82, juce::Colour (0x38000000));
+            g.setGradientFill (vignette);
+            g.fillAll();
+        }
+
+        int worst = 0;
+        for (int y = 1; y < size.y; y += 7)
+            for (int x = 1; x < size.x; x += 7)
+            {
+                const auto a = quick.getPixelAt (x, y), b = layered.getPixelAt (x, y);
+                worst = juce::jmax (worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()));
+            }
+
+        EXPECT_LE (worst, 3) << size.x << " x " << size.y;
+    }
+}
