@@ -42,10 +42,10 @@ public:
     /** Pins the animation clock, so a picture can be drawn for a known moment. */
     void setAnimationTime (double seconds) noexcept { time = seconds; }
 
-    float getDisplayLevel (int index) const { return displayLevel[(size_t) index]; }
-    float getActivity (int index) const { return activity[(size_t) index]; }
+    float getDisplayLevel (int index) const { return displayLevel[(size_t) juce::jlimit (0, maxStrings - 1, index)]; }
+    float getActivity (int index) const { return activity[(size_t) juce::jlimit (0, maxStrings - 1, index)]; }
     float getPulse() const noexcept { return pulse; }
-    const Spark& getSpark (int slot) const { return sparks[(size_t) slot]; }
+    const Spark& getSpark (int slot) const { return sparks[(size_t) juce::jlimit (0, maxSparks - 1, slot)]; }
     int getLiveSparkCount() const;
 
 protected:
