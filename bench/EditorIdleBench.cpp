@@ -89,6 +89,14 @@ private:
     std::thread thread;
 };
 
+// Counts the frames drawn over the background: it lies inside the area every frame repaints.
+struct FrameCounter : juce::Component
+{
+    FrameCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++frames; }
+    int frames = 0;
+};
+
 void editorIdleOnDesktop (benchmark::State& state)
 {
     makeWindowsWorkOnABareServer();
@@ -108,6 +116,9 @@ void editorIdleOnDesktop (benchmark::State& state)
     SilentAudio audio (processor);
 
     auto editor = std::make_unique<SombrelEditor> (processor);
+    FrameCounter counter;
+    editor->addAndMakeVisible (counter);
+    counter.setBounds (editor->getResonanceBackground().getBounds().getCentre().x, editor->getHeight() - 2, 1, 1);
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
@@ -116,18 +127,24 @@ void editorIdleOnDesktop (benchmark::State& state)
     messages->runDispatchLoopUntil (1000); // first frames and the posted layout work
 
     double cpu = 0.0, wall = 0.0;
+    int frames = 0;
 
     for (auto _ : state)
     {
+        counter.frames = 0;
         const auto cpuStart = threadCpuSeconds();
         const auto wallStart = juce::Time::getMillisecondCounterHiRes();
         messages->runDispatchLoopUntil ((int) (idleSeconds * 1000.0));
         cpu = threadCpuSeconds() - cpuStart;
         wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        frames = counter.frames;
         state.SetIterationTime (wall);
     }
 
     state.counters["messageThreadCorePercent"] = 100.0 * cpu / wall;
+    state.counters["framesPerSecond"] = frames / wall;
+    state.counters["cpuMsPerFrame"] = frames > 0 ? 1000.0 * cpu / frames : 0.0;
+    editor->removeChildComponent (&counter);
     editor->removeFromDesktop();
     editor.reset();
 }
