@@ -196,6 +196,7 @@ SombrelEditor::SombrelEditor (SombrelProcessor& p)
     generateButton.setColour (juce::TextButton::buttonColourId, closeButtonColour);
     generateButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (0.7f));
     generateButton.setTooltip ("Generate a random modulation shape");
+    generateButton.onClick = [this] { onGenerateCurve(); };
     addAndMakeVisible (generateButton);
 
     shapeTitle.setText ("SHAPE", juce::dontSendNotification);
@@ -386,6 +387,7 @@ SombrelEditor::SombrelEditor (SombrelProcessor& p)
     styleToggleButton (loadSampleButton);
     loadSampleButton.setClickingTogglesState (false);
     loadSampleButton.setTooltip ("Load a sample (or drag it onto the plugin)");
+    loadSampleButton.onClick = [this] { texOpenChooser(); };
     addAndMakeVisible (loadSampleButton);
 
     sampleNameLabel.setJustificationType (juce::Justification::centred);
@@ -422,6 +424,7 @@ SombrelEditor::SombrelEditor (SombrelProcessor& p)
     resized();
 
     showPage (0);
+    bufferStillControls();
     startTimerHz (timerHz);
 
     // Only for pictures of the framework's layout editor: nothing in the product sets this.

@@ -26,6 +26,7 @@
     texture page, the preset bar, every control attached to its parameter and placed by its
     layout key, and a 30 Hz timer that feeds the views and dims inactive sections. */
 class SombrelEditor : public vosk::VoskLayoutEditableEditor,
+                      public juce::FileDragAndDropTarget,
                       private juce::Timer,
                       private juce::AudioProcessorValueTreeState::Listener
 {
@@ -94,6 +95,25 @@ public:
     void onPresetSaved();
     void updateSampleNameLabel();
 
+    void onGenerateCurve();
+
+    //==============================================================================
+    // The texture sample: LOAD SAMPLE, files dropped on the editor, and failed loads.
+    static bool isSupportedAudioFile (const juce::File&);
+    void texOpenChooser();
+    /** Loads through the texture engine; a failure is shown in an alert and keeps the old sample. */
+    bool loadTextureSample (const juce::File&);
+    /** Where the chooser's result goes: an existing file is loaded, anything else ignored. */
+    void onSampleChosen (const juce::File&);
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** Shows the chooser and hands its result to the given handler. It launches the native
+        dialog unless replaced, as a test does where no dialog may open. */
+    std::function<void (juce::FileChooser&, std::function<void (const juce::File&)>)> launchSampleChooser { launchNativeSampleChooser };
+    static void launchNativeSampleChooser (juce::FileChooser&, std::function<void (const juce::File&)>);
+    juce::FileChooser* getSampleChooser() const noexcept { return sampleChooser.get(); }
+
     bool isLoadingPreset() const noexcept { return isLoading.load(); }
     vosk::VoskPresetBar& getPresetBar() noexcept { return presetBar; }
     ModCanvas& getModCanvas() noexcept { return modCanvas; }
@@ -160,6 +180,7 @@ private:
         std::atomic<bool> started { false };
     };
 
+    void bufferStillControls();
     void setupKnob (Knob&);
     void styleCaption (juce::Label&, const juce::String& text, float whiteAlpha);
     void styleToggleButton (juce::Button&);

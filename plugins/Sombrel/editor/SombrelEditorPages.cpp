@@ -215,6 +215,9 @@ void SombrelEditor::timerCallback()
     if (waveformView != nullptr)
         waveformView->setPlayPosition (sombrelProcessor.texturePlayPosition.load());
 
+    // A replaced sample's memory goes once no render can still be reading it.
+    sombrelProcessor.getTextureEngine().releaseRetiredSamples();
+
     updateModCanvasColours();
     updateDimming();
 }
@@ -313,6 +316,17 @@ void SombrelEditor::onModCurveEdited (const vosk::CurveData& curve)
 {
     sombrelProcessor.setModCurve (curve);
     markPresetChanged();
+}
+
+void SombrelEditor::onGenerateCurve()
+{
+    vosk::CurveData curve;
+    ModCanvas::generateRandomCurve (curve, juce::Random::getSystemRandom());
+    modCanvas.curve = curve;
+    modCanvas.repaint();
+
+    if (modCanvas.onCurveChanged)
+        modCanvas.onCurveChanged (curve);
 }
 
 void SombrelEditor::onBeforePresetLoad()

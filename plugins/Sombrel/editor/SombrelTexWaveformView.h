@@ -2,26 +2,36 @@
 
 #include "engine/TextureSample.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
-/** The texture page's picture of the loaded sample, its loop and its play position. */
-class SombrelTexWaveformView : public juce::Component
+/** The texture page's picture of the loaded sample, with two draggable loop markers and
+    the play position. The waveform is built from the audio the texture engine decoded, so
+    it shows what plays; the loop points are the sample's own atomics, written directly.
+*/
+class SombrelTexWaveformView : public juce::Component,
+                               private juce::ChangeListener
 {
 public:
     explicit SombrelTexWaveformView (juce::AudioFormatManager& formats);
+    ~SombrelTexWaveformView() override;
 
-    void paint (juce::Graphics&) override {}
+    void paint (juce::Graphics&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     /** Called when a loop marker drag ends. */
     std::function<void()> onChange;
 
-    /** The sample whose loop points the view shows; may be null. */
+    /** The sample whose audio and loop points the view shows; may be null. */
     TextureSample* sample = nullptr;
 
-    /** Shows this file's waveform; a missing file clears it. */
+    /** Shows the waveform of the sample when it was loaded from this file; a missing file,
+        or one that is not the loaded sample, clears it. */
     void setSampleFile (const juce::File& file);
     const juce::File& getSampleFile() const noexcept { return sampleFile; }
 
@@ -29,9 +39,30 @@ public:
     void setPlayPosition (float position);
     float getPlayPosition() const noexcept { return playPosition; }
 
+    enum Marker { noMarker = 0, loopStartMarker = 1, loopEndMarker = 2 };
+
+    int sampleToX (int sampleIndex) const;
+    int xToSample (int x) const;
+    /** The marker within reach of an x; the start marker wins when both are. */
+    int hitTestMarker (int x) const;
+    int getDraggedMarker() const noexcept { return draggedMarker; }
+
+    const juce::AudioThumbnail& getThumbnail() const noexcept { return thumbnail; }
+
+    static constexpr int samplesPerThumbnailSample = 512;
+    static constexpr int markerReach = 10; // pixels
+
 private:
-    juce::AudioFormatManager& formatManager;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    int getInnerWidth() const noexcept { return juce::jmax (0, getWidth() - 4); }
+    int getSampleLength() const noexcept;
+    bool hasLoadedSample() const noexcept;
+
+    juce::AudioThumbnailCache thumbnailCache { 5 };
+    juce::AudioThumbnail thumbnail;
     juce::File sampleFile;
+    juce::uint32 shownGeneration = 0;
+    int draggedMarker = noMarker;
     float playPosition = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SombrelTexWaveformView)

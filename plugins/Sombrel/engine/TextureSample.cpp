@@ -64,6 +64,18 @@ void TextureSample::setLoopPoints (int start, int end)
     loopEnd.store (juce::jlimit (s, len, end));
 }
 
+bool TextureSample::readInstalled (const std::function<void (const Data&, const juce::String& path)>& reader) const
+{
+    const std::lock_guard<std::mutex> lock (swapMutex);
+    const auto* data = current.load();
+
+    if (data == nullptr)
+        return false;
+
+    reader (*data, filePath);
+    return true;
+}
+
 juce::String TextureSample::getFilePath() const
 {
     const std::lock_guard<std::mutex> lock (swapMutex);

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -36,6 +37,10 @@ public:
 
     // Any thread: clamps into 0..length with start <= end.
     void setLoopPoints (int start, int end);
+
+    // Message thread: shows the installed audio to the caller, under the lock that guards
+    // swaps, so it cannot be replaced meanwhile. False (and no call) when nothing is installed.
+    bool readInstalled (const std::function<void (const Data&, const juce::String& path)>& reader) const;
 
     int getLength() const noexcept { return length.load(); }
     juce::String getFilePath() const;

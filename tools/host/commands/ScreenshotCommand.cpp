@@ -160,6 +160,12 @@ namespace
         if (parsed.has ("--preset"))
             loadState (*plugin, stateFromPreset (*plugin, presetName));
 
+        // By the time a host shows the editor it has run blocks, and the strings are tuned
+        // in the first one: without that the strings page would show every string at rest.
+        juce::AudioBuffer<float> silence (2, juce::roundToInt (0.25 * defaultSampleRate));
+        silence.clear();
+        renderThrough (*plugin, silence, defaultSampleRate, defaultBlockSize, 0);
+
         PluginWindow window (*plugin);
 
         if (! window.isOpen())

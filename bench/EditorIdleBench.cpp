@@ -1,0 +1,197 @@
+// What the open editor costs while nothing happens: the window on the X desktop with the
+// animated background and the 30 Hz timer running over silent audio. The figure is the
+// message thread's CPU time over wall time, as a share of one core (the X server's own CPU
+// is not in it); the frame benchmarks below explain it.
+#include "editor/SombrelEditor.h"
+#include "../tests/support/BareXServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+namespace
+{
+constexpr double idleSeconds = 10.0;
+
+struct IdleScratchHome
+{
+    IdleScratchHome()
+    {
+        if (const char* current = std::getenv ("HOME"))
+            previous = current;
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~IdleScratchHome()
+    {
+        setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::String previous;
+    juce::File folder = juce::File::createTempFile ("editor-idle-bench-home");
+};
+
+// A bare X server needs its window-manager atoms before JUCE opens a window.
+void makeWindowsWorkOnABareServer()
+{
+    static const testsupport::BareXServerAtoms atoms;
+}
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+// Silent blocks at the pace of a 48 kHz host, so the published values move as they would.
+class SilentAudio
+{
+public:
+    explicit SilentAudio (SombrelProcessor& p) : processor (p)
+    {
+        processor.prepareToPlay (48000.0, blockSize);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~SilentAudio()
+    {
+        running = false;
+        thread.join();
+        processor.releaseResources();
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        auto next = std::chrono::steady_clock::now();
+
+        while (running)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            next += std::chrono::microseconds (blockSize * 1000000 / 48000);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    static constexpr int blockSize = 512;
+    SombrelProcessor& processor;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+// Counts the frames drawn over the background: it lies inside the area every frame repaints.
+struct FrameCounter : juce::Component
+{
+    FrameCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++frames; }
+    int frames = 0;
+};
+
+void editorIdleOnDesktop (benchmark::State& state)
+{
+    makeWindowsWorkOnABareServer();
+    juce::ScopedJuceInitialiser_GUI juce;
+    IdleScratchHome home;
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("no display: run under xvfb-run -a -s \"-screen 0 2560x1600x24\"");
+        return;
+    }
+
+    SombrelProcessor processor;
+    const auto width = (int) state.range (0);
+    processor.editorWidth = width;
+    processor.editorHeight = width * 3 / 5;
+    SilentAudio audio (processor);
+
+    auto editor = std::make_unique<SombrelEditor> (processor);
+    FrameCounter counter;
+    editor->addAndMakeVisible (counter);
+    counter.setBounds (editor->getResonanceBackground().getBounds().getCentre().x, editor->getHeight() - 2, 1, 1);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+
+    auto* messages = juce::MessageManager::getInstance();
+    messages->runDispatchLoopUntil (1000); // first frames and the posted layout work
+
+    double cpu = 0.0, wall = 0.0;
+    int frames = 0;
+
+    for (auto _ : state)
+    {
+        counter.frames = 0;
+        const auto cpuStart = threadCpuSeconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        messages->runDispatchLoopUntil ((int) (idleSeconds * 1000.0));
+        cpu = threadCpuSeconds() - cpuStart;
+        wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        frames = counter.frames;
+        state.SetIterationTime (wall);
+    }
+
+    state.counters["messageThreadCorePercent"] = 100.0 * cpu / wall;
+    state.counters["framesPerSecond"] = frames / wall;
+    state.counters["cpuMsPerFrame"] = frames > 0 ? 1000.0 * cpu / frames : 0.0;
+    editor->removeChildComponent (&counter);
+    editor->removeFromDesktop();
+    editor.reset();
+}
+BENCHMARK (editorIdleOnDesktop)->Arg (1000)->Arg (2000)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+
+// One frame of the background alone, at the size the editor gives it.
+void backgroundFrame (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto width = (int) state.range (0), height = width * 3 / 5;
+    ResonanceBackground background;
+    background.setSize (width, height - height / 10);
+    juce::Image frame (juce::Image::ARGB, background.getWidth(), background.getHeight(), true); // as a window's
+    double t = 0.0;
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (frame);
+        background.paintAt (g, t += 1.0 / 60.0);
+        benchmark::DoNotOptimize (frame.getPixelAt (width / 2, height / 3));
+    }
+}
+BENCHMARK (backgroundFrame)->Arg (1000)->Arg (2000)->Unit (benchmark::kMillisecond);
+
+// One frame of the main page: the whole editor (arg 0), or only what a background repaint
+// redraws (arg 1): the background, and the controls and views over it from their pictures.
+void editorFrame (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    IdleScratchHome home;
+    SombrelProcessor processor;
+    const auto width = (int) state.range (0);
+    const bool backgroundAreaOnly = state.range (1) != 0;
+    processor.editorWidth = width;
+    processor.editorHeight = width * 3 / 5;
+    SombrelEditor editor (processor);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    juce::Image frame (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    const auto area = backgroundAreaOnly ? editor.getResonanceBackground().getBounds() : editor.getLocalBounds();
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (frame);
+        g.reduceClipRegion (area);
+        editor.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (frame.getPixelAt (width / 2, width / 4));
+    }
+}
+BENCHMARK (editorFrame)->Args ({ 1000, 0 })->Args ({ 1000, 1 })->Args ({ 2000, 0 })->Args ({ 2000, 1 })->Unit (benchmark::kMillisecond);
+} // namespace

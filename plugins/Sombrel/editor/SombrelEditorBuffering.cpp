@@ -1,0 +1,16 @@
+// The background behind the controls repaints 60 times a second, and every control over it is
+// drawn again with it. Controls that only change when touched keep their picture instead, so
+// a background frame costs one copy of each rather than a fresh drawing.
+#include "editor/SombrelEditor.h"
+
+void SombrelEditor::bufferStillControls()
+{
+    for (auto* child : getChildren())
+    {
+        const bool still = dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::Label*> (child) != nullptr
+                        || dynamic_cast<juce::ComboBox*> (child) != nullptr || dynamic_cast<juce::Button*> (child) != nullptr;
+
+        if (still)
+            child->setBufferedToImage (true);
+    }
+}

@@ -1,0 +1,381 @@
+// The editor around its views: loading texture samples by chooser and drop, the loop
+// markers, the curve editor's edits and GEN, and what the 30 Hz timer feeds them.
+#include "support/EditorHarness.h"
+#include "support/MouseEvents.h"
+#include "support/RepaintCounter.h"
+#include "support/SkinTestSupport.h"
+#include "support/TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace testfiles;
+
+namespace
+{
+using testsupport::EditorHarness;
+
+juce::AlertWindow* modalAlert()
+{
+    auto& modals = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modals.getModalComponent (i)))
+            return alert;
+
+    return nullptr;
+}
+
+void closeAlerts()
+{
+    while (auto* alert = modalAlert())
+    {
+        alert->exitModalState (0);
+        testsupport::pumpMessages (20);
+    }
+}
+
+Bytes toneWav (int frames)
+{
+    return riff ({ wavFormat (1, 48000, 16), wavData (frames, 1, 16, sine (100.0, 48000.0, 0.5)) });
+}
+
+// An editor on a loaded preset, so a change shows as " *" after the preset's name.
+struct SombrelEditorViews : ::testing::Test
+{
+    void SetUp() override
+    {
+        auto& manager = h.processor.getPresetManager();
+        ASSERT_FALSE (manager.presets.isEmpty());
+        ASSERT_TRUE (manager.loadPreset (manager.presets.getReference (0).name));
+        name = manager.currentPresetName;
+        h.editor->onPresetLoaded (manager.presets.getReference (0));
+        testsupport::pumpMessages (30);
+        h.editor->timerCallback();
+        ASSERT_FALSE (dirty());
+        h.editor->launchSampleChooser = [this] (juce::FileChooser& chooser, std::function<void (const juce::File&)> handler)
+        {
+            launchedChoosers.push_back (&chooser);
+            chooserHandler = std::move (handler);
+        };
+    }
+
+    void TearDown() override { closeAlerts(); }
+
+    void clean()
+    {
+        h.processor.getPresetManager().isDirty = false;
+        h.editor->getPresetBar().setDirty (false);
+    }
+
+    juce::String barText() { return h.editor->getPresetBar().presetCombo.getText(); }
+    bool dirty() { return h.processor.getPresetManager().isDirty; }
+    bool marked() { return dirty() && barText() == name + " *"; }
+    juce::String label() { return h.get<juce::Label> ("txrName").getText(); }
+    SombrelTexWaveformView& wave() { return *h.editor->getWaveformView(); }
+    TextureSample& sample() { return h.processor.getTextureEngine().getSample(); }
+
+    juce::File tone (const char* fileName, int frames = 48000) { return write (tmp.dir, fileName, toneWav (frames)); }
+
+    TempFolder tmp;
+    EditorHarness h;
+    juce::String name;
+    std::vector<juce::FileChooser*> launchedChoosers;
+    std::function<void (const juce::File&)> chooserHandler;
+};
+} // namespace
+
+TEST_F (SombrelEditorViews, ALoadedSampleShowsItsNameAndWaveformAndMarksThePreset)
+{
+    ASSERT_TRUE (h.editor->loadTextureSample (tone ("Bell Tone.wav")));
+
+    EXPECT_EQ (label(), "Bell Tone.wav");
+    EXPECT_NEAR (wave().getThumbnail().getTotalLength(), 1.0, 0.02);
+    EXPECT_TRUE (marked());
+    EXPECT_EQ (modalAlert(), nullptr);
+
+    // Not during a preset load.
+    clean();
+    h.editor->onBeforePresetLoad();
+    ASSERT_TRUE (h.editor->loadTextureSample (tone ("Other.wav")));
+    EXPECT_EQ (label(), "Other.wav");
+    EXPECT_FALSE (dirty());
+    testsupport::pumpMessages (20);
+}
+
+TEST_F (SombrelEditorViews, AFailedLoadSaysSoAndKeepsTheSampleItsNameAndWaveform)
+{
+    ASSERT_TRUE (h.editor->loadTextureSample (tone ("good.wav", 24000)));
+    clean();
+    const auto good = sample().getFilePath();
+    const auto bad = write (tmp.dir, "notes.wav", Bytes { 'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't' });
+
+    EXPECT_FALSE (h.editor->loadTextureSample (bad));
+    testsupport::pumpMessages (20);
+
+    auto* alert = modalAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Sombrel");
+    EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (alert->getDescription().contains ("No se pudo cargar el sample:\n" + bad.getFullPathName()));
+    EXPECT_EQ (alert->getNumButtons(), 1);
+    alert->exitModalState (0);
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (modalAlert(), nullptr);
+
+    EXPECT_EQ (sample().getFilePath(), good);
+    EXPECT_TRUE (sample().loaded.load());
+    EXPECT_EQ (label(), "good.wav");
+    EXPECT_NEAR (wave().getThumbnail().getTotalLength(), 0.5, 0.02);
+    EXPECT_FALSE (dirty());
+}
+
+TEST_F (SombrelEditorViews, WithoutASampleTheLabelAndViewSaySo)
+{
+    h.processor.getTextureEngine().clearSample();
+    h.editor->updateSampleNameLabel();
+    EXPECT_EQ (label(), "(no sample)");
+    EXPECT_EQ (wave().getThumbnail().getTotalLength(), 0.0);
+
+    // Only the hint: text across the middle, nothing above or below it.
+    const auto image = testsupport::render (wave());
+    const int w = image.getWidth(), mid = image.getHeight() / 2;
+    EXPECT_GT (testsupport::countVisiblePixels (image, { w / 4, mid - 8, w / 2, 16 }), 20);
+    EXPECT_EQ (testsupport::countVisiblePixels (image, { 0, 0, w, mid - 12 }), 0);
+    EXPECT_EQ (testsupport::countVisiblePixels (image, { 0, mid + 12, w, image.getHeight() - mid - 12 }), 0);
+}
+
+TEST_F (SombrelEditorViews, LoadSampleOpensTheChooserAndLoadsAnExistingChoice)
+{
+    h.click ("txrLoad");
+    ASSERT_EQ (launchedChoosers.size(), 1u);
+    ASSERT_EQ (launchedChoosers[0], h.editor->getSampleChooser());
+    ASSERT_TRUE (chooserHandler != nullptr);
+
+    // Cancelled, or a path that is gone: nothing happens, no alert.
+    const auto before = sample().getFilePath();
+    chooserHandler (juce::File());
+    chooserHandler (tmp.dir.getChildFile ("vanished.wav"));
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (sample().getFilePath(), before);
+    EXPECT_EQ (modalAlert(), nullptr);
+    EXPECT_FALSE (dirty());
+
+    const auto chosen = tone ("chosen.aiff.wav");
+    chooserHandler (chosen);
+    EXPECT_EQ (sample().getFilePath(), chosen.getFullPathName());
+    EXPECT_EQ (label(), "chosen.aiff.wav");
+    EXPECT_TRUE (marked());
+
+    // A handler outliving its editor does nothing.
+    auto late = chooserHandler;
+    h.editor.reset();
+    late (tone ("late.wav"));
+    EXPECT_EQ (sample().getFilePath(), chosen.getFullPathName());
+}
+
+TEST_F (SombrelEditorViews, ADropLoadsTheFirstSupportedFileAndShowsTheTexturePage)
+{
+    const auto text = write (tmp.dir, "a.txt", Bytes { 'x' });
+    const auto wav = tone ("B.WAV");
+    const juce::StringArray both { text.getFullPathName(), wav.getFullPathName() };
+
+    EXPECT_TRUE (h.editor->isInterestedInFileDrag (both));
+    EXPECT_FALSE (h.editor->isInterestedInFileDrag ({ text.getFullPathName() }));
+    EXPECT_FALSE (h.editor->isInterestedInFileDrag ({}));
+
+    struct Case { const char* path; bool supported; };
+    for (const auto& c : { Case { "/x/y.aif", true }, Case { "/x/y.AIFF", true }, Case { "/x/y.flac", true },
+                           Case { "/x/y.Ogg", true }, Case { "/x/y.mp3", false }, Case { "/x/wav", false }, Case { "/x/y.wav.txt", false } })
+        EXPECT_EQ (SombrelEditor::isSupportedAudioFile (juce::File (c.path)), c.supported) << c.path;
+
+    h.editor->filesDropped (both, 10, 10);
+    EXPECT_EQ (sample().getFilePath(), wav.getFullPathName());
+    EXPECT_EQ (h.editor->getCurrentPage(), 1);
+    EXPECT_TRUE (marked());
+}
+
+TEST_F (SombrelEditorViews, AFailedDropStillShowsTheTexturePage)
+{
+    const auto broken = write (tmp.dir, "broken.wav", Bytes { 'R', 'I', 'F', 'F' });
+    h.editor->filesDropped ({ broken.getFullPathName() }, 0, 0);
+    testsupport::pumpMessages (20);
+
+    EXPECT_EQ (h.editor->getCurrentPage(), 1);
+    ASSERT_NE (modalAlert(), nullptr);
+    EXPECT_TRUE (modalAlert()->getDescription().contains (broken.getFullPathName()));
+}
+
+TEST_F (SombrelEditorViews, ADropOverTheModulatorClosesBothOverlaysAndTheTexturesXBringsTheTabsBack)
+{
+    h.click ("syfModTab");
+    ASSERT_TRUE (h.editor->isModulatorOpen());
+
+    h.editor->filesDropped ({ tone ("drop.wav").getFullPathName() }, 5, 5);
+    EXPECT_EQ (h.editor->getCurrentPage(), 1);
+    EXPECT_FALSE (h.editor->isModulatorOpen());
+    EXPECT_FALSE (h.editor->isFxOverlayOpen());
+    EXPECT_TRUE (h.find ("txrWave")->isVisible());
+    EXPECT_FALSE (h.find ("txrTabStrings")->isVisible());
+    EXPECT_FALSE (h.find ("txrTabTexture")->isVisible());
+
+    h.click ("txrClose");
+    EXPECT_EQ (h.editor->getCurrentPage(), 0);
+    EXPECT_TRUE (h.find ("txrTabStrings")->isVisible());
+    EXPECT_TRUE (h.find ("txrTabTexture")->isVisible());
+}
+
+TEST_F (SombrelEditorViews, AMarkerDragMovesTheProcessorsLoopAndMarksExceptDuringALoad)
+{
+    ASSERT_TRUE (h.editor->loadTextureSample (tone ("loop.wav")));
+    clean();
+    sample().setLoopPoints (12000, 36000);
+
+    auto& view = wave();
+    auto drag = [&view] (int fromX, int toX)
+    {
+        view.mouseDown (testsupport::mouseAt (view, (float) fromX, 10.0f));
+        view.mouseDrag (testsupport::mouseAt (view, { (float) toX, 10.0f }, { (float) fromX, 10.0f }, true));
+        view.mouseUp (testsupport::mouseAt (view, (float) toX, 10.0f));
+    };
+
+    const int startX = view.sampleToX (12000);
+    drag (startX, view.sampleToX (6000));
+    EXPECT_NEAR (sample().loopStart.load(), 6000, 48000 / view.getWidth() + 1);
+    EXPECT_EQ (sample().loopEnd.load(), 36000);
+    EXPECT_TRUE (marked());
+
+    clean();
+    h.editor->onBeforePresetLoad();
+    drag (view.sampleToX (36000), view.sampleToX (40000));
+    EXPECT_NEAR (sample().loopEnd.load(), 40000, 48000 / view.getWidth() + 1);
+    EXPECT_FALSE (dirty());
+    testsupport::pumpMessages (20);
+
+    // A click between the markers marks nothing.
+    drag ((view.sampleToX (6000) + view.sampleToX (40000)) / 2, 5);
+    EXPECT_FALSE (dirty());
+}
+
+TEST_F (SombrelEditorViews, TheTimerFeedsThePlayPositionAndRepaintsOnlyOnAChange)
+{
+    ASSERT_TRUE (h.editor->loadTextureSample (tone ("play.wav")));
+    auto& view = wave();
+    h.processor.texturePlayPosition = -1.0f;
+    h.editor->timerCallback();
+
+    testsupport::RepaintCounter repaints (view);
+    h.processor.texturePlayPosition = 0.25f;
+    h.editor->timerCallback();
+    EXPECT_EQ (view.getPlayPosition(), 0.25f);
+    EXPECT_EQ (repaints.get(), 1);
+
+    h.editor->timerCallback();
+    EXPECT_EQ (repaints.get(), 1);
+
+    h.processor.texturePlayPosition = -1.0f;
+    h.editor->timerCallback();
+    EXPECT_EQ (view.getPlayPosition(), -1.0f);
+    EXPECT_EQ (repaints.get(), 2);
+}
+
+TEST_F (SombrelEditorViews, EveryStrokeEventAndGenHandTheProcessorTheCanvasCurveAndMark)
+{
+    auto& canvas = h.editor->getModCanvas();
+    ASSERT_GT (canvas.getWidth(), 100);
+    ASSERT_GT (canvas.getHeight(), 40);
+    const auto activeCurve = [this] { return h.processor.getModCurve().getActiveCurve().points; };
+
+    const float y = (float) canvas.getHeight() * 0.5f;
+    const std::function<void()> events[] = {
+        [&] { canvas.mouseDown (testsupport::mouseAt (canvas, 20.0f, y)); },
+        [&] { canvas.mouseDrag (testsupport::mouseAt (canvas, { 200.0f, 12.0f }, { 20.0f, y }, true)); },
+        [&] { canvas.mouseDrag (testsupport::mouseAt (canvas, { 300.0f, (float) canvas.getHeight() }, { 20.0f, y }, true)); },
+        [&] { canvas.mouseUp (testsupport::mouseAt (canvas, 300.0f, 80.0f)); },
+        [&] { h.editor->onGenerateCurve(); },
+    };
+
+    for (size_t i = 0; i < std::size (events); ++i)
+    {
+        clean();
+        const auto before = canvas.curve.points;
+        events[i]();
+        EXPECT_NE (canvas.curve.points, before) << "event " << i;
+        EXPECT_EQ (activeCurve(), canvas.curve.points) << "event " << i;
+        EXPECT_TRUE (marked()) << "event " << i;
+    }
+
+    // The GEN button itself.
+    clean();
+    const auto before = canvas.curve.points;
+    h.click ("syfModGen");
+    EXPECT_NE (canvas.curve.points, before);
+    EXPECT_EQ (activeCurve(), canvas.curve.points);
+    EXPECT_TRUE (marked());
+}
+
+TEST_F (SombrelEditorViews, TheTimerMovesThePhaseOnlyWhenItChangesEnough)
+{
+    auto& canvas = h.editor->getModCanvas();
+    h.processor.modDisplayPosition = 0.3f;
+    h.editor->timerCallback();
+    ASSERT_EQ (canvas.phase, 0.3f);
+
+    testsupport::RepaintCounter repaints (canvas);
+    h.processor.modDisplayPosition = 0.30009f;
+    h.editor->timerCallback();
+    EXPECT_EQ (canvas.phase, 0.3f);
+    EXPECT_EQ (repaints.get(), 0);
+
+    h.processor.modDisplayPosition = 0.3002f;
+    h.editor->timerCallback();
+    EXPECT_EQ (canvas.phase, 0.3002f);
+    EXPECT_EQ (repaints.get(), 1);
+
+    h.processor.modDisplayPosition = -1.0f;
+    h.editor->timerCallback();
+    EXPECT_EQ (canvas.phase, -1.0f);
+    EXPECT_EQ (repaints.get(), 2);
+}
+
+TEST_F (SombrelEditorViews, TheLayoutsTextColourDrawsTheCurve)
+{
+    auto& canvas = h.editor->getModCanvas();
+    canvas.curve.points.fill (0.5f);
+    h.processor.modDisplayPosition = -1.0f;
+
+    auto lineColour = [&]
+    {
+        h.editor->timerCallback();
+        const auto image = testsupport::render (canvas);
+        const int y = 8 + (canvas.getHeight() - 16) / 2;
+        return image.getPixelAt (canvas.getWidth() / 3, y);
+    };
+
+    // Without the embedded layout's colour, the accent.
+    h.editor->getLayoutStore().setProperty ("syfModCanvas", "textColour", "");
+    const auto accent = lineColour();
+    EXPECT_EQ (canvas.accentColour, juce::Colour (0xff35e0c0));
+    EXPECT_LT (accent.getRed(), accent.getGreen());
+
+    h.editor->getLayoutStore().setProperty ("syfModCanvas", "textColour", "ffffffff");
+    const auto white = lineColour();
+    EXPECT_EQ (canvas.accentColour, juce::Colours::white);
+    EXPECT_GT (white.getRed(), 240);
+    EXPECT_GT (white.getBlue(), 240);
+    EXPECT_GT (white.getGreen(), 240);
+}
+
+TEST (SombrelEditorBackdrop, TheResonanceBackgroundSitsBehindEverythingBelowTheTopStrip)
+{
+    for (auto size : { juce::Point<int> (1000, 600), { 2000, 1200 } })
+    {
+        EditorHarness h (size.x, size.y);
+        auto& background = h.editor->getResonanceBackground();
+        EXPECT_EQ (h.editor->getChildComponent (0), &background);
+        EXPECT_EQ (background.getBounds(), juce::Rectangle<int> (0, size.y / 10, size.x, size.y - size.y / 10));
+        EXPECT_TRUE (background.isOpaque());
+
+        // The strings draw over it.
+        EXPECT_GT (h.editor->getIndexOfChildComponent (&h.editor->getStringField()), 0);
+    }
+}
