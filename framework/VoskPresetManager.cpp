@@ -529,7 +529,12 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
     if (target.exists())
         return false;
 
-    if (auto xml = juce::XmlDocument::parse (source))
+    // Only a document that parses cleanly is written back: the lenient parser also returns
+    // the readable start of a damaged file, and rewriting that would drop the rest.
+    juce::XmlDocument document (source);
+    auto xml = document.getDocumentElement();
+
+    if (xml != nullptr && document.getLastParseError().isEmpty())
     {
         xml->setAttribute ("presetName", newName);
 
