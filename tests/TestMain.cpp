@@ -1,5 +1,7 @@
 // Every test process runs with HOME pointing at a fresh temporary folder, so that nothing
 // the plug-in writes under the user's Documents folder touches the real one.
+#include "support/BareXServer.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
@@ -28,6 +30,7 @@ int main (int argc, char** argv)
     setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     setenv ("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
 
+    const testsupport::BareXServerAtoms xAtoms;
     ::testing::InitGoogleTest (&argc, argv);
     int result = 0;
 

@@ -77,7 +77,7 @@ namespace
     }
 } // namespace
 
-juce::String describePlugin (juce::AudioPluginInstance& plugin)
+juce::String describePluginIdentity (juce::AudioPluginInstance& plugin)
 {
     const auto description = plugin.getPluginDescription();
     juce::String text;
@@ -89,28 +89,15 @@ juce::String describePlugin (juce::AudioPluginInstance& plugin)
          << "unique id: " << juce::String::toHexString (description.uniqueId) << "\n"
          << "input bus: " << describeBus (plugin.getBus (true, 0)) << "\n"
          << "output bus: " << describeBus (plugin.getBus (false, 0)) << "\n"
-         << "tail seconds: " << plugin.getTailLengthSeconds() << "\n"
-         << "parameters: " << plugin.getParameters().size() << "\n";
-
-    for (auto* parameter : plugin.getParameters())
-    {
-        juce::String id;
-
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            id = hosted->getParameterID();
-
-        text << id << "\t" << parameter->getName (1024)
-             << "\tdefault " << parameter->getText (parameter->getDefaultValue(), 1024)
-             << "\tnow " << parameter->getCurrentValueAsText() << "\n";
-    }
-
+         << "tail seconds: " << plugin.getTailLengthSeconds() << "\n";
     return text;
 }
 
 juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin,
                                         const juce::AudioBuffer<float>& input,
                                         double sampleRate,
-                                        int blockSize)
+                                        int blockSize,
+                                        int tailFrames)
 {
     blockSize = juce::jmax (1, blockSize);
     plugin.prepareToPlay (sampleRate, blockSize);
@@ -118,7 +105,8 @@ juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin,
     const auto numInputs = plugin.getTotalNumInputChannels();
     const auto numOutputs = plugin.getTotalNumOutputChannels();
     const auto numChannels = juce::jmax (numInputs, numOutputs);
-    const auto length = input.getNumSamples();
+    const auto inputLength = input.getNumSamples();
+    const auto length = inputLength + juce::jmax (0, tailFrames);
 
     juce::AudioBuffer<float> output (numOutputs, length);
     juce::AudioBuffer<float> block (numChannels, blockSize);
@@ -130,8 +118,10 @@ juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin,
         block.setSize (numChannels, n, false, false, true);
         block.clear();
 
-        for (int ch = 0; ch < numInputs && input.getNumChannels() > 0; ++ch)
-            block.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), start, n);
+        const auto fromInput = juce::jlimit (0, n, inputLength - start);
+
+        for (int ch = 0; ch < numInputs && input.getNumChannels() > 0 && fromInput > 0; ++ch)
+            block.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), start, fromInput);
 
         plugin.processBlock (block, midi);
 
@@ -153,5 +143,25 @@ juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
 void loadState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
 {
     plugin.setStateInformation (state.getData(), (int) state.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> readPluginXml (const juce::MemoryBlock& hostState)
+{
+    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+    if (head == nullptr)
+        return nullptr;
+
+    const auto* component = head->getChildByName ("IComponent");
+
+    if (component == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock bytes;
+
+    if (! bytes.fromBase64Encoding (component->getAllSubText()))
+        return nullptr;
+
+    return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
 }
 } // namespace sombrel::host

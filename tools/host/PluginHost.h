@@ -24,16 +24,21 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
 bool setParameterFromText (juce::AudioPluginInstance& plugin, const juce::String& key,
                            const juce::String& text, juce::String& error);
 
-/** A multi-line description: identity, buses, tail and every parameter. */
-juce::String describePlugin (juce::AudioPluginInstance& plugin);
+/** Identity, buses and tail, one item a line. */
+juce::String describePluginIdentity (juce::AudioPluginInstance& plugin);
 
-/** Processes the whole input in blocks of blockSize (0 is allowed as a no-op block before
-    each real one) and returns the output, with as many channels as the output bus. */
+/** Processes the whole input in blocks of blockSize, then tailFrames frames of silence so that
+    what rings on is kept, and returns the output, with as many channels as the output bus. */
 juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin,
                                         const juce::AudioBuffer<float>& input,
                                         double sampleRate,
-                                        int blockSize);
+                                        int blockSize,
+                                        int tailFrames = 0);
 
 juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin);
 void loadState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
+
+/** The plug-in's own XML inside a host state that JUCE's VST3 hosting saved (its component
+    bytes, stored as base64 under "IComponent"); nullptr when there is none. */
+std::unique_ptr<juce::XmlElement> readPluginXml (const juce::MemoryBlock& hostState);
 } // namespace sombrel::host

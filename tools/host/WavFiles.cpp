@@ -2,34 +2,138 @@
 
 namespace sombrel::host
 {
-bool readAudioFile (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error)
+namespace
 {
-    constexpr juce::int64 maxFrames = 48000LL * 60 * 30;
+    // Passes reads through and remembers whether one came back short while watching: JUCE's
+    // WAV and AIFF readers fill the missing part of a cut-off file with zeros and say nothing.
+    class ShortReadWatcher final : public juce::InputStream
+    {
+    public:
+        explicit ShortReadWatcher (std::unique_ptr<juce::InputStream> sourceToUse)
+            : source (std::move (sourceToUse)) {}
+
+        void startWatching() { watching = true; }
+        bool sawShortRead() const { return shortRead; }
+
+        juce::int64 getTotalLength() override { return source->getTotalLength(); }
+        bool isExhausted() override { return source->isExhausted(); }
+        juce::int64 getPosition() override { return source->getPosition(); }
+        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+        int read (void* destBuffer, int maxBytesToRead) override
+        {
+            const auto bytesRead = source->read (destBuffer, maxBytesToRead);
+
+            if (watching && bytesRead < maxBytesToRead)
+                shortRead = true;
+
+            return bytesRead;
+        }
+
+    private:
+        std::unique_ptr<juce::InputStream> source;
+        bool watching = false;
+        bool shortRead = false;
+    };
+} // namespace
+
+bool readAudioFile (const juce::File& file, int maxChannels, juce::int64 maxFrames,
+                    juce::AudioBuffer<float>& buffer, AudioFileDetails& details, juce::String& error)
+{
+    auto fileStream = file.createInputStream();
+
+    if (fileStream == nullptr)
+    {
+        error = "cannot open " + file.getFullPathName();
+        return false;
+    }
+
+    auto watcherOwner = std::make_unique<ShortReadWatcher> (std::move (fileStream));
+    auto* watcher = watcherOwner.get(); // the reader owns it once one is made
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (watcherOwner)));
 
     if (reader == nullptr)
     {
-        error = "cannot read audio file " + file.getFullPathName();
+        error = "cannot read " + file.getFullPathName() + " as audio (WAV, AIFF, FLAC or Ogg Vorbis)";
         return false;
     }
 
-    if (reader->lengthInSamples > maxFrames || reader->numChannels == 0 || reader->numChannels > 8)
+    if (reader->numChannels == 0 || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
     {
-        error = "unsupported audio file " + file.getFullPathName();
+        error = file.getFullPathName() + " holds no audio";
         return false;
     }
 
-    buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
-    sampleRate = reader->sampleRate;
+    if (reader->lengthInSamples > maxFrames)
+    {
+        error = file.getFullPathName() + " is too long: " + juce::String (reader->lengthInSamples)
+              + " frames, at most " + juce::String (maxFrames) + " are read";
+        return false;
+    }
+
+    const auto numChannels = juce::jmin ((int) reader->numChannels, maxChannels);
+    const auto numFrames = (int) reader->lengthInSamples;
+    buffer.setSize (numChannels, numFrames);
+
+    const auto formatName = reader->getFormatName();
+    const auto uncompressed = formatName.startsWith ("WAV") || formatName.startsWith ("AIFF");
+
+    if (uncompressed)
+        watcher->startWatching();
+
+    if (! reader->read (&buffer, 0, numFrames, 0, true, numChannels > 1))
+    {
+        error = "cannot read the audio of " + file.getFullPathName();
+        return false;
+    }
+
+    if (uncompressed && watcher->sawShortRead())
+    {
+        error = file.getFullPathName() + " is truncated: its header announces "
+              + juce::String ((double) numFrames / reader->sampleRate, 3)
+              + " s of audio, but the file ends before that";
+        return false;
+    }
+
+    details.sampleRate = reader->sampleRate;
+    details.channelsInFile = (int) reader->numChannels;
     return true;
 }
 
-bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)
+bool parseWavSampleFormat (const juce::String& text, WavSampleFormat& format)
 {
+    if (text == "16")
+        format = WavSampleFormat::int16;
+    else if (text == "24")
+        format = WavSampleFormat::int24;
+    else if (text == "32f")
+        format = WavSampleFormat::float32;
+    else
+        return false;
+
+    return true;
+}
+
+juce::String describeWavSampleFormat (WavSampleFormat format)
+{
+    switch (format)
+    {
+        case WavSampleFormat::int16: return "16-bit integer";
+        case WavSampleFormat::int24: return "24-bit integer";
+        case WavSampleFormat::float32: break;
+    }
+
+    return "32-bit float";
+}
+
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                   juce::String& error, WavSampleFormat format)
+{
+    const auto bitsPerSample = format == WavSampleFormat::int16 ? 16 : format == WavSampleFormat::int24 ? 24 : 32;
+
     file.deleteFile();
     auto stream = file.createOutputStream();
 
@@ -39,9 +143,10 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
         return false;
     }
 
+    // JUCE's WAV writer stores 32-bit samples as IEEE float, 16 and 24 bits as integers.
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
 
     if (writer == nullptr)
     {
@@ -52,6 +157,14 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
     stream.release(); // the writer owns it now
 
     if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+    {
+        error = "write failed: " + file.getFullPathName();
+        return false;
+    }
+
+    writer.reset();
+
+    if (! file.existsAsFile())
     {
         error = "write failed: " + file.getFullPathName();
         return false;

@@ -4,9 +4,32 @@
 
 namespace sombrel::host
 {
-/** Reads a whole audio file; returns false with a message when it cannot. */
-bool readAudioFile (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error);
+/** What readAudioFile found besides the samples. */
+struct AudioFileDetails
+{
+    double sampleRate = 0.0;
+    int channelsInFile = 0;
+};
 
-/** Writes a 32-bit float WAV file; returns false with a message when it cannot. */
-bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error);
+/** Reads a whole audio file, at most maxChannels of its channels. Returns false with a message
+    when it cannot, when the file is longer than maxFrames, or when a WAV or AIFF file holds
+    less audio than its header announces (it would otherwise read as silence). */
+bool readAudioFile (const juce::File& file, int maxChannels, juce::int64 maxFrames,
+                    juce::AudioBuffer<float>& buffer, AudioFileDetails& details, juce::String& error);
+
+enum class WavSampleFormat
+{
+    int16,
+    int24,
+    float32
+};
+
+/** Parses "16", "24" or "32f"; false for anything else. */
+bool parseWavSampleFormat (const juce::String& text, WavSampleFormat& format);
+
+juce::String describeWavSampleFormat (WavSampleFormat format);
+
+/** Writes a WAV file (32-bit float unless told otherwise); returns false with a message when it cannot. */
+bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                   juce::String& error, WavSampleFormat format = WavSampleFormat::float32);
 } // namespace sombrel::host

@@ -1,0 +1,5 @@
+#include "AnimWidgetComponent.h"
+
+AnimWidgetComponent::AnimWidgetComponent() = default;
+
+AnimWidgetComponent::~AnimWidgetComponent() = default;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** Reading the skin properties that layout entries put on components, and resolving the
+    skin images they name. Message thread only (painting).
+*/
+namespace vosk
+{
+/** Resolves a skin image's file name (no folders) to an image, or a null image. */
+using SkinImageResolver = std::function<juce::Image (const juce::String& fileName)>;
+
+/** The process-wide resolver, empty until an editor sets it. It outlives every editor and
+    is shared by all plug-in instances in the process, so whatever is stored here must
+    capture nothing that an editor owns: a free function over embedded data is the intent.
+*/
+SkinImageResolver& skinImageProvider();
+
+/** The image a skin name stands for: an absolute path of an existing image file loads
+    that file; anything else is looked up by its file name (the part after the last slash
+    or backslash) through the provider. Empty name, no match or no provider: null image.
+*/
+juce::Image loadSkinImage (const juce::String& name);
+
+/** The component's "voskFontScale", or 1 when it has none. */
+float getFontScale (const juce::Component& component);
+
+/** The component's "voskTextColour" when it holds non-empty text, else the fallback. */
+juce::Colour getTextColour (const juce::Component& component, juce::Colour fallback);
+
+/** The same for "voskTextColour2". */
+juce::Colour getTextColour2 (const juce::Component& component, juce::Colour fallback);
+} // namespace vosk

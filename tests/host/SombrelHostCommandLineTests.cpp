@@ -1,0 +1,557 @@
+// sombrel-host as a user runs it: the built executable, through its command line.
+#include <gtest/gtest.h>
+
+#include "DemoInput.h"
+#include "PluginHost.h"
+#include "WavFiles.h"
+
+#include <cmath>
+#include <fcntl.h>
+#include <map>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace
+{
+using namespace sombrel::host;
+
+constexpr double sampleRate = 48000.0;
+
+struct HostRun
+{
+    int exitCode = -1;   // -1 when the process did not exit by itself
+    int signal = 0;      // the signal that ended it, if one did
+    bool timedOut = false;
+    juce::String out, err;
+
+    juce::String describe() const
+    {
+        return "exit " + juce::String (exitCode) + (signal != 0 ? ", signal " + juce::String (signal) : juce::String())
+             + (timedOut ? ", timed out" : "") + "\nstdout:\n" + out + "\nstderr:\n" + err;
+    }
+};
+
+// Runs the built sombrel-host in folder with the given arguments, for at most two minutes.
+HostRun runHost (const juce::StringArray& arguments, const juce::File& folder)
+{
+    const auto outFile = folder.getNonexistentChildFile ("stdout", ".txt");
+    const auto errFile = folder.getNonexistentChildFile ("stderr", ".txt");
+
+    std::vector<std::string> strings { SOMBREL_HOST_EXECUTABLE };
+    for (const auto& argument : arguments)
+        strings.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
+    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    HostRun run;
+    pid_t pid = 0;
+    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (spawned != 0)
+    {
+        run.err = "cannot start " + juce::String (SOMBREL_HOST_EXECUTABLE);
+        return run;
+    }
+
+    int status = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+
+    while (waitpid (pid, &status, WNOHANG) == 0)
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            run.timedOut = true;
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            break;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    if (WIFEXITED (status))
+        run.exitCode = WEXITSTATUS (status);
+    if (WIFSIGNALED (status))
+        run.signal = WTERMSIG (status);
+
+    run.out = outFile.loadFileAsString();
+    run.err = errFile.loadFileAsString();
+    outFile.deleteFile();
+    errFile.deleteFile();
+    return run;
+}
+
+juce::AudioBuffer<float> noiseBurst (int channels, int frames, float gain)
+{
+    juce::AudioBuffer<float> buffer (channels, frames);
+    juce::Random random (11);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (ch, i, gain * (random.nextFloat() * 2.0f - 1.0f));
+
+    return buffer;
+}
+
+juce::AudioBuffer<float> sine (double hz, double rate, int frames)
+{
+    juce::AudioBuffer<float> buffer (2, frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto x = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+        buffer.setSample (0, i, x);
+        buffer.setSample (1, i, x);
+    }
+
+    return buffer;
+}
+
+float peakDb (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    auto peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = juce::jmax (peak, buffer.getMagnitude (ch, start, length));
+    return juce::Decibels::gainToDecibels (peak, -300.0f);
+}
+
+// Frequency from upward zero crossings of channel 0 between start and end.
+double crossingFrequency (const juce::AudioBuffer<float>& buffer, double rate, int start, int end)
+{
+    const auto* x = buffer.getReadPointer (0);
+    int first = -1, last = -1, count = 0;
+
+    for (int i = start + 1; i < end; ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            if (first < 0)
+                first = i;
+            else
+                ++count;
+            last = i;
+        }
+    }
+
+    return count > 0 ? count * rate / (last - first) : 0.0;
+}
+
+class SombrelHostCommandLine : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    void writeInput (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate = sampleRate)
+    {
+        juce::String error;
+        ASSERT_TRUE (writeWavFile (folder.getChildFile (name), audio, rate, error)) << error;
+    }
+
+    juce::AudioBuffer<float> readOutput (const juce::String& name, double& rate)
+    {
+        juce::AudioBuffer<float> audio;
+        AudioFileDetails details;
+        juce::String error;
+        EXPECT_TRUE (readAudioFile (folder.getChildFile (name), 8, 48000LL * 600, audio, details, error)) << error;
+        rate = details.sampleRate;
+        return audio;
+    }
+
+    HostRun run (const juce::StringArray& arguments) { return runHost (arguments, folder); }
+
+    const juce::String bundle { SOMBREL_VST3_BUNDLE };
+    juce::File folder = juce::File::createTempFile ("sombrel-host-cli");
+};
+} // namespace
+
+TEST_F (SombrelHostCommandLine, DocumentedCommandsWorkAsWritten)
+{
+    // In order: later commands use the files earlier ones write. The README's own commands
+    // (scripts/demo's render among them) come first.
+    struct Case
+    {
+        juce::StringArray arguments;
+        juce::StringArray expectedOut;
+        juce::String expectedErr;
+    };
+
+    juce::AudioBuffer<float> wide (6, 4800);
+    wide.clear();
+    wide.copyFrom (0, 0, noiseBurst (1, 4800, 0.3f), 0, 0, 4800);
+    writeInput ("wide.wav", wide);
+
+    const Case cases[] = {
+        { { "demo-input", "demo-input.wav" }, { "demo-input.wav", "7.000 s" } },
+        { { "render", bundle, "demo-input.wav", "demo-output.wav", "--set", "dryWet=60", "--set", "reverbMix=0.3" },
+          { "Dry/Wet = 60 %", "Reverb Mix = 30 %", "demo-output.wav", "12.000 s tail" } },
+        { { "info", bundle },
+          { "name: Sombrel", "tail seconds: 4", "parameters: 89", "dryWet\tDry/Wet\tnumber 0 .. 100 (0 % .. 100 %)",
+            "reverbMix\tReverb Mix\tnumber 0 .. 1 (0 % .. 100 %)", "rootNote\tRoot Note\tnote 24 .. 84 (C0 .. C5)",
+            "material\tMaterial\tchoice 0 Plain, 1 Nylon, 2 Gut, 3 Steel, 4 Bronze, 5 Crystal, 6 Felt",
+            "exciteLP\tExcite LP\tnumber 500 .. 20000 (500 Hz .. 20.0 kHz)\tdefault 20.0 kHz" } },
+        { { "state", "save", bundle, "sombrel.state" }, { "sombrel.state (" } },
+        { { "state", "load", bundle, "sombrel.state" }, { "loaded", "88 parameter values", "decay\tDecay" } },
+        { { "demo-input", "demo-44k.wav", "--rate", "44100", "--format", "16" }, { "44100 Hz", "16-bit integer" } },
+        { { "render", bundle, "demo-44k.wav", "out-96k.wav", "--rate=96000", "--block", "64", "--tail", "0.5",
+            "--format", "24", "--set", "tuningSet=Pent Major", "--set", "material=3", "--set", "rootNote=A3" },
+          { "resampled demo-44k.wav from 44100 Hz to 96000 Hz", "Tuning Set = Pent Major", "Material = Steel",
+            "Root Note = A3", "96000 Hz, 24-bit integer", "7.500 s (7.000 s input + 0.500 s tail)" } },
+        { { "render", bundle, "wide.wav", "wide-out.wav", "--tail", "0" }, { "2 channels" },
+          "wide.wav has 6 channels; the plug-in takes two, so only the first two are rendered" },
+        { { "--help" },
+          { "info BUNDLE", "render BUNDLE IN.wav OUT.wav", "state save|load BUNDLE FILE", "demo-input OUT.wav",
+            "--set ID=VALUE", "--rate HZ", "--block N", "--tail SECONDS", "--format 16|24|32f", "32-bit float" } },
+        { { "render", "--help" }, { "render options:", "--tail SECONDS" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = run (c.arguments);
+        SCOPED_TRACE (c.arguments.joinIntoString (" ") + "\n" + result.describe());
+
+        EXPECT_EQ (result.exitCode, 0);
+        for (const auto& expected : c.expectedOut)
+            EXPECT_TRUE (result.out.contains (expected)) << expected;
+        if (c.expectedErr.isNotEmpty())
+            EXPECT_TRUE (result.err.contains (c.expectedErr));
+        else
+            EXPECT_TRUE (result.err.isEmpty());
+    }
+
+    double rate = 0.0;
+    const auto out96 = readOutput ("out-96k.wav", rate);
+    EXPECT_EQ (rate, 96000.0);
+    EXPECT_EQ (out96.getNumSamples(), 7 * 96000 + 48000);
+    EXPECT_EQ (readOutput ("wide-out.wav", rate).getNumChannels(), 2);
+}
+
+TEST_F (SombrelHostCommandLine, BadInputIsRefusedWithAMessageNamingTheProblem)
+{
+    writeInput ("in.wav", noiseBurst (2, 4800, 0.3f));
+
+    // A WAV whose header announces more audio than the file holds.
+    {
+        writeInput ("whole.wav", noiseBurst (2, 48000, 0.3f));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (folder.getChildFile ("whole.wav").loadFileAsData (bytes));
+        bytes.setSize (bytes.getSize() / 3);
+        ASSERT_TRUE (folder.getChildFile ("truncated.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    ASSERT_TRUE (folder.getChildFile ("notes.txt").replaceWithText ("not audio"));
+    ASSERT_TRUE (folder.getChildFile ("empty.state").create());
+    {
+        juce::MemoryBlock junk (3000);
+        juce::Random (7).fillBitsRandomly (junk.getData(), junk.getSize());
+        ASSERT_TRUE (folder.getChildFile ("junk.state").replaceWithData (junk.getData(), junk.getSize()));
+    }
+
+    // A saved state edited by hand to a decay the plug-in cannot hold.
+    {
+        ASSERT_EQ (run ({ "state", "save", bundle, "saved.state" }).exitCode, 0);
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (folder.getChildFile ("saved.state").loadFileAsData (saved));
+        auto xml = readPluginXml (saved);
+        ASSERT_NE (xml, nullptr);
+        auto* decay = xml->getChildByAttribute ("id", "decay");
+        ASSERT_NE (decay, nullptr);
+        decay->setAttribute ("value", 100.0);
+
+        juce::MemoryBlock component, state;
+        juce::AudioProcessor::copyXmlToBinary (*xml, component);
+        juce::XmlElement head ("VST3PluginState");
+        head.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (head, state);
+        ASSERT_TRUE (folder.getChildFile ("edited.state").replaceWithData (state.getData(), state.getSize()));
+    }
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        int exitCode;
+        juce::String expectedErr;
+    };
+
+    const auto render = [this] (juce::StringArray extra)
+    {
+        juce::StringArray arguments { "render", bundle, "in.wav", "refused.wav" };
+        arguments.addArray (extra);
+        return arguments;
+    };
+
+    const Case cases[] = {
+        // values the plug-in cannot take
+        { render ({ "--set", "dryWet=abc" }), 1, "dryWet=abc: not a number it takes; Dry/Wet takes a plain number in its own units from 0 to 100" },
+        { render ({ "--set", "dryWet=" }), 1, "dryWet=: no value given" },
+        { render ({ "--set", "decay=abc" }), 1, "Decay takes a plain number in its own units from 0.2 to 20, or a value with its unit as shown (0.20 s .. 20.00 s)" },
+        { render ({ "--set", "decay=4 ms" }), 1, "decay=4 ms: not a number it takes" },
+        { render ({ "--set", "tuningSet=Banana" }), 1, "tuningSet=Banana: no such choice; Tuning Set takes one of its choices, by name or by index: 0 Chromatic, 1 Major" },
+        { render ({ "--set", "material=7" }), 1, "material=7: no choice has that index; Material takes one of its choices, by name or by index: 0 Plain" },
+        { render ({ "--set", "reverbFreeze=maybe" }), 1, "Reverb Freeze takes one of its choices, by name or by index: 0 Off, 1 On" },
+        { render ({ "--set", "rootNote=H2" }), 1, "Root Note takes a note name (C0 .. C5) or a MIDI note number from 24 to 84" },
+        { render ({ "--set", "noSuchThing=1" }), 1, "no parameter \"noSuchThing\"" },
+        { render ({ "--set", "dryWet" }), 2, "--set dryWet: write ID=VALUE" },
+        // options out of bounds or malformed
+        { render ({ "--block", "2147483647" }), 2, "--block 2147483647: give a whole number of frames from 1 to 65536" },
+        { render ({ "--block", "0" }), 2, "from 1 to 65536" },
+        { render ({ "--rate", "1e9" }), 2, "--rate 1e9: give a whole number of Hz from 8000 to 384000" },
+        { render ({ "--rate", "1000" }), 2, "from 8000 to 384000" },
+        { render ({ "--tail", "-1" }), 2, "--tail -1: give a number of seconds from 0 to 120" },
+        { render ({ "--tail", "abc" }), 2, "--tail abc" },
+        { render ({ "--format", "8" }), 2, "--format 8: give 16, 24 or 32f" },
+        { render ({ "--block" }), 2, "--block needs a value" },
+        { render ({ "--block", "64", "--block", "128" }), 2, "--block is given twice" },
+        { render ({ "--frobnicate", "1" }), 2, "render has no option --frobnicate" },
+        { { "demo-input", "refused.wav", "--rate", "0" }, 2, "--rate 0: give a whole number of Hz from 8000 to 384000" },
+        // files
+        { { "render", bundle, "truncated.wav", "refused.wav" }, 1, "truncated.wav is truncated" },
+        { { "render", bundle, "missing.wav", "refused.wav" }, 1, "cannot open" },
+        { { "render", bundle, "notes.txt", "refused.wav" }, 1, "cannot read" },
+        { { "render", "no-such.vst3", "in.wav", "refused.wav" }, 1, "no such bundle" },
+        { { "state", "load", bundle, "junk.state" }, 1, "the plug-in did not take it" },
+        { { "state", "load", bundle, "empty.state" }, 1, "the plug-in did not take it" },
+        { { "state", "load", bundle, "missing.state" }, 1, "no such file" },
+        { { "state", "load", bundle, "edited.state" }, 1, "did not take the state in" },
+        { { "state", "load", bundle, "edited.state" }, 1, "decay: stored 100.0, the plug-in holds 20.0" },
+        // the command line itself
+        { { "state", "X", "save", bundle, "x.state" }, 2, "state takes 3 arguments" },
+        { { "state", "keep", bundle, "x.state" }, 2, "state takes save or load" },
+        { { "render", bundle, "in.wav" }, 2, "render takes 3 arguments (BUNDLE IN.wav OUT.wav), not 2" },
+        { { "info" }, 2, "info takes 1 argument" },
+        { { "frobnicate" }, 2, "unknown command \"frobnicate\"" },
+        { {}, 2, "no command given" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = run (c.arguments);
+        SCOPED_TRACE (c.arguments.joinIntoString (" ") + "\n" + result.describe());
+
+        EXPECT_EQ (result.signal, 0);
+        EXPECT_EQ (result.exitCode, c.exitCode);
+        EXPECT_TRUE (result.err.contains (c.expectedErr)) << c.expectedErr;
+        EXPECT_FALSE (folder.getChildFile ("refused.wav").exists());
+    }
+}
+
+TEST_F (SombrelHostCommandLine, SettingsApplyWhatWasTypedAndSayWhatTheyClamped)
+{
+    writeInput ("in.wav", noiseBurst (2, 480, 0.3f));
+
+    struct Case
+    {
+        const char* setting;
+        const char* applied;  // the line the tool prints
+        const char* notice;   // on stderr; empty for none
+    };
+
+    const Case cases[] = {
+        { "dryWet=80", "Dry/Wet = 80 %", "" },
+        { "dryWet=80 %", "Dry/Wet = 80 %", "" },
+        { "dryWet=-50", "Dry/Wet = 0 %", "dryWet=-50 is below the range of Dry/Wet (0 .. 100); clamped to 0" },
+        { "dryWet=150", "Dry/Wet = 100 %", "is above the range of Dry/Wet" },
+        { "reverbMix=0.3", "Reverb Mix = 30 %", "" },
+        { "reverbMix=30 %", "Reverb Mix = 30 %", "" },
+        { "damping=35", "Damping = 100 %", "to mean 35 % as shown, write \"35 %\"" },
+        { "decay=2.5", "Decay = 2.50 s", "" },
+        { "decay=1e1", "Decay = 10.00 s", "" },
+        { "density=1e1", "Density = 10 strings", "" },
+        { "density=12 strings", "Density = 12 strings", "" },
+        { "driveIn=-6", "Drive In = -6.0 dB", "" },
+        { "exciteLP=5 kHz", "Excite LP = 5.0 kHz", "" },
+        { "exciteLP=800 Hz", "Excite LP = 800 Hz", "" },
+        { "material=3", "Material = Steel", "" },
+        { "material=crystal", "Material = Crystal", "" },
+        { "tuningSet=Kurd Handpan", "Tuning Set = Kurd Handpan", "" },
+        { "modDiv=1/8T", "Mod Div = 1/8T", "" },
+        { "reverbFreeze=On", "Reverb Freeze = On", "" },
+        { "reverbFreeze=1", "Reverb Freeze = On", "" },
+        { "rootNote=A3", "Root Note = A3", "" },
+        { "rootNote=Db3", "Root Note = C#3", "" },
+        { "rootNote=60", "Root Note = C3", "" },
+        { "rootNote=C9", "Root Note = C5", "rootNote=C9 is outside the range of Root Note (C0 .. C5); clamped to C5" },
+        { "rootNote=10", "Root Note = C0", "rootNote=10 is below the range of Root Note (24 .. 84); clamped to 24" },
+        { "Dry/Wet=20", "Dry/Wet = 20 %", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = run ({ "render", bundle, "in.wav", "out.wav", "--tail", "0", "--set", c.setting });
+        SCOPED_TRACE (juce::String (c.setting) + "\n" + result.describe());
+
+        EXPECT_EQ (result.exitCode, 0);
+        EXPECT_TRUE (result.out.contains (juce::String (c.applied) + "\n"));
+
+        if (juce::String (c.notice).isEmpty())
+            EXPECT_TRUE (result.err.isEmpty());
+        else
+            EXPECT_TRUE (result.err.contains (c.notice));
+    }
+}
+
+TEST_F (SombrelHostCommandLine, EveryParameterTakesItsOwnDefaultTextAsItsDefault)
+{
+    // The IDs and default texts as a host sees them, from an instance in this process.
+    juce::String error;
+    auto plugin = loadPlugin (juce::File (bundle), sampleRate, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    const auto xml = readPluginXml (saveState (*plugin));
+    ASSERT_NE (xml, nullptr);
+
+    std::map<juce::String, juce::String> idByHostId;
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        idByHostId[hostParameterId (param->getStringAttribute ("id"))] = param->getStringAttribute ("id");
+
+    juce::StringArray settings, expectedLines;
+
+    for (auto* parameter : plugin->getParameters())
+    {
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+        ASSERT_NE (hosted, nullptr);
+        const auto found = idByHostId.find (hosted->getParameterID());
+
+        if (found == idByHostId.end())
+            continue; // the wrapper's own bypass
+
+        const auto text = parameter->getText (parameter->getDefaultValue(), 1024);
+        settings.add ("--set");
+        settings.add (found->second + "=" + text);
+        expectedLines.add (parameter->getName (1024) + " = " + text);
+    }
+
+    ASSERT_EQ (expectedLines.size(), 88);
+    plugin.reset();
+
+    writeInput ("in.wav", noiseBurst (2, 9600, 0.3f));
+    juce::StringArray arguments { "render", bundle, "in.wav", "defaults.wav", "--tail", "0.5" };
+    arguments.addArray (settings);
+
+    const auto typed = run (arguments);
+    ASSERT_EQ (typed.exitCode, 0) << typed.describe();
+    EXPECT_TRUE (typed.err.isEmpty()) << typed.err;
+
+    for (const auto& line : expectedLines)
+        EXPECT_TRUE (typed.out.contains (line + "\n")) << line;
+
+    // Exactly the defaults: the render matches one with nothing set, sample for sample.
+    const auto untouched = run ({ "render", bundle, "in.wav", "untouched.wav", "--tail", "0.5" });
+    ASSERT_EQ (untouched.exitCode, 0) << untouched.describe();
+
+    double rate = 0.0;
+    const auto a = readOutput ("defaults.wav", rate);
+    const auto b = readOutput ("untouched.wav", rate);
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << " frame " << i;
+}
+
+TEST_F (SombrelHostCommandLine, RenderAppendsThePluginsTail)
+{
+    // The README's input with default settings: input plus the plug-in's 4 s tail, ending in silence.
+    ASSERT_EQ (run ({ "demo-input", "demo.wav" }).exitCode, 0);
+    const auto withTail = run ({ "render", bundle, "demo.wav", "demo-out.wav" });
+    ASSERT_EQ (withTail.exitCode, 0) << withTail.describe();
+
+    double rate = 0.0;
+    const auto demo = readOutput ("demo-out.wav", rate);
+    EXPECT_EQ (demo.getNumSamples(), (int) (7.0 * sampleRate) + (int) (4.0 * sampleRate));
+    EXPECT_LT (peakDb (demo, demo.getNumSamples() - 480, 480), -90.0f); // last 10 ms, dBFS
+
+    // A burst that stops at the end of its file: without a tail the render stops on it.
+    writeInput ("burst.wav", noiseBurst (2, 24000, 0.5f));
+    ASSERT_EQ (run ({ "render", bundle, "burst.wav", "cut.wav", "--tail", "0" }).exitCode, 0);
+    ASSERT_EQ (run ({ "render", bundle, "burst.wav", "rung.wav" }).exitCode, 0);
+    ASSERT_EQ (run ({ "render", bundle, "burst.wav", "long.wav", "--tail", "6.25" }).exitCode, 0);
+
+    const auto cut = readOutput ("cut.wav", rate);
+    const auto rung = readOutput ("rung.wav", rate);
+    EXPECT_EQ (cut.getNumSamples(), 24000);
+    EXPECT_EQ (rung.getNumSamples(), 24000 + (int) (4.0 * sampleRate));
+    EXPECT_EQ (readOutput ("long.wav", rate).getNumSamples(), 24000 + (int) (6.25 * sampleRate));
+
+    const auto endOfCut = peakDb (cut, cut.getNumSamples() - 480, 480);
+    const auto endOfRung = peakDb (rung, rung.getNumSamples() - 480, 480);
+    EXPECT_GT (endOfCut, -20.0f);
+    EXPECT_LT (endOfRung, endOfCut - 70.0f); // dB
+
+    // The first frames are the same render either way.
+    for (int i = 0; i < cut.getNumSamples(); ++i)
+        ASSERT_EQ (cut.getSample (0, i), rung.getSample (0, i)) << i;
+}
+
+TEST_F (SombrelHostCommandLine, RateResamplesTheInputInsteadOfRelabellingIt)
+{
+    // Dry signal only, so the output's pitch is the input's.
+    struct Case { double fileRate; int renderRate; };
+    const Case cases[] = { { 48000.0, 96000 }, { 96000.0, 48000 }, { 44100.0, 48000 }, { 48000.0, 48000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fileRate) + " -> " + juce::String (c.renderRate));
+        writeInput ("tone.wav", sine (1000.0, c.fileRate, (int) c.fileRate), c.fileRate);
+
+        const auto result = run ({ "render", bundle, "tone.wav", "tone-out.wav", "--rate", juce::String (c.renderRate),
+                                   "--tail", "0", "--set", "dryWet=0" });
+        ASSERT_EQ (result.exitCode, 0) << result.describe();
+
+        double rate = 0.0;
+        const auto output = readOutput ("tone-out.wav", rate);
+        EXPECT_EQ (rate, (double) c.renderRate);
+        EXPECT_EQ (output.getNumSamples(), c.renderRate); // one second
+        EXPECT_NEAR (crossingFrequency (output, rate, c.renderRate / 10, c.renderRate * 9 / 10), 1000.0, 2.0); // Hz
+        EXPECT_NEAR (peakDb (output, c.renderRate / 10, c.renderRate * 8 / 10), -6.0f, 0.5f); // level kept, dB
+    }
+
+    // Going down, what lies above the new Nyquist frequency is filtered out rather than folded back.
+    writeInput ("high.wav", sine (30000.0, 96000.0, 96000), 96000.0);
+    const auto result = run ({ "render", bundle, "high.wav", "high-out.wav", "--rate", "48000", "--tail", "0",
+                               "--set", "dryWet=0" });
+    ASSERT_EQ (result.exitCode, 0) << result.describe();
+    double rate = 0.0;
+    const auto output = readOutput ("high-out.wav", rate);
+    EXPECT_LT (peakDb (output, 4800, 38400), -60.0f); // dBFS, from a -6 dBFS tone
+}
+
+TEST_F (SombrelHostCommandLine, OutputFormatIsFloatUnlessAsked)
+{
+    writeInput ("in.wav", noiseBurst (2, 4800, 0.3f));
+
+    struct Case { const char* format; int bits; bool isFloat; };
+    const Case cases[] = { { nullptr, 32, true }, { "32f", 32, true }, { "24", 24, false }, { "16", 16, false } };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray arguments { "render", bundle, "in.wav", "out.wav", "--tail", "0" };
+        if (c.format != nullptr)
+            arguments.addArray (juce::StringArray { "--format", c.format });
+
+        const auto result = run (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.describe();
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (folder.getChildFile ("out.wav")));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ ((int) reader->bitsPerSample, c.bits) << (c.format != nullptr ? c.format : "default");
+        EXPECT_EQ (reader->usesFloatingPointData, c.isFloat);
+        EXPECT_EQ (reader->lengthInSamples, 4800);
+    }
+}

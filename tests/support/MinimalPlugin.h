@@ -1,0 +1,26 @@
+#pragma once
+
+#include "framework/VoskPluginBase.h"
+
+namespace testsupport
+{
+// The smallest processor an editor base can be opened on: no sound, no state, no editor of
+// its own.
+class MinimalPlugin : public VoskPluginBase
+{
+public:
+    const juce::String getName() const override { return "Minimal"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using VoskPluginBase::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+inline void pumpMessages (int milliseconds = 200)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace testsupport
