@@ -9,4 +9,5 @@ juce::ConsoleApplication::Command makeInfoCommand();
 juce::ConsoleApplication::Command makeRenderCommand();
 juce::ConsoleApplication::Command makeStateCommand();
 juce::ConsoleApplication::Command makeDemoInputCommand();
+juce::ConsoleApplication::Command makePresetsCommand();
 } // namespace sombrel::host
