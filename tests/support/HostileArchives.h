@@ -73,6 +73,9 @@ inline std::vector<HostileCase> hostileCases()
           [] (juce::MemoryBlock& zip) { ASSERT_EQ (setDeclaredSize (zip, "bomb.xml", 100), 2); } },
         { "declared size longer than the data", [] (const HostilePlaces&, ArchiveBuilder& b) { b.add ("short.xml", bytesOf (100, 's')); },
           [] (juce::MemoryBlock& zip) { ASSERT_EQ (setDeclaredSize (zip, "short.xml", 150), 2); } },
+        // A lead byte at the end makes JUCE's string functions read past the name.
+        { "broken UTF-8 name", [] (const HostilePlaces&, ArchiveBuilder& b) { b.add ("broken.xmlX", "evil"); },
+          [] (juce::MemoryBlock& zip) { ASSERT_EQ (replaceNameBytes (zip, "broken.xmlX", "broken.xml\xff"), 2); } },
         { "stored entry longer than its data", [] (const HostilePlaces&, ArchiveBuilder& b) { b.add ("stored.xml", bytesOf (100, 's'), 0); },
           [] (juce::MemoryBlock& zip) { ASSERT_EQ (setDeclaredSize (zip, "stored.xml", 150), 2); } },
     };
