@@ -36,7 +36,7 @@ const std::array<GLBackground::Renderer, GLBackground::numAnimTypes> GLBackgroun
     &GLBackground::drawSingularity,     // 20
     &GLBackground::drawPortal,          // 21
     &GLBackground::drawHexGrid,         // 22
-    &GLBackground::drawGroupBackground, // 23
+    &GLBackground::drawSierpinski,      // 23
     &GLBackground::drawMorphPoly,       // 24
     &GLBackground::drawWarpGrid,        // 25
     &GLBackground::drawFibSpiral,       // 26
@@ -54,10 +54,10 @@ const std::array<GLBackground::Renderer, GLBackground::numAnimTypes> GLBackgroun
     &GLBackground::drawSoundBurst,      // 38
     &GLBackground::drawECG,             // 39
     &GLBackground::drawMitosis,         // 40
-    &GLBackground::drawGroupBackground, // 41
+    &GLBackground::drawTree,            // 41
     &GLBackground::drawJellyfish,       // 42
     &GLBackground::drawPlankton,        // 43
-    &GLBackground::drawGroupBackground, // 44
+    &GLBackground::drawMycelium,        // 44
     &GLBackground::drawHypnoSpinner,    // 45
     &GLBackground::drawDoublePendulum,  // 46
     &GLBackground::drawGameOfLife,      // 47
@@ -66,22 +66,22 @@ const std::array<GLBackground::Renderer, GLBackground::numAnimTypes> GLBackgroun
     &GLBackground::drawLiquidCrystal,   // 50
     &GLBackground::drawPlasmaWeb,       // 51
     &GLBackground::drawCubeField,       // 52
-    &GLBackground::drawGroupBackground, // 53
+    &GLBackground::drawAbyssMarine,     // 53
     &GLBackground::drawGalaxy,          // 54
-    &GLBackground::drawGroupBackground, // 55
-    &GLBackground::drawGroupBackground, // 56
-    &GLBackground::drawGroupBackground, // 57
-    &GLBackground::drawGroupBackground, // 58
-    &GLBackground::drawGroupBackground, // 59
-    &GLBackground::drawGroupBackground, // 60
-    &GLBackground::drawGroupBackground, // 61
-    &GLBackground::drawGroupBackground, // 62
-    &GLBackground::drawGroupBackground, // 63
-    &GLBackground::drawGroupBackground, // 64
-    &GLBackground::drawGroupBackground, // 65
-    &GLBackground::drawGroupBackground, // 66
-    &GLBackground::drawGroupBackground, // 67
-    &GLBackground::drawGroupBackground, // 68
+    &GLBackground::drawBanachTarski,    // 55
+    &GLBackground::drawBTSphere,        // 56
+    &GLBackground::drawBTScatter,       // 57
+    &GLBackground::drawMandalaLotus,    // 58
+    &GLBackground::drawMandalaFlowerOfLife, // 59
+    &GLBackground::drawMandalaYantra,   // 60
+    &GLBackground::drawMandalaStar,     // 61
+    &GLBackground::drawMandalaWave,     // 62
+    &GLBackground::drawMandalaSpiral,   // 63
+    &GLBackground::drawMandalaBudista,  // 64
+    &GLBackground::drawMandalaSacredGeometry, // 65
+    &GLBackground::drawMandalaMetatronCube, // 66
+    &GLBackground::drawMandalaCompassRose, // 67
+    &GLBackground::drawMandalaToroid,   // 68
 };
 
 GLBackground::GLBackground()

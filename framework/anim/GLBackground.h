@@ -194,7 +194,55 @@ private:
     void drawCubeField (juce::Graphics&, float L, float P);
     void drawGalaxy (juce::Graphics&, float L, float P);
 
-    // Types whose figures are not drawn yet show their group's background.
+public:
+    // Banach-Tarski's stage clock, and the appearance cycles of the Abyss Marine scene.
+    int getBanachTarskiStage() const noexcept { return btStage; }
+    float getBanachTarskiTimer() const noexcept { return btTimer; }
+    float getBanachTarskiProgress() const noexcept { return btProgress; }
+    static juce::String getBanachTarskiCaption (int stage);
+
+    /** When and how a sea creature shows: it fades in over the first `rise` of its cycle and
+        out from `fallStart` over `fallLength`. */
+    struct AppearanceCycle { double period, offset, rise, fallStart, fallLength; };
+    enum AbyssCreature { anglerfish, mantaRay, fishSchool, eels, seaSerpent };
+    static const std::array<AppearanceCycle, 5> abyssCycles;
+    static AppearanceCycle abyssJellyfishCycle (int index) noexcept;
+    /** Visibility 0..1 of a creature at the scene time e = speed x time. */
+    static float appearance (const AppearanceCycle&, double e) noexcept;
+    /** Phase of the creature's cycle at the scene time e: 0..1, negative while the scene runs backwards. */
+    static double appearancePhase (const AppearanceCycle&, double e) noexcept;
+
+private:
+    // Recursive figures
+    void drawSierpinski (juce::Graphics&, float L, float P);
+    void drawTree (juce::Graphics&, float L, float P);
+    void drawMycelium (juce::Graphics&, float L, float P);
+
+    // Point clouds over the sphere points, eased towards each type's arrangement
+    void drawBanachTarski (juce::Graphics&, float L, float P);
+    void drawBTSphere (juce::Graphics&, float L, float P);
+    void drawBTScatter (juce::Graphics&, float L, float P);
+    void stepBanachTarskiClock (const Frame&, float P) noexcept;
+
+    // Mandalas, on the raw background
+    void drawMandalaLotus (juce::Graphics&, float L, float P);
+    void drawMandalaFlowerOfLife (juce::Graphics&, float L, float P);
+    void drawMandalaYantra (juce::Graphics&, float L, float P);
+    void drawMandalaStar (juce::Graphics&, float L, float P);
+    void drawMandalaWave (juce::Graphics&, float L, float P);
+    void drawMandalaSpiral (juce::Graphics&, float L, float P);
+    void drawMandalaBudista (juce::Graphics&, float L, float P);
+    void drawMandalaSacredGeometry (juce::Graphics&, float L, float P);
+    void drawMandalaMetatronCube (juce::Graphics&, float L, float P);
+    void drawMandalaCompassRose (juce::Graphics&, float L, float P);
+    void drawMandalaToroid (juce::Graphics&, float L, float P);
+    static void drawPolygon (juce::Graphics&, float centreX, float centreY, float radius, int sides,
+                             float rotation, float thickness);
+
+    // The deep-sea scene, with its own water
+    void drawAbyssMarine (juce::Graphics&, float L, float P);
+
+    // Empty bounds show only the group's background.
     void drawGroupBackground (juce::Graphics&, float L, float P);
 
     using Renderer = void (GLBackground::*) (juce::Graphics&, float, float);

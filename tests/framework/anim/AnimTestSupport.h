@@ -367,13 +367,12 @@ inline int64_t imageHash (const juce::Image& image)
     return h;
 }
 
-/** The animation types drawn so far; the others show only their group's background. */
+/** The animation types drawn so far: all of them. */
 inline std::vector<int> builtTypes()
 {
     std::vector<int> types;
     for (int t = 0; t < GLBackground::numAnimTypes; ++t)
-        if (t != 23 && t != 41 && t != 44 && t != 53 && t < 55)
-            types.push_back (t);
+        types.push_back (t);
     return types;
 }
 } // namespace animtest

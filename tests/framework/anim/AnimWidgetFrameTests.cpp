@@ -35,7 +35,11 @@ TEST (GLBackgroundGroups, EachFamilyLaysItsOwnBackground)
         std::vector<juce::Colour> expected { bg };
         if (type == 49)
             expected = { bg, dimmed.withAlpha (0.85f), bg.withAlpha (0.12f) };
-        else if (type >= 19 && type <= 57)
+        else if (type == 53)
+            expected = { bg, juce::Colour() }; // its own water, a gradient
+        else if (type >= 58)
+            expected = { bg, bg };
+        else if (type >= 19)
             expected = { bg, dimmed };
 
         ASSERT_EQ (report.fullFills.size(), expected.size()) << "type " << type;
@@ -49,7 +53,7 @@ TEST (AnimWidgetComponentFrame, BorderInFirstColourAndCornersClipped)
 {
     AnimWidgetComponent w;
     w.setSize (200, 120);
-    w.animType = 58; // draws the plain background only, so every pixel is predictable
+    w.animType = 58; // a mandala: its figure stays in the middle, so the edges are predictable
     w.brightness = 0.8f;
 
     const auto image = paintFrame (w);
@@ -67,8 +71,8 @@ TEST (AnimWidgetComponentFrame, BorderInFirstColourAndCornersClipped)
     for (auto p : { juce::Point<int> (0, 0), juce::Point<int> (199, 0), juce::Point<int> (0, 119), juce::Point<int> (199, 119) })
         EXPECT_EQ (image.getPixelAt (p.x, p.y).getAlpha(), 0) << p.toString();
 
-    // Inside the border the background shows at full opacity.
-    EXPECT_EQ (image.getPixelAt (100, 60).getARGB(), w.bg.getARGB());
+    // Inside the border, beside the figure, the background shows at full opacity.
+    EXPECT_EQ (image.getPixelAt (20, 60).getARGB(), w.bg.getARGB());
     EXPECT_EQ (image.getPixelAt (100, 3).getARGB(), w.bg.getARGB());
 }
 

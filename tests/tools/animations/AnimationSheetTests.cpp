@@ -23,7 +23,7 @@ juce::Colour groupBackground (int type)
 }
 } // namespace
 
-TEST (AnimationSheet, HoldsACellPerTypeAndTheBuiltOnesDrawSomethingOfTheirOwn)
+TEST (AnimationSheet, HoldsACellPerTypeAndEachDrawsSomethingOfItsOwn)
 {
     SheetOptions options;
     options.cellWidth = 120;
@@ -35,30 +35,19 @@ TEST (AnimationSheet, HoldsACellPerTypeAndTheBuiltOnesDrawSomethingOfTheirOwn)
     EXPECT_EQ (sheet.getHeight(), 7 * (72 + captionHeight));
 
     std::map<int64_t, int> seen;
-    int drawn = 0;
-    const auto builtTypes = animtest::builtTypes();
 
     for (int type = 0; type < GLBackground::numAnimTypes; ++type)
     {
-        const auto cell = cellOf (sheet, options, type);
         ASSERT_TRUE (sheet.getBounds().contains (sheetCellBounds (options, type))) << type;
-        const auto differing = animtest::countPixelsDifferentFrom (cell, groupBackground (type));
-        const auto built = std::find (builtTypes.begin(), builtTypes.end(), type) != builtTypes.end();
+        const auto cell = cellOf (sheet, options, type);
+        EXPECT_GT (animtest::countPixelsDifferentFrom (cell, groupBackground (type)), 0) << "type " << type;
 
-        if (! built)
-        {
-            EXPECT_EQ (differing, 0) << "type " << type << " is not drawn yet";
-            continue;
-        }
-
-        ++drawn;
-        EXPECT_GT (differing, 0) << "type " << type;
         const auto hash = animtest::imageHash (cell.createCopy());
         EXPECT_EQ (seen.count (hash), 0u) << "type " << type << " looks like type " << seen[hash];
         seen[hash] = type;
     }
 
-    EXPECT_EQ (drawn, 51);
+    EXPECT_EQ (seen.size(), 69u);
 }
 
 TEST (AnimationSheet, RefusesOptionsThatCannotMakeASheet)

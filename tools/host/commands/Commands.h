@@ -9,5 +9,6 @@ juce::ConsoleApplication::Command makeInfoCommand();
 juce::ConsoleApplication::Command makeRenderCommand();
 juce::ConsoleApplication::Command makeStateCommand();
 juce::ConsoleApplication::Command makeDemoInputCommand();
+juce::ConsoleApplication::Command makeScreenshotCommand();
 juce::ConsoleApplication::Command makePresetsCommand();
 } // namespace sombrel::host
