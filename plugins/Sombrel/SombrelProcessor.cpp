@@ -1,4 +1,5 @@
 #include "SombrelProcessor.h"
+#include "editor/SombrelEditor.h"
 
 SombrelProcessor::SombrelProcessor()
     : parameters (*this, nullptr, "PARAMS", createParameterLayout()),
@@ -43,7 +44,7 @@ double SombrelProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* SombrelProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new SombrelEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

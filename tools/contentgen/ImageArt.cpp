@@ -46,6 +46,51 @@ namespace
         g.strokePath (arc, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         g.drawLine (centre.x, centre.y - radius * 1.25f, centre.x, centre.y - radius * 0.2f, thickness);
     }
+
+    // A floppy disk for "SAVE", a folder for "BROWSE", filled so they survive being drawn
+    // a sixth of their size; empty for anything else.
+    juce::Path iconFor (const juce::String& lettering, juce::Rectangle<float> area)
+    {
+        juce::Path icon;
+        const auto side = juce::jmin (area.getWidth(), area.getHeight());
+        const auto box = area.withSizeKeepingCentre (side, side);
+        const auto x = box.getX(), y = box.getY(), u = side / 60.0f;
+
+        if (lettering == "SAVE")
+        {
+            icon.setUsingNonZeroWinding (false);
+            icon.startNewSubPath (x, y + 4 * u);
+            icon.quadraticTo (x, y, x + 4 * u, y);
+            icon.lineTo (x + 46 * u, y);
+            icon.lineTo (x + 60 * u, y + 14 * u);
+            icon.lineTo (x + 60 * u, y + 56 * u);
+            icon.quadraticTo (x + 60 * u, y + 60 * u, x + 56 * u, y + 60 * u);
+            icon.lineTo (x + 4 * u, y + 60 * u);
+            icon.quadraticTo (x, y + 60 * u, x, y + 56 * u);
+            icon.closeSubPath();
+            icon.addRectangle (x + 14 * u, y + 7 * u, 26 * u, 15 * u);  // shutter
+            icon.addRectangle (x + 31 * u, y + 10 * u, 6 * u, 9 * u);   // its slot, filled again
+            icon.addRoundedRectangle (x + 10 * u, y + 32 * u, 40 * u, 21 * u, 3 * u); // label
+        }
+        else if (lettering == "BROWSE")
+        {
+            icon.setUsingNonZeroWinding (false);
+            icon.startNewSubPath (x, y + 10 * u);
+            icon.quadraticTo (x, y + 6 * u, x + 4 * u, y + 6 * u);
+            icon.lineTo (x + 20 * u, y + 6 * u);
+            icon.lineTo (x + 26 * u, y + 12 * u);
+            icon.lineTo (x + 56 * u, y + 12 * u);
+            icon.quadraticTo (x + 60 * u, y + 12 * u, x + 60 * u, y + 16 * u);
+            icon.lineTo (x + 60 * u, y + 52 * u);
+            icon.quadraticTo (x + 60 * u, y + 56 * u, x + 56 * u, y + 56 * u);
+            icon.lineTo (x + 4 * u, y + 56 * u);
+            icon.quadraticTo (x, y + 56 * u, x, y + 52 * u);
+            icon.closeSubPath();
+            icon.addRectangle (x, y + 20 * u, 60 * u, 4 * u); // the front flap's edge
+        }
+
+        return icon;
+    }
 }
 
 namespace ImageArt
@@ -80,20 +125,31 @@ juce::Image presetBarButton (const juce::String& lettering, const juce::Font& fo
         g.setColour (juce::Colours::black.withAlpha (0.5f));
         g.drawRoundedRectangle (body.expanded (1.5f), corner + 1.5f, 1.0f);
 
-        // Long words shrink until they clear the outline by a margin on both sides.
-        const bool arrow = lettering.length() == 1;
+        // The bar draws SAVE and BROWSE at about 22 pixels square, where a word cannot be
+        // read: those two carry a bold icon, the arrows their glyph.
+        const auto ink = pressed ? juce::Colour (0xffeafffb) : juce::Colour (0xffc9d4d8);
+
+        if (const auto icon = iconFor (lettering, body.reduced (24.0f)); ! icon.isEmpty())
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.6f));
+            g.fillPath (icon, juce::AffineTransform::translation (0.0f, 2.0f));
+            g.setColour (ink);
+            g.fillPath (icon);
+            continue;
+        }
+
+        auto textFont = font.withHeight (64.0f);
         constexpr float letteringMargin = 12.0f;
-        auto textFont = font.withHeight (arrow ? 64.0f : 32.0f);
         const float roomForText = body.getWidth() - 2.0f * letteringMargin;
         if (const float textWidth = textFont.getStringWidthFloat (lettering); textWidth > roomForText)
             textFont = textFont.withHeight (textFont.getHeight() * roomForText / textWidth);
         g.setFont (textFont);
-        const auto textArea = body.toNearestInt().translated (0, arrow ? -3 : 0);
+        const auto textArea = body.toNearestInt().translated (0, -3);
 
         // Engraved shadow, then the lettering itself.
         g.setColour (juce::Colours::black.withAlpha (0.6f));
         g.drawText (lettering, textArea.translated (0, 2), juce::Justification::centred, false);
-        g.setColour (pressed ? juce::Colour (0xffeafffb) : juce::Colour (0xffc9d4d8));
+        g.setColour (ink);
         g.drawText (lettering, textArea, juce::Justification::centred, false);
     }
 

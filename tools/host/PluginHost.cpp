@@ -164,4 +164,30 @@ std::unique_ptr<juce::XmlElement> readPluginXml (const juce::MemoryBlock& hostSt
 
     return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
 }
+
+juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostState, const juce::XmlElement& pluginXml)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock bytes;
+
+    if (component == nullptr || ! bytes.fromBase64Encoding (component->getAllSubText()) || bytes.getSize() < 8)
+        return hostState;
+
+    // The plug-in's XML chunk (magic, length, text) may be followed by the wrapper's own
+    // data, which stays as it was.
+    const auto textLength = (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + 4);
+    const auto chunkLength = juce::jmin (bytes.getSize(), 8 + textLength + 1);
+
+    juce::MemoryBlock replaced;
+    juce::AudioProcessor::copyXmlToBinary (pluginXml, replaced);
+    replaced.append (static_cast<const char*> (bytes.getData()) + chunkLength, bytes.getSize() - chunkLength);
+
+    component->deleteAllTextElements();
+    component->addTextElement (replaced.toBase64Encoding());
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*head, state);
+    return state;
+}
 } // namespace sombrel::host

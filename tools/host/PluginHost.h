@@ -41,4 +41,8 @@ void loadState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& stat
 /** The plug-in's own XML inside a host state that JUCE's VST3 hosting saved (its component
     bytes, stored as base64 under "IComponent"); nullptr when there is none. */
 std::unique_ptr<juce::XmlElement> readPluginXml (const juce::MemoryBlock& hostState);
+
+/** The host state with the plug-in's own XML replaced, as a host would hand back a state the
+    plug-in saved with other contents; the state unchanged when it holds no plug-in XML. */
+juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostState, const juce::XmlElement& pluginXml);
 } // namespace sombrel::host

@@ -12,6 +12,7 @@ std::vector<juce::ConsoleApplication::Command> allCommands()
         makeRenderCommand(),
         makeStateCommand(),
         makeDemoInputCommand(),
+        makeScreenshotCommand(),
     };
 }
 

@@ -9,4 +9,5 @@ juce::ConsoleApplication::Command makeInfoCommand();
 juce::ConsoleApplication::Command makeRenderCommand();
 juce::ConsoleApplication::Command makeStateCommand();
 juce::ConsoleApplication::Command makeDemoInputCommand();
+juce::ConsoleApplication::Command makeScreenshotCommand();
 } // namespace sombrel::host

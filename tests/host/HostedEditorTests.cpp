@@ -1,0 +1,218 @@
+// Sombrel's editor opened by a host: the built VST3 bundle's view in a window on the X
+// desktop, sized by the host and the stored state, read back as the X server shows it.
+#include <gtest/gtest.h>
+
+#include "PluginHost.h"
+#include "PluginWindow.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+using namespace sombrel::host;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+std::unique_ptr<juce::AudioPluginInstance> loadSombrel()
+{
+    juce::String error;
+    auto plugin = loadPlugin (juce::File (SOMBREL_VST3_BUNDLE), sampleRate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+// The ribbon strips are saturated warm or teal; the editor's ground is near-black and grey.
+bool isRibbonTint (juce::Colour c)
+{
+    const auto r = c.getRed(), g = c.getGreen(), b = c.getBlue();
+    return juce::jmax (r, g, b) > 110 && juce::jmax (r, g, b) - juce::jmin (r, g, b) > 60;
+}
+
+int ribbonPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (isRibbonTint (image.getPixelAt (x, y)))
+                ++count;
+
+    return count;
+}
+
+// Where the embedded layout puts the decay knob, in fractions of the window.
+juce::Rectangle<int> decayKnobArea (juce::Rectangle<int> editor)
+{
+    return juce::Rectangle<float> (0.8642f, 0.1194f, 0.1007f, 0.0372f)
+        .transformedBy (juce::AffineTransform::scale ((float) editor.getWidth(), (float) editor.getHeight()))
+        .toNearestInt();
+}
+
+struct HostedEditor : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (! prepareDisplay())
+            GTEST_SKIP() << "no X display: run under xvfb-run";
+    }
+};
+
+// Another thread runs the plug-in's audio for as long as the object lives, as a host's
+// audio thread does.
+struct AudioThread
+{
+    explicit AudioThread (juce::AudioPluginInstance& p)
+        : plugin (p)
+    {
+        plugin.prepareToPlay (sampleRate, blockSize);
+        thread = std::thread ([this]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            juce::Random random (3);
+
+            while (! stop)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample (ch, i, (random.nextFloat() - 0.5f) * 0.2f);
+
+                plugin.processBlock (buffer, midi);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+    }
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+        plugin.releaseResources();
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+} // namespace
+
+TEST_F (HostedEditor, OpensAtTheStoredSizeWithinItsLimits)
+{
+    auto plugin = loadSombrel();
+    ASSERT_NE (plugin, nullptr);
+    const auto fresh = saveState (*plugin);
+
+    const struct
+    {
+        int storedWidth, storedHeight, width, height;
+    } cases[] = {
+        { 1500, 900, 1500, 900 },
+        { 3840, 2160, 2000, 1200 },
+    };
+
+    for (const auto& c : cases)
+    {
+        loadState (*plugin, stateWithEditorSize (fresh, c.storedWidth, c.storedHeight));
+        PluginWindow window (*plugin);
+        ASSERT_TRUE (window.isOpen());
+        ASSERT_TRUE (window.waitUntilPainted());
+        EXPECT_EQ (window.getEditorBounds().getWidth(), c.width) << c.storedWidth;
+        EXPECT_EQ (window.getEditorBounds().getHeight(), c.height) << c.storedWidth;
+        EXPECT_EQ (window.capture().getWidth(), c.width);
+    }
+
+    // Not 5:3: the nearest size the plug-in allows, within a pixel's rounding of 5:3.
+    loadState (*plugin, stateWithEditorSize (fresh, 1000, 1000));
+    PluginWindow window (*plugin);
+    const auto size = window.getEditorBounds();
+    EXPECT_LE (std::abs (3 * size.getWidth() - 5 * size.getHeight()), 3) << size.toString();
+    EXPECT_GE (size.getWidth(), 1000);
+    EXPECT_LE (size.getWidth(), 2000);
+}
+
+TEST_F (HostedEditor, HostResizesAndRestoresResizeTheWindow)
+{
+    auto plugin = loadSombrel();
+    ASSERT_NE (plugin, nullptr);
+    const auto fresh = saveState (*plugin);
+
+    PluginWindow window (*plugin);
+    ASSERT_TRUE (window.waitUntilPainted());
+    EXPECT_EQ (window.getEditorBounds().getWidth(), 1000);
+
+    window.requestSize (3000, 3000);
+    EXPECT_EQ (window.getEditorBounds().getWidth(), 2000);
+    EXPECT_EQ (window.getEditorBounds().getHeight(), 1200);
+
+    window.requestSize (1200, 720);
+    EXPECT_EQ (window.getEditorBounds().getWidth(), 1200);
+
+    // A restore with another size while the editor is open: the plug-in asks the host to
+    // resize, and the host window follows.
+    loadState (*plugin, stateWithEditorSize (fresh, 1500, 900));
+    pumpMessages (300);
+    EXPECT_EQ (window.getEditorBounds().getWidth(), 1500);
+    EXPECT_EQ (window.getEditorBounds().getHeight(), 900);
+    ASSERT_TRUE (window.waitUntilPainted());
+    EXPECT_EQ (window.capture().getWidth(), 1500);
+    EXPECT_GT (ribbonPixels (window.capture(), decayKnobArea (window.getEditorBounds())), 20);
+}
+
+TEST_F (HostedEditor, OpensAndClosesWhileAudioRuns)
+{
+    auto plugin = loadSombrel();
+    ASSERT_NE (plugin, nullptr);
+    AudioThread audio (*plugin);
+
+    auto* decay = findParameter (*plugin, "decay");
+    ASSERT_NE (decay, nullptr);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        PluginWindow window (*plugin);
+        ASSERT_TRUE (window.isOpen());
+        pumpMessages (i % 5 == 0 ? 200 : 30);
+
+        // The editor goes while the change it has just heard of is still on its way.
+        if (i == 10)
+            decay->setValueNotifyingHost (0.9f);
+    }
+
+    pumpMessages (100);
+    EXPECT_GT (audio.blocks.load(), 20);
+}
+
+TEST_F (HostedEditor, TwoInstancesOneClosedWhileTheOtherPaints)
+{
+    auto first = loadSombrel();
+    auto second = loadSombrel();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    AudioThread audio (*second);
+
+    auto survivor = std::make_unique<PluginWindow> (*second);
+    {
+        PluginWindow closing (*first);
+        ASSERT_TRUE (closing.waitUntilPainted());
+        pumpMessages (100);
+    }
+
+    // The survivor repaints for a second: its knobs' strips are still there to draw.
+    auto* width = findParameter (*second, "width");
+    ASSERT_NE (width, nullptr);
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        width->setValueNotifyingHost (juce::Random::getSystemRandom().nextFloat());
+        pumpMessages (40);
+    }
+
+    ASSERT_TRUE (survivor->waitUntilPainted());
+    EXPECT_GT (ribbonPixels (survivor->capture(), decayKnobArea (survivor->getEditorBounds())), 20);
+}

@@ -1,0 +1,169 @@
+// sombrel-host's screenshot verb: the editor, opened through a host window, written to a PNG.
+#include <gtest/gtest.h>
+
+#include "PluginWindow.h"
+
+namespace
+{
+struct Shot
+{
+    int exitCode = -1;
+    juce::String output;
+    juce::Image image;
+};
+
+struct ScreenshotCommand : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (! sombrel::host::prepareDisplay())
+            GTEST_SKIP() << "no X display: run under xvfb-run";
+    }
+
+    Shot take (const juce::StringArray& options)
+    {
+        const auto file = folder.getChildFile ("shot" + juce::String (++count) + ".png");
+        juce::StringArray arguments { SOMBREL_HOST_EXECUTABLE, "screenshot", SOMBREL_VST3_BUNDLE, file.getFullPathName() };
+        arguments.addArray (options);
+
+        Shot shot;
+        juce::ChildProcess process;
+
+        if (! process.start (arguments))
+            return shot;
+
+        shot.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        shot.exitCode = (int) process.getExitCode();
+        shot.image = juce::ImageFileFormat::loadFrom (file);
+        return shot;
+    }
+
+    juce::TemporaryFile temporary;
+    juce::File folder { temporary.getFile() };
+    int count = 0;
+
+    ScreenshotCommand() { folder.createDirectory(); }
+    ~ScreenshotCommand() override { folder.deleteRecursively(); }
+};
+
+juce::Rectangle<int> fractionOf (const juce::Image& image, float x, float y, float w, float h)
+{
+    return juce::Rectangle<float> (x, y, w, h)
+        .transformedBy (juce::AffineTransform::scale ((float) image.getWidth(), (float) image.getHeight()))
+        .toNearestInt();
+}
+
+// Ribbon strips are saturated warm, teal or bright grey on a near-black ground.
+int ribbonPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const auto high = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+            const auto low = juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+
+            if (high > 110 && (high - low > 60 || high > 170))
+                ++count;
+        }
+
+    return count;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+
+            if (std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) > 30)
+                ++count;
+        }
+
+    return count;
+}
+} // namespace
+
+TEST_F (ScreenshotCommand, WritesTheEditorAtTheSizeItOpensAt)
+{
+    const struct
+    {
+        const char* size;
+        int width, height;
+    } cases[] = { { nullptr, 1000, 600 }, { "2000x1200", 2000, 1200 }, { "3000x3000", 2000, 1200 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.width);
+        const auto shot = take (c.size != nullptr ? juce::StringArray { "--size", c.size } : juce::StringArray());
+        ASSERT_EQ (shot.exitCode, 0) << shot.output;
+        ASSERT_TRUE (shot.image.isValid());
+        EXPECT_EQ (shot.image.getWidth(), c.width);
+        EXPECT_EQ (shot.image.getHeight(), c.height);
+        EXPECT_TRUE (shot.output.contains ("size: " + juce::String (c.width) + "x" + juce::String (c.height))) << shot.output;
+        EXPECT_TRUE (shot.output.contains ("page: main")) << shot.output;
+
+        // Every knob of the right-hand column shows its strip.
+        for (const auto y : { 0.1194f, 0.2061f, 0.2928f, 0.3818f, 0.4685f, 0.5552f })
+            EXPECT_GT (ribbonPixels (shot.image, fractionOf (shot.image, 0.8642f, y, 0.1007f, 0.0372f)), 10) << y;
+    }
+}
+
+TEST_F (ScreenshotCommand, TopStripShowsTheBackgroundPicture)
+{
+    const auto shot = take ({});
+    ASSERT_EQ (shot.exitCode, 0) << shot.output;
+
+    const auto picture = juce::ImageFileFormat::loadFrom (juce::File (SOMBREL_CONTENT_DIR).getChildFile ("Resources/background2x.jpg"));
+    ASSERT_TRUE (picture.isValid());
+
+    juce::Image expected (juce::Image::RGB, 1000, 600, true);
+    {
+        juce::Graphics g (expected);
+        g.drawImage (picture, expected.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+
+    // Left of the preset bar, above the animated background.
+    const juce::Rectangle<int> strip { 0, 0, 300, 60 };
+    EXPECT_EQ (differingPixels (shot.image, expected, strip), 0);
+}
+
+TEST_F (ScreenshotCommand, PagesChangeTheirAreas)
+{
+    const auto main = take ({});
+    const auto texture = take ({ "--page", "texture" });
+    const auto modulator = take ({ "--page", "mod" });
+    ASSERT_EQ (main.exitCode, 0) << main.output;
+    ASSERT_EQ (texture.exitCode, 0) << texture.output;
+    ASSERT_EQ (modulator.exitCode, 0) << modulator.output;
+    EXPECT_TRUE (texture.output.contains ("page: texture"));
+
+    // The texture knobs' first row, and the modulator's destination box.
+    const auto textureKnobs = fractionOf (main.image, 0.0351f, 0.7838f, 0.9291f, 0.045f);
+    const auto destination = fractionOf (main.image, 0.0358f, 0.8446f, 0.1007f, 0.045f);
+    EXPECT_GT (differingPixels (main.image, texture.image, textureKnobs), 200);
+    EXPECT_GT (differingPixels (main.image, modulator.image, destination), 100);
+    EXPECT_EQ (differingPixels (main.image, modulator.image, { 0, 0, 300, 60 }), 0);
+}
+
+TEST_F (ScreenshotCommand, PresetByNameAndItsErrors)
+{
+    const auto shot = take ({ "--preset", "Akebono Mist" });
+    ASSERT_EQ (shot.exitCode, 0) << shot.output;
+    EXPECT_TRUE (shot.output.contains ("preset: Akebono Mist")) << shot.output;
+
+    const auto unknown = take ({ "--preset", "No Such Preset" });
+    EXPECT_EQ (unknown.exitCode, 1);
+    EXPECT_TRUE (unknown.output.contains ("no installed preset named \"No Such Preset\"")) << unknown.output;
+
+    const auto badSize = take ({ "--size", "big" });
+    EXPECT_EQ (badSize.exitCode, 2);
+    const auto badPage = take ({ "--page", "fx" });
+    EXPECT_EQ (badPage.exitCode, 2);
+}

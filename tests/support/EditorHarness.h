@@ -1,0 +1,69 @@
+#pragma once
+
+#include "editor/SombrelEditor.h"
+#include "support/MessagePump.h"
+
+#include <memory>
+
+namespace testsupport
+{
+// A processor with Sombrel's own editor open at the given stored size, and lookups of the
+// editor's controls by their layout key.
+struct EditorHarness
+{
+    explicit EditorHarness (int width = 1000, int height = 600)
+    {
+        processor.editorWidth = width;
+        processor.editorHeight = height;
+        open();
+    }
+
+    void open()
+    {
+        editor = std::make_unique<SombrelEditor> (processor);
+        pumpMessages (20);
+    }
+
+    juce::Component* find (const juce::String& key) const
+    {
+        for (const auto& binding : editor->getBindings())
+            if (binding.key == key)
+                return binding.component.getComponent();
+
+        return nullptr;
+    }
+
+    template <typename Type>
+    Type& get (const juce::String& key) const
+    {
+        auto* typed = dynamic_cast<Type*> (find (key));
+        jassert (typed != nullptr);
+        return *typed;
+    }
+
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        auto* p = processor.getParameterState().getParameter (id);
+        jassert (p != nullptr);
+        return *p;
+    }
+
+    void set (const juce::String& id, float value)
+    {
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+
+    float raw (const juce::String& id) { return processor.getParameterState().getRawParameterValue (id)->load(); }
+
+    // A click as the user makes it; the button's own click message is delivered by the pump.
+    void click (const juce::String& key)
+    {
+        get<juce::Button> (key).triggerClick();
+        pumpMessages (10);
+    }
+
+    SombrelProcessor processor;
+    std::unique_ptr<SombrelEditor> editor;
+};
+} // namespace testsupport
