@@ -2,6 +2,9 @@
 
 #include "framework/VoskFileWriting.h"
 #include "framework/VoskParameterState.h"
+#include "framework/VoskZipExtractor.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -12,6 +15,10 @@ const juce::String userFolderName { "User" };
 const juce::String expansionsFolderName { "Expansions" };
 const juce::String locationFileName { "preset_location.txt" };
 const juce::String presetPattern { "*.xml" };
+const juce::String presetExtension { ".xml" };
+// Backups store the presets lying in the root itself under this folder name.
+const juce::String rootEntryFolder { "Root" };
+constexpr int backupCompressionLevel = 6;
 
 // Attributes that a state tree can carry from earlier sessions or from a restored host
 // state; they describe the session, not the sound, so a preset never stores them.
@@ -331,4 +338,437 @@ juce::File VoskPresetManager::getUserPresetFile (const juce::String& name) const
 void VoskPresetManager::markDirty()
 {
     isDirty = true;
+}
+
+//==============================================================================
+namespace
+{
+// Written beside the target and moved over it, so a full disk never leaves a cut-off copy.
+bool copyFileWhole (const juce::File& source, const juce::File& target)
+{
+    if (source == target)
+        return true;
+
+    juce::TemporaryFile temporary (target, target.getSiblingFile ("." + target.getFileName() + ".tmp")
+                                               .getNonexistentSibling (false));
+
+    if (! source.copyFileTo (temporary.getFile()))
+        return false;
+
+    if (temporary.getFile().getSize() != source.getSize())
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+// Also true when a link in either path makes one lie inside the other.
+bool liesInside (const juce::File& inner, const juce::File& outer)
+{
+    if (inner.isAChildOf (outer))
+        return true;
+
+    std::error_code error;
+    const auto innerPath = std::filesystem::weakly_canonical (inner.getFullPathName().toStdString(), error);
+    const auto outerPath = std::filesystem::weakly_canonical (outer.getFullPathName().toStdString(), error);
+
+    if (error)
+        return false;
+
+    const auto relative = innerPath.lexically_relative (outerPath);
+    return ! relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+vosk::ZipEntryRule presetEntriesBelow (const juce::String& folderKey)
+{
+    const auto prefix = folderKey.isEmpty() ? juce::String() : folderKey + "/";
+
+    return [prefix] (const juce::String& name)
+    {
+        return name.endsWith (presetExtension) ? prefix + name : juce::String();
+    };
+}
+} // namespace
+
+juce::String VoskPresetManager::makeFolderName (const juce::String& name)
+{
+    const auto trimmed = name.trim();
+
+    // "Root" would collide with the backups' folder for the root's own presets.
+    if (trimmed.isEmpty() || trimmed.containsAnyOf ("/\\") || trimmed.startsWithChar ('~')
+        || trimmed == "." || trimmed == ".." || trimmed == rootEntryFolder)
+        return {};
+
+    return trimmed;
+}
+
+juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
+{
+    const auto root = getPresetsRoot();
+
+    if (key.isEmpty())
+        return root;
+
+    if (key.containsChar ('\\') || key.startsWithChar ('~'))
+        return {};
+
+    const auto segments = juce::StringArray::fromTokens (key, "/", {});
+
+    for (const auto& segment : segments)
+        if (segment.isEmpty() || segment == "." || segment == "..")
+            return {};
+
+    if (segments.size() == 1 || (segments.size() == 2 && segments[0] == expansionsFolderName))
+        return root.getChildFile (key);
+
+    return {};
+}
+
+bool VoskPresetManager::createFolder (const juce::String& name)
+{
+    const auto folderName = makeFolderName (name);
+
+    if (folderName.isEmpty())
+        return false;
+
+    const auto folder = getPresetsRoot().getChildFile (folderName);
+
+    if (! folder.createDirectory())
+        return false;
+
+    scanPresets();
+    return folder.isDirectory();
+}
+
+bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::String& newName)
+{
+    const auto name = makeFolderName (newName);
+
+    if (oldKey.isEmpty() || oldKey == factoryFolderName || name.isEmpty())
+        return false;
+
+    const auto source = resolveFolderKey (oldKey);
+
+    if (source == juce::File() || source == getPresetsRoot() || ! source.isDirectory())
+        return false;
+
+    // A pack stays a pack.
+    const auto newKey = oldKey.containsChar ('/') ? expansionsFolderName + "/" + name : name;
+    const auto target = getPresetsRoot().getChildFile (newKey);
+
+    if (target.exists() || ! source.moveFileTo (target))
+        return false;
+
+    if (currentCategory == oldKey)
+        currentCategory = newKey;
+
+    scanPresets();
+    return true;
+}
+
+bool VoskPresetManager::deleteFolder (const juce::String& key)
+{
+    if (key.isEmpty() || key == factoryFolderName)
+        return false;
+
+    const auto folder = resolveFolderKey (key);
+
+    if (folder == juce::File() || folder == getPresetsRoot() || ! folder.isDirectory())
+        return false;
+
+    // A linked folder loses only the link, never what it points at.
+    if (! folder.deleteRecursively (false))
+        return false;
+
+    if (currentCategory == key || currentCategory.startsWith (key + "/"))
+    {
+        currentCategory = {};
+        currentPresetName = {};
+        currentIndex = -1;
+    }
+
+    scanPresets();
+    return true;
+}
+
+bool VoskPresetManager::deletePreset (const PresetInfo& info)
+{
+    // The caller's entry may live in `presets`, which the rescan rebuilds.
+    const auto chosen = info;
+
+    if (chosen.isFactory || ! chosen.file.existsAsFile() || ! chosen.file.isAChildOf (getPresetsRoot()))
+        return false;
+
+    if (! chosen.file.deleteFile())
+        return false;
+
+    if (currentPresetName == chosen.name && currentCategory == chosen.category)
+    {
+        currentPresetName = {};
+        currentCategory = {};
+        currentIndex = -1;
+    }
+
+    scanPresets();
+    return true;
+}
+
+bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newName)
+{
+    if (info.isFactory || newName.isEmpty())
+        return false;
+
+    const auto source = info.file;
+
+    if (! source.existsAsFile() || ! source.isAChildOf (getPresetsRoot()))
+        return false;
+
+    // The list shows file names, so the current name follows the file, not the typed text.
+    const auto legalName = makePresetFileName (newName);
+    const auto target = source.getSiblingFile (legalName + presetExtension);
+
+    if (target.exists())
+        return false;
+
+    // Only a document that parses cleanly is written back: the lenient parser also returns
+    // the readable start of a damaged file, and rewriting that would drop the rest.
+    juce::XmlDocument document (source);
+    auto xml = document.getDocumentElement();
+
+    if (xml != nullptr && document.getLastParseError().isEmpty())
+    {
+        xml->setAttribute ("presetName", newName);
+
+        if (! vosk::writeXmlSafely (*xml, target))
+            return false;
+
+        if (! source.deleteFile())
+        {
+            target.deleteFile();
+            return false;
+        }
+    }
+    else if (! source.moveFileTo (target))
+    {
+        return false;
+    }
+
+    if (currentPresetName == info.name && currentCategory == info.category)
+        currentPresetName = legalName;
+
+    info.name = legalName;
+    info.file = target;
+    scanPresets();
+    return true;
+}
+
+juce::Array<VoskPresetManager::PresetInfo> VoskPresetManager::getPresetsInCategory (const juce::String& key) const
+{
+    juce::Array<PresetInfo> found;
+
+    for (const auto& preset : presets)
+        if (preset.category == key)
+            found.add (preset);
+
+    return found;
+}
+
+bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::String& folderKey)
+{
+    if (! source.existsAsFile())
+        return false;
+
+    const auto folder = resolveFolderKey (folderKey == factoryFolderName ? userFolderName : folderKey);
+
+    if (folder == juce::File() || ! folder.createDirectory())
+        return false;
+
+    auto target = folder.getChildFile (source.getFileName());
+
+    if (target != source)
+        target = vosk::makeClashFreeSibling (target);
+
+    if (! copyFileWhole (source, target))
+        return false;
+
+    scanPresets();
+    return true;
+}
+
+bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce::String& folderKey,
+                                           vosk::ZipExtractionReport* report)
+{
+    if (! zipFile.existsAsFile())
+        return false;
+
+    juce::ZipFile zip (zipFile);
+    const auto folder = resolveFolderKey (folderKey);
+
+    if (zip.getNumEntries() == 0 || folder == juce::File())
+        return false;
+
+    const auto folderExisted = folder.exists();
+
+    if (vosk::extractZipSafely (zip, getPresetsRoot(), presetEntriesBelow (folderKey),
+                                vosk::ZipOverwrite::keepBoth, report) == 0)
+    {
+        if (! folderExisted)
+            folder.deleteRecursively();
+
+        return false;
+    }
+
+    scanPresets();
+    return true;
+}
+
+bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipExtractionReport* report)
+{
+    const auto packName = makeFolderName (zipFile.getFileNameWithoutExtension());
+
+    if (! zipFile.existsAsFile() || packName.isEmpty())
+        return false;
+
+    juce::ZipFile zip (zipFile);
+
+    if (zip.getNumEntries() == 0)
+        return false;
+
+    const auto packKey = expansionsFolderName + "/" + packName;
+    const auto packFolder = getPresetsRoot().getChildFile (packKey);
+    const auto packExisted = packFolder.exists();
+
+    // A pack with nothing in it would show as an empty folder that looks installed.
+    if (vosk::extractZipSafely (zip, getPresetsRoot(), presetEntriesBelow (packKey),
+                                vosk::ZipOverwrite::replace, report) == 0)
+    {
+        if (! packExisted)
+            packFolder.deleteRecursively();
+
+        return false;
+    }
+
+    scanPresets();
+    return true;
+}
+
+bool VoskPresetManager::backupToZip (const juce::File& zipFile)
+{
+    juce::ZipFile::Builder builder;
+
+    for (const auto& preset : presets)
+    {
+        const auto storedPath = (preset.category.isEmpty() ? rootEntryFolder : preset.category)
+                                + "/" + preset.file.getFileName();
+
+        if (preset.file.isSymbolicLink())
+        {
+            // The builder would store the link itself, which no restore accepts.
+            juce::MemoryBlock data;
+
+            if (! preset.file.loadFileAsData (data))
+                return false;
+
+            builder.addEntry (new juce::MemoryInputStream (data, true), backupCompressionLevel, storedPath,
+                              preset.file.getLastModificationTime());
+        }
+        else
+        {
+            builder.addFile (preset.file, backupCompressionLevel, storedPath);
+        }
+    }
+
+    // Built whole in memory first: a preset removed since the scan stops the writer half-way,
+    // and that must not become the backup, nor spoil an older one.
+    juce::MemoryOutputStream archive;
+
+    if (! builder.writeToStream (archive, nullptr))
+        return false;
+
+    return vosk::replaceFileSafely (zipFile, archive.getData(), archive.getDataSize());
+}
+
+bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::ZipExtractionReport* report)
+{
+    if (! zipFile.existsAsFile())
+        return false;
+
+    juce::ZipFile zip (zipFile);
+
+    if (zip.getNumEntries() == 0)
+        return false;
+
+    const auto root = getPresetsRoot();
+
+    if (! root.createDirectory())
+        return false;
+
+    const auto rootPrefix = rootEntryFolder + "/";
+    const auto rule = [rootPrefix] (const juce::String& name)
+    {
+        return name.startsWith (rootPrefix) ? name.substring (rootPrefix.length()) : name;
+    };
+
+    vosk::extractZipSafely (zip, root, rule, vosk::ZipOverwrite::replace, report);
+    scanPresets();
+    return true;
+}
+
+bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent)
+{
+    if (targetParent == juce::File())
+        return false;
+
+    const auto oldRoot = getPresetsRoot();
+    const auto newRoot = targetParent.getChildFile (productName + " Presets");
+
+    // A copy into its own inside would never end.
+    if (newRoot != oldRoot && liesInside (newRoot, oldRoot))
+        return false;
+
+    if (! newRoot.createDirectory() || ! copyFolderRecursively (oldRoot, newRoot))
+        return false;
+
+    const auto productFolder = getProductFolder();
+
+    if (! productFolder.createDirectory())
+        return false;
+
+    // The path alone: no line end, no byte-order mark.
+    const auto path = newRoot.getFullPathName().toUTF8();
+
+    if (! vosk::replaceFileSafely (productFolder.getChildFile (locationFileName), path.getAddress(),
+                                   path.sizeInBytes() - 1))
+        return false;
+
+    scanPresets();
+    return true;
+}
+
+void VoskPresetManager::openPresetsFolder()
+{
+    const auto root = getPresetsRoot();
+    root.createDirectory();
+    root.startAsProcess();
+}
+
+bool VoskPresetManager::copyFolderRecursively (const juce::File& source, const juce::File& target)
+{
+    if (! target.createDirectory())
+        return false;
+
+    for (const auto& file : sortedChildren (source, juce::File::findFiles, "*"))
+        if (! copyFileWhole (file, target.getChildFile (file.getFileName())))
+            return false;
+
+    for (const auto& folder : sortedChildren (source, juce::File::findDirectories, "*"))
+    {
+        // A linked folder may lead anywhere, back into the tree being copied included.
+        if (folder.isSymbolicLink())
+            continue;
+
+        if (! copyFolderRecursively (folder, target.getChildFile (folder.getFileName())))
+            return false;
+    }
+
+    return true;
 }

@@ -4,6 +4,11 @@
 
 #include <functional>
 
+namespace vosk
+{
+struct ZipExtractionReport;
+}
+
 /** One plug-in's preset store: finds or creates the preset folder tree under the user's
     Documents folder, lists its files, loads them into the parameter state, saves the
     current state as a preset and remembers which preset is current.
@@ -54,6 +59,37 @@ public:
     juce::File getUserPresetFile (const juce::String& name) const;
     void markDirty();
 
+    // Operations on the tree as a whole. No folder key, name or archive entry reaches
+    // outside the presets root; each rescans when it changed the presets.
+    bool createFolder (const juce::String& name);
+    bool renameFolder (const juce::String& oldKey, const juce::String& newName);
+    bool deleteFolder (const juce::String& key);
+    bool deletePreset (const PresetInfo& info);
+    /** Renames the file to the legal form of the name; the caller's info follows. */
+    bool renamePreset (PresetInfo& info, const juce::String& newName);
+    juce::Array<PresetInfo> getPresetsInCategory (const juce::String& key) const;
+
+    /** Copies one file into a folder ("Factory" means "User"); a name clash keeps both. */
+    bool importPresetFile (const juce::File& source, const juce::String& folderKey);
+    /** Extracts the ".xml" entries of a zip into a folder ("Factory" stays "Factory");
+        a name clash keeps both. False when nothing was extracted. */
+    bool importFactoryPack (const juce::File& zip, const juce::String& folderKey,
+                            vosk::ZipExtractionReport* report = nullptr);
+    /** Extracts the ".xml" entries into "Expansions"/(the zip's name). False when nothing
+        was extracted. */
+    bool installExpansion (const juce::File& zip, vosk::ZipExtractionReport* report = nullptr);
+    bool backupToZip (const juce::File& zip);
+    /** True when the zip has entries, even when some of them were refused. */
+    bool restoreFromZip (const juce::File& zip, vosk::ZipExtractionReport* report = nullptr);
+    /** Copies the tree to (targetParent)/(product) " Presets" and uses it from then on. */
+    bool movePresetsFolder (const juce::File& targetParent);
+    void openPresetsFolder();
+    static bool copyFolderRecursively (const juce::File& source, const juce::File& target);
+
+    /** A name for a folder of its own: trimmed, one path segment, nothing the backup or the
+        file system reads specially. Empty when the name cannot be used. */
+    static juce::String makeFolderName (const juce::String& name);
+
     std::function<void (juce::XmlElement&)> onSaveXml;
     std::function<void (const juce::XmlElement&)> onLoadXml;
 
@@ -74,6 +110,7 @@ public:
 private:
     int findCurrentEntry() const;
     bool stepBy (int delta);
+    juce::File resolveFolderKey (const juce::String& key) const;
 
     JUCE_DECLARE_NON_COPYABLE (VoskPresetManager)
 };

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "framework/VoskPresetManager.h"
+#include "support/TemporaryHome.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace testsupport
 {
-// A processor with a single "gain" parameter, so preset components are tested on a real
-// manager without the plug-in.
+// A small processor of its own, so the manager is tested without the plug-in.
 class PresetTestProcessor : public juce::AudioProcessor
 {
 public:
@@ -16,14 +18,18 @@ public:
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain",
                                                                  juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "cutoff", 1 }, "Cutoff",
+                                                                 juce::NormalisableRange<float> (20.0f, 20000.0f), 1000.0f));
+        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Mode",
+                                                                  juce::StringArray { "A", "B", "C" }, 1));
         return layout;
     }
 
-    float gain() const { return state.getRawParameterValue ("gain")->load(); }
+    float get (const juce::String& id) const { return state.getRawParameterValue (id)->load(); }
 
-    void setGain (float value)
+    void set (const juce::String& id, float value)
     {
-        auto* p = state.getParameter ("gain");
+        auto* p = state.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
@@ -46,5 +52,14 @@ public:
     void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
+};
+
+struct PresetFixture
+{
+    TemporaryHome home;
+    PresetTestProcessor processor;
+    VoskPresetManager manager { processor.state, "Sombrel", "Fennmarrow" };
+
+    juce::File root() const { return home.getDocuments().getChildFile ("Fennmarrow/Sombrel/Presets"); }
 };
 } // namespace testsupport

@@ -243,7 +243,7 @@ TEST_F (PresetBrowserTest, SaveWritesNewAndCurrentNamesAtOnceAndAsksBeforeReplac
     ASSERT_TRUE (manager.applyPreset (entry ("User", "Mine")));
 
     // A new name.
-    processor.setGain (0.7f);
+    processor.set ("gain", 0.7f);
     markChanged();
     browser.savePresetNamed ("  Fresh  ", "Keys");
     EXPECT_EQ (modalAlert(), nullptr);
@@ -256,7 +256,7 @@ TEST_F (PresetBrowserTest, SaveWritesNewAndCurrentNamesAtOnceAndAsksBeforeReplac
     EXPECT_FALSE (bar.isDirty());
 
     // The current preset's own name.
-    processor.setGain (0.2f);
+    processor.set ("gain", 0.2f);
     markChanged();
     browser.savePresetNamed ("Fresh", "Keys");
     EXPECT_EQ (modalAlert(), nullptr);
@@ -264,7 +264,7 @@ TEST_F (PresetBrowserTest, SaveWritesNewAndCurrentNamesAtOnceAndAsksBeforeReplac
     EXPECT_FALSE (browser.isDirty());
 
     // Another preset's name: asked first, written only on "Overwrite".
-    processor.setGain (0.8f);
+    processor.set ("gain", 0.8f);
     markChanged();
     browser.savePresetNamed ("Soft", "Keys");
     auto* question = modalAlert();
@@ -330,7 +330,7 @@ TEST_F (PresetBrowserTest, ReplaceClearsTheMarksOnlyWhenItWrote)
 {
     writeTree();
     ASSERT_TRUE (manager.applyPreset (entry ("User", "Mine")));
-    processor.setGain (0.75f);
+    processor.set ("gain", 0.75f);
     markChanged();
     select ("User", "Third");
 
@@ -375,7 +375,7 @@ TEST_F (PresetBrowserTest, LoadReportsThePresetAndClearsTheMark)
     browser.presetDoubleClicked (presetRow ("Soft"));
     ASSERT_EQ (loaded.size(), 1);
     EXPECT_EQ (loaded[0].file, root().getChildFile ("Keys/Soft.xml"));
-    EXPECT_NEAR (processor.gain(), 0.6f, 1e-6f);
+    EXPECT_NEAR (processor.get ("gain"), 0.6f, 1e-6f);
     EXPECT_EQ (browser.titleLabel.getText(), "PRESETS");
     EXPECT_EQ (browser.getSelectedPreset(), presetRow ("Soft"));
 
@@ -384,7 +384,7 @@ TEST_F (PresetBrowserTest, LoadReportsThePresetAndClearsTheMark)
     browser.loadButton.onClick();
     ASSERT_EQ (loaded.size(), 2);
     EXPECT_EQ (loaded[1].category, "User");
-    EXPECT_NEAR (processor.gain(), 0.9f, 1e-6f);
+    EXPECT_NEAR (processor.get ("gain"), 0.9f, 1e-6f);
 
     // A file deleted behind the browser's back changes nothing and reports nothing.
     markChanged();
@@ -392,7 +392,7 @@ TEST_F (PresetBrowserTest, LoadReportsThePresetAndClearsTheMark)
     ASSERT_TRUE (root().getChildFile ("User/Third.xml").deleteFile());
     browser.presetDoubleClicked (presetRow ("Third"));
     EXPECT_EQ (loaded.size(), 2);
-    EXPECT_NEAR (processor.gain(), 0.9f, 1e-6f);
+    EXPECT_NEAR (processor.get ("gain"), 0.9f, 1e-6f);
     EXPECT_EQ (manager.currentPresetName, "Air");
     EXPECT_EQ (browser.titleLabel.getText(), "PRESETS  *");
 }
@@ -419,7 +419,7 @@ TEST_F (PresetBrowserTest, ClosedBrowserIgnoresLateAnswersAndPostedSelection)
 {
     writeTree();
     ASSERT_TRUE (manager.applyPreset (entry ("User", "Mine")));
-    processor.setGain (0.95f);
+    processor.set ("gain", 0.95f);
     manager.markDirty();
     select ("User");
 

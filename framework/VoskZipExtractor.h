@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace vosk
+{
+/** A preset is a few KB; anything this large is not one, and a zip bomb stops here. */
+constexpr juce::int64 maxZipEntryBytes = 16 * 1024 * 1024;
+
+enum class ZipOverwrite
+{
+    replace,  // a complete entry replaces a file of the same name
+    keepBoth  // an existing file stays; the entry is written as "Name (2).xml"
+};
+
+/** Maps an entry's name (backslashes already read as slashes) to its path below the
+    destination, or to an empty string to pass the entry over without comment. */
+using ZipEntryRule = std::function<juce::String (const juce::String& entryName)>;
+
+/** What one extraction did, for callers that show it. */
+struct ZipExtractionReport
+{
+    juce::StringArray written;  // paths below the destination, in archive order
+    juce::StringArray refused;  // "entry name: reason", in archive order
+};
+
+/** The file itself when nothing is there, else "Name (2).ext", "Name (3).ext", ... */
+juce::File makeClashFreeSibling (const juce::File& file);
+
+/** Extracts the entries the rule picks, each only when it lands strictly inside the
+    destination without passing through a symbolic link, is no link itself, fits the size
+    bound and decompresses to exactly its declared size. A file is only ever replaced by a
+    complete entry. Every check runs before the disk is touched.
+    Returns the number of files written. */
+int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
+                      ZipOverwrite overwrite, ZipExtractionReport* report = nullptr);
+} // namespace vosk

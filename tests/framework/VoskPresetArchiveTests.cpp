@@ -1,0 +1,633 @@
+#include "framework/VoskPresetManager.h"
+#include "framework/VoskZipExtractor.h"
+#include "support/FileSizeCap.h"
+#include "support/PresetTestProcessor.h"
+#include "support/ZipTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+
+namespace
+{
+using testsupport::PresetFixture;
+using testzip::ArchiveBuilder;
+
+void writeText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+}
+
+juce::String presetText (const juce::String& name)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VXPreset presetName=\"" + name
+           + "\" author=\"a\"><PARAMS><PARAM id=\"gain\" value=\"0.3\"/></PARAMS></VXPreset>\n";
+}
+
+juce::StringArray entryNames (const juce::File& zipFile)
+{
+    juce::ZipFile zip (zipFile);
+    juce::StringArray names;
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.add (zip.getEntry (i)->filename);
+
+    return names;
+}
+
+juce::MemoryBlock fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+testzip::Tree filesOnly (const testzip::Tree& tree)
+{
+    testzip::Tree files;
+
+    for (const auto& [path, value] : tree)
+        if (value.rfind ("file:", 0) == 0)
+            files[path] = value;
+
+    return files;
+}
+} // namespace
+
+TEST (VoskPresetArchives, BackupHoldsEveryListedPresetAndRestoresItByteForByte)
+{
+    PresetFixture f;
+    const auto root = f.root();
+    writeText (root.getChildFile ("Init.xml"), presetText ("Init"));
+    writeText (root.getChildFile ("User/A.xml"), presetText ("A"));
+    writeText (root.getChildFile ("Expansions/P/B.xml"), presetText ("B"));
+    f.manager.scanPresets();
+
+    const auto zipFile = f.home.getFolder().getChildFile ("presets_backup.zip");
+    ASSERT_TRUE (f.manager.backupToZip (zipFile));
+
+    juce::StringArray inListOrder;
+    for (const auto& preset : f.manager.presets)
+        inListOrder.add ((preset.category.isEmpty() ? juce::String ("Root") : preset.category) + "/" + preset.file.getFileName());
+
+    auto expected = juce::StringArray { "Root/Init.xml", "User/A.xml", "Expansions/P/B.xml" };
+    EXPECT_EQ (entryNames (zipFile), inListOrder);
+    auto sortedNames = entryNames (zipFile);
+    sortedNames.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (sortedNames, expected);
+    EXPECT_EQ (testzip::localHeaderMethods (fileBytes (zipFile)), (juce::Array<int> { 8, 8, 8 }));
+
+    // Into an empty root: the same files, byte for byte.
+    const auto before = filesOnly (testzip::snapshot (root));
+    ASSERT_TRUE (root.deleteRecursively());
+    ASSERT_TRUE (f.manager.restoreFromZip (zipFile));
+    EXPECT_EQ (filesOnly (testzip::snapshot (root)), before);
+    EXPECT_EQ (f.manager.presets.size(), 3);
+
+    // Same names are replaced without asking.
+    writeText (root.getChildFile ("User/A.xml"), "changed since");
+    ASSERT_TRUE (f.manager.restoreFromZip (zipFile));
+    EXPECT_EQ (root.getChildFile ("User/A.xml").loadFileAsString(), presetText ("A"));
+
+    // A second backup onto the same file is an archive of the tree as it is now.
+    writeText (root.getChildFile ("User/C.xml"), presetText ("C"));
+    f.manager.scanPresets();
+    ASSERT_TRUE (f.manager.backupToZip (zipFile));
+    EXPECT_EQ (entryNames (zipFile).size(), 4);
+    EXPECT_TRUE (entryNames (zipFile).contains ("User/C.xml"));
+    EXPECT_EQ (zipFile.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+}
+
+TEST (VoskPresetArchives, BackupStoresTheBytesOfALinkedPresetNotTheLink)
+{
+    PresetFixture f;
+    const auto elsewhere = f.home.getFolder().getChildFile ("Elsewhere/Kept.xml");
+    writeText (elsewhere, presetText ("Kept"));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (f.root().getChildFile ("User/Kept.xml"), false));
+    f.manager.scanPresets();
+
+    const auto zipFile = f.home.getFolder().getChildFile ("backup.zip");
+    ASSERT_TRUE (f.manager.backupToZip (zipFile));
+    juce::ZipFile zip (zipFile);
+    ASSERT_EQ (zip.getNumEntries(), 1);
+    EXPECT_FALSE (zip.getEntry (0)->isSymbolicLink);
+
+    ASSERT_TRUE (f.root().deleteRecursively());
+    ASSERT_TRUE (f.manager.restoreFromZip (zipFile));
+    EXPECT_EQ (f.root().getChildFile ("User/Kept.xml").loadFileAsString(), presetText ("Kept"));
+    EXPECT_FALSE (f.root().getChildFile ("User/Kept.xml").isSymbolicLink());
+}
+
+TEST (VoskPresetArchives, AFailedBackupLeavesTheOlderOneUntouched)
+{
+    PresetFixture f;
+    const auto root = f.root();
+    writeText (root.getChildFile ("User/A.xml"), presetText ("A"));
+    f.manager.scanPresets();
+    const auto zipFile = f.home.getFolder().getChildFile ("presets_backup.zip");
+    ASSERT_TRUE (f.manager.backupToZip (zipFile));
+    const auto older = fileBytes (zipFile);
+
+    // Random text does not compress, so the new archive outgrows the cap.
+    juce::Random random (3);
+    juce::String noise;
+    for (int i = 0; i < 20000; ++i)
+        noise << juce::String::charToString ((juce::juce_wchar) ('a' + random.nextInt (26)));
+    writeText (root.getChildFile ("User/Big.xml"), noise);
+    f.manager.scanPresets();
+
+    {
+        const testsupport::FileSizeCap cap ((rlim_t) older.getSize() + 4096);
+        EXPECT_FALSE (f.manager.backupToZip (zipFile));
+    }
+    EXPECT_EQ (fileBytes (zipFile), older);
+
+    // A listed preset removed since the scan would cut the archive short.
+    ASSERT_TRUE (root.getChildFile ("User/Big.xml").deleteFile());
+    EXPECT_FALSE (f.manager.backupToZip (zipFile));
+    EXPECT_EQ (fileBytes (zipFile), older);
+
+    // A folder in the way of the target.
+    const auto blocked = f.home.getFolder().getChildFile ("blocked.zip");
+    writeText (blocked.getChildFile ("keep.txt"), "kept");
+    f.manager.scanPresets();
+    EXPECT_FALSE (f.manager.backupToZip (blocked));
+    EXPECT_EQ (blocked.getChildFile ("keep.txt").loadFileAsString(), "kept");
+    EXPECT_EQ (f.home.getFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+}
+
+TEST (VoskPresetArchives, RestoreOfNothingChangesNothing)
+{
+    PresetFixture f;
+    const auto folder = f.home.getFolder();
+    ASSERT_TRUE (ArchiveBuilder().writeTo (folder.getChildFile ("empty.zip")));
+    writeText (folder.getChildFile ("text.zip"), "this is not a zip archive");
+
+    // Written after the last scan: a rescan would list it.
+    writeText (f.root().getChildFile ("User/Unscanned.xml"), presetText ("Unscanned"));
+    const auto before = testzip::snapshot (f.root());
+
+    for (const auto* name : { "empty.zip", "text.zip", "missing.zip" })
+    {
+        EXPECT_FALSE (f.manager.restoreFromZip (folder.getChildFile (name))) << name;
+        EXPECT_FALSE (f.manager.allPresetNames.contains ("Unscanned")) << name;
+        EXPECT_EQ (testzip::snapshot (f.root()), before) << name;
+    }
+}
+
+TEST (VoskPresetArchives, RestorePlacesEntriesAsStored)
+{
+    PresetFixture f;
+    const auto zipFile = f.home.getFolder().getChildFile ("mixed.zip");
+    ASSERT_TRUE (ArchiveBuilder()
+                     .add ("Root/", juce::String())
+                     .add ("Root/Top.xml", presetText ("Top"))
+                     .add ("root/x.xml", presetText ("x"))  // only "Root/" exactly means the root
+                     .add ("Empty/", juce::String())
+                     .add ("Mine/Deep/d.xml", presetText ("d"))
+                     .add ("User\\Back.xml", presetText ("Back"))
+                     .writeTo (zipFile));
+
+    vosk::ZipExtractionReport report;
+    ASSERT_TRUE (f.manager.restoreFromZip (zipFile, &report));
+    const auto root = f.root();
+    EXPECT_EQ (root.getChildFile ("Top.xml").loadFileAsString(), presetText ("Top"));
+    EXPECT_TRUE (root.getChildFile ("root/x.xml").existsAsFile());
+    EXPECT_TRUE (root.getChildFile ("Empty").isDirectory());
+    EXPECT_TRUE (root.getChildFile ("Mine/Deep/d.xml").existsAsFile());
+    EXPECT_TRUE (root.getChildFile ("User/Back.xml").existsAsFile());
+    EXPECT_EQ (report.written, (juce::StringArray { "Top.xml", "root/x.xml", "Mine/Deep/d.xml", "User/Back.xml" }));
+    EXPECT_TRUE (report.refused.isEmpty());
+    EXPECT_TRUE (f.manager.rootPresetNames.contains ("Top"));
+}
+
+TEST (VoskPresetArchives, ExpansionTakesOnlyItsPresetEntries)
+{
+    PresetFixture f;
+    const auto zipFile = f.home.getFolder().getChildFile ("My Pack.zip");
+    ASSERT_TRUE (ArchiveBuilder()
+                     .add ("a.xml", presetText ("a"))
+                     .add ("b.XML", presetText ("b"))
+                     .add ("readme.txt", "read me")
+                     .add ("Sub/c.xml", presetText ("c"))
+                     .writeTo (zipFile));
+
+    ASSERT_TRUE (f.manager.installExpansion (zipFile));
+    const auto pack = f.root().getChildFile ("Expansions/My Pack");
+    EXPECT_TRUE (f.manager.categories.contains ("Expansions/My Pack"));
+    const auto listed = f.manager.getPresetsInCategory ("Expansions/My Pack");
+    ASSERT_EQ (listed.size(), 1);
+    EXPECT_EQ (listed[0].name, "a");
+    EXPECT_TRUE (listed[0].isExpansion);
+    EXPECT_FALSE (listed[0].isFactory);
+    EXPECT_TRUE (pack.getChildFile ("Sub/c.xml").existsAsFile()); // extracted, not listed
+    EXPECT_FALSE (pack.getChildFile ("b.XML").exists());
+    EXPECT_FALSE (pack.getChildFile ("readme.txt").exists());
+
+    // Installing it again replaces its files.
+    writeText (pack.getChildFile ("a.xml"), "edited");
+    ASSERT_TRUE (f.manager.installExpansion (zipFile));
+    EXPECT_EQ (pack.getChildFile ("a.xml").loadFileAsString(), presetText ("a"));
+}
+
+TEST (VoskPresetArchives, ExpansionWithNothingToInstallLeavesNoFolder)
+{
+    struct Case
+    {
+        const char* zipName;
+        std::function<void (ArchiveBuilder&)> fill;
+    };
+
+    const Case cases[] = {
+        { "Sounds.zip", [] (ArchiveBuilder& b) { b.add ("loop.wav", "RIFF"); } },
+        { "Upper.zip", [] (ArchiveBuilder& b) { b.add ("A.XML", presetText ("A")); } },
+        { "Hostile.zip", [] (ArchiveBuilder& b) { b.add ("../evil.xml", "x").add ("~/evil.xml", "x"); } },
+        { "Empty.zip", [] (ArchiveBuilder&) {} },
+        { "~Tilde.zip", [] (ArchiveBuilder& b) { b.add ("a.xml", presetText ("a")); } },
+        { "...zip", [] (ArchiveBuilder& b) { b.add ("a.xml", presetText ("a")); } },
+        { "Root.zip", [] (ArchiveBuilder& b) { b.add ("a.xml", presetText ("a")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        PresetFixture f;
+        ArchiveBuilder builder;
+        c.fill (builder);
+        // Not getChildFile: it reads a leading "~" as a home folder.
+        const juce::File zipFile (f.home.getFolder().getFullPathName() + "/" + c.zipName);
+        ASSERT_TRUE (builder.writeTo (zipFile));
+        const auto before = testzip::snapshot (f.home.getFolder());
+
+        EXPECT_FALSE (f.manager.installExpansion (zipFile)) << c.zipName;
+        EXPECT_EQ (testzip::snapshot (f.home.getFolder()), before) << c.zipName;
+        EXPECT_EQ (f.root().getChildFile ("Expansions").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+
+    // An installed pack stays when a later zip of the same name brings nothing.
+    PresetFixture f;
+    const auto zipFile = f.home.getFolder().getChildFile ("Pack.zip");
+    ASSERT_TRUE (ArchiveBuilder().add ("a.xml", presetText ("a")).writeTo (zipFile));
+    ASSERT_TRUE (f.manager.installExpansion (zipFile));
+    ASSERT_TRUE (ArchiveBuilder().add ("a.wav", "RIFF").writeTo (zipFile));
+    EXPECT_FALSE (f.manager.installExpansion (zipFile));
+    EXPECT_TRUE (f.root().getChildFile ("Expansions/Pack/a.xml").existsAsFile());
+    EXPECT_FALSE (f.manager.installExpansion (f.home.getFolder().getChildFile ("Missing.zip")));
+}
+
+TEST (VoskPresetArchives, FactoryPackGoesIntoTheChosenFolderAndKeepsClashingFiles)
+{
+    PresetFixture f;
+    const auto root = f.root();
+    const auto zipFile = f.home.getFolder().getChildFile ("pack.zip");
+    ASSERT_TRUE (ArchiveBuilder()
+                     .add ("x.xml", presetText ("new x"))
+                     .add ("y.xml", presetText ("y"))
+                     .add ("notes.txt", "notes")
+                     .writeTo (zipFile));
+
+    writeText (root.getChildFile ("Factory/x.xml"), presetText ("old x"));
+    ASSERT_TRUE (f.manager.importFactoryPack (zipFile, "Factory"));
+    EXPECT_EQ (root.getChildFile ("Factory/x.xml").loadFileAsString(), presetText ("old x"));
+    EXPECT_EQ (root.getChildFile ("Factory/x (2).xml").loadFileAsString(), presetText ("new x"));
+    EXPECT_TRUE (root.getChildFile ("Factory/y.xml").existsAsFile());
+    EXPECT_FALSE (root.getChildFile ("Factory/notes.txt").exists());
+    EXPECT_EQ (f.manager.getPresetsInCategory ("Factory").size(), 3);
+
+    ASSERT_TRUE (f.manager.importFactoryPack (zipFile, ""));
+    EXPECT_TRUE (f.manager.rootPresetNames.contains ("y"));
+    ASSERT_TRUE (f.manager.importFactoryPack (zipFile, "Expansions/P"));
+    EXPECT_TRUE (root.getChildFile ("Expansions/P/y.xml").existsAsFile());
+
+    // Keys that leave the root, or reach below a folder, touch nothing.
+    const auto before = testzip::snapshot (f.home.getFolder());
+
+    for (const auto* key : { "..", "../Out", "Expansions/../..", "/tmp", "~", "~/x", "User/Deep", "Mine\\..\\..", "Expansions/P/Q" })
+        EXPECT_FALSE (f.manager.importFactoryPack (zipFile, key)) << key;
+
+    const auto nothing = f.home.getFolder().getChildFile ("nothing.zip");
+    ASSERT_TRUE (ArchiveBuilder().add ("a.txt", "a").writeTo (nothing));
+    EXPECT_FALSE (f.manager.importFactoryPack (nothing, "NewFolder"));
+    EXPECT_EQ (testzip::snapshot (f.home.getFolder()).size(), before.size() + 1); // only nothing.zip
+    EXPECT_FALSE (root.getChildFile ("NewFolder").exists());
+}
+
+//==============================================================================
+namespace
+{
+enum class ArchivePath
+{
+    restore,
+    expansion,
+    pack
+};
+
+const char* describe (ArchivePath path)
+{
+    return path == ArchivePath::restore ? "restore" : path == ArchivePath::expansion ? "expansion" : "pack import";
+}
+
+// Where each path puts an entry stored as "name", relative to the presets root.
+juce::String destinationKey (ArchivePath path)
+{
+    return path == ArchivePath::restore ? juce::String() : path == ArchivePath::expansion ? "Expansions/Hostile" : "User";
+}
+
+// A HOME with user files and sentinels beside the root, in HOME itself and in a scratch folder.
+struct HostileScene
+{
+    explicit HostileScene (ArchivePath p) : path (p)
+    {
+        const auto home = f.home.getFolder();
+        writeText (scratch().getChildFile ("evil.xml"), "scratch sentinel");
+        writeText (home.getChildFile ("evil.xml"), "home sentinel");
+        writeText (f.root().getParentDirectory().getChildFile ("evil.xml"), "beside the root");
+        writeText (outside().getChildFile ("victim.xml"), "victim");
+        writeText (f.root().getChildFile ("User/Mine.xml"), presetText ("Mine"));
+        f.manager.scanPresets();
+    }
+
+    juce::File scratch() const { return f.home.getFolder().getChildFile ("scratch"); }
+    juce::File outside() const { return f.home.getFolder().getChildFile ("outside"); }
+    juce::File destination() const
+    {
+        const auto key = destinationKey (path);
+        return key.isEmpty() ? f.root() : f.root().getChildFile (key);
+    }
+
+    juce::String legitName (int i) const
+    {
+        return (path == ArchivePath::restore ? juce::String (i == 0 ? "Root/" : "User/") : juce::String())
+               + "legit" + juce::String (i) + ".xml";
+    }
+
+    juce::String legitTarget (int i) const
+    {
+        // Relative to the root.
+        if (path == ArchivePath::restore)
+            return i == 0 ? "legit0.xml" : "User/legit1.xml";
+
+        return destinationKey (path) + "/legit" + juce::String (i) + ".xml";
+    }
+
+    bool run (const juce::File& zipFile, vosk::ZipExtractionReport& report)
+    {
+        switch (path)
+        {
+            case ArchivePath::restore: return f.manager.restoreFromZip (zipFile, &report);
+            case ArchivePath::expansion: return f.manager.installExpansion (zipFile, &report);
+            case ArchivePath::pack: return f.manager.importFactoryPack (zipFile, "User", &report);
+        }
+
+        return false;
+    }
+
+    ArchivePath path;
+    PresetFixture f;
+};
+
+struct HostileCase
+{
+    const char* label;
+    std::function<void (HostileScene&, ArchiveBuilder&)> addEntry;
+    std::function<void (juce::MemoryBlock&)> patch = nullptr;
+};
+
+juce::MemoryBlock bytesOf (size_t size, char fill)
+{
+    juce::MemoryBlock data (size);
+    data.fillWith ((juce::uint8) fill);
+    return data;
+}
+
+std::vector<HostileCase> hostileCases()
+{
+    auto named = [] (const char* name) { return [name] (HostileScene&, ArchiveBuilder& b) { b.add (name, "evil"); }; };
+
+    return {
+        { "../evil.xml", named ("../evil.xml") },
+        { "Root/../../evil.xml", named ("Root/../../evil.xml") },
+        { "~/evil.xml", named ("~/evil.xml") },
+        { "absolute", [] (HostileScene& s, ArchiveBuilder& b)
+          { b.add (s.scratch().getChildFile ("evil.xml").getFullPathName(), "evil"); } },
+        { "..\\evil.xml", named ("..\\evil.xml") },
+        { "Sub\\..\\..\\evil.xml", named ("Sub\\..\\..\\evil.xml") },
+        { "C:\\evil.xml", named ("C:\\evil.xml") },
+        { "symlink entry", [] (HostileScene& s, ArchiveBuilder& b)
+          {
+              const auto link = s.scratch().getChildFile ("link.xml");
+              ASSERT_TRUE (s.outside().getChildFile ("victim.xml").createSymbolicLink (link, true));
+              b.addLink (link, "link.xml");
+          } },
+        { "Linked/victim.xml", [] (HostileScene& s, ArchiveBuilder& b)
+          {
+              const auto linked = s.destination().getChildFile ("Linked");
+              linked.getParentDirectory().createDirectory();
+              ASSERT_TRUE (s.outside().createSymbolicLink (linked, true));
+              b.add ("Linked/victim.xml", "overwritten");
+          } },
+        { "over the bound", [] (HostileScene&, ArchiveBuilder& b)
+          { b.add ("big.xml", bytesOf ((size_t) vosk::maxZipEntryBytes + 1, ' ')); } },
+        { "declared size over the bound, data small", [] (HostileScene&, ArchiveBuilder& b) { b.add ("huge.xml", "small"); },
+          [] (juce::MemoryBlock& zip) { ASSERT_EQ (testzip::setDeclaredSize (zip, "huge.xml", 0x40000000u), 2); } },
+        { "declared size under the data", [] (HostileScene&, ArchiveBuilder& b) { b.add ("bomb.xml", bytesOf (1 << 20, 'b')); },
+          [] (juce::MemoryBlock& zip) { ASSERT_EQ (testzip::setDeclaredSize (zip, "bomb.xml", 100), 2); } },
+        { "declared size longer than the data", [] (HostileScene&, ArchiveBuilder& b) { b.add ("short.xml", bytesOf (100, 's')); },
+          [] (juce::MemoryBlock& zip) { ASSERT_EQ (testzip::setDeclaredSize (zip, "short.xml", 150), 2); } },
+        { "stored entry longer than its data", [] (HostileScene&, ArchiveBuilder& b) { b.add ("stored.xml", bytesOf (100, 's'), 0); },
+          [] (juce::MemoryBlock& zip) { ASSERT_EQ (testzip::setDeclaredSize (zip, "stored.xml", 150), 2); } },
+    };
+}
+} // namespace
+
+TEST (VoskPresetArchives, HostileEntriesNeverReachOutsideTheirFolder)
+{
+    for (const auto path : { ArchivePath::restore, ArchivePath::expansion, ArchivePath::pack })
+    {
+        for (const auto& c : hostileCases())
+        {
+            SCOPED_TRACE (std::string (describe (path)) + ": " + c.label);
+            HostileScene scene (path);
+            ArchiveBuilder builder;
+            builder.add (scene.legitName (0), presetText ("legit0"));
+            c.addEntry (scene, builder);
+            builder.add (scene.legitName (1), presetText ("legit1"));
+
+            auto zip = builder.build();
+            if (c.patch != nullptr)
+                c.patch (zip);
+
+            const auto zipFile = scene.scratch().getChildFile ("Hostile.zip");
+            ASSERT_TRUE (zipFile.replaceWithData (zip.getData(), zip.getSize()));
+
+            const auto root = scene.f.root();
+            const auto outsideBefore = testzip::snapshot (scene.f.home.getFolder(), root);
+            auto expectedRoot = testzip::snapshot (root);
+
+            vosk::ZipExtractionReport report;
+            EXPECT_TRUE (scene.run (zipFile, report));
+
+            EXPECT_EQ (testzip::snapshot (scene.f.home.getFolder(), root), outsideBefore);
+
+            // The root gains exactly the two legitimate files (and their folders).
+            for (int i = 0; i < 2; ++i)
+            {
+                const auto target = scene.legitTarget (i);
+                expectedRoot[target.toStdString()] = "file:" + presetText ("legit" + juce::String (i)).toStdString();
+                for (auto parent = target; parent.containsChar ('/');)
+                {
+                    parent = parent.upToLastOccurrenceOf ("/", false, false);
+                    expectedRoot[parent.toStdString()] = "folder";
+                }
+            }
+
+            EXPECT_EQ (testzip::snapshot (root), expectedRoot);
+            EXPECT_EQ (report.written.size(), 2);
+            ASSERT_EQ (report.refused.size(), 1) << report.refused.joinIntoString ("; ");
+            EXPECT_TRUE (report.refused[0].contains (": ")) << report.refused[0];
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+// The zip's entries by the name of the file they make, with the sizes they declare.
+std::multimap<juce::String, juce::int64> declaredSizesByFileName (const juce::File& zipFile)
+{
+    juce::ZipFile zip (zipFile);
+    std::multimap<juce::String, juce::int64> sizes;
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+        const auto* raw = entry->filename.toRawUTF8();
+
+        if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+            continue; // refused, never written
+
+        sizes.emplace (entry->filename.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false),
+                       entry->uncompressedSize);
+    }
+
+    return sizes;
+}
+
+// "x (2).xml" is a kept clash of "x.xml".
+juce::String withoutClashNumber (const juce::String& fileName)
+{
+    const auto stem = fileName.upToLastOccurrenceOf (".", false, false);
+    const auto extension = fileName.fromLastOccurrenceOf (".", true, false);
+
+    if (stem.endsWithChar (')') && stem.containsChar ('('))
+    {
+        const auto number = stem.fromLastOccurrenceOf (" (", false, false).dropLastCharacters (1);
+
+        if (number.containsOnly ("0123456789") && number.isNotEmpty())
+            return stem.upToLastOccurrenceOf (" (", false, false) + extension;
+    }
+
+    return fileName;
+}
+} // namespace
+
+TEST (VoskPresetArchives, MutatedBackupsNeverCrashNorWriteOutsideNorCutFilesShort)
+{
+    // A valid backup of a small tree, mutated with a fixed seed.
+    juce::MemoryBlock original;
+    {
+        PresetFixture f;
+        writeText (f.root().getChildFile ("Init.xml"), presetText ("Init"));
+        writeText (f.root().getChildFile ("User/A.xml"), presetText ("A"));
+        writeText (f.root().getChildFile ("User/B.xml"), juce::String::repeatedString (presetText ("B"), 20));
+        writeText (f.root().getChildFile ("Expansions/P/C.xml"), presetText ("C"));
+        writeText (f.root().getChildFile ("Mine/D.xml"), presetText ("D"));
+        f.manager.scanPresets();
+        const auto zipFile = f.home.getFolder().getChildFile ("backup.zip");
+        ASSERT_TRUE (f.manager.backupToZip (zipFile));
+        original = fileBytes (zipFile);
+    }
+
+    constexpr int mutationCount = 2000;
+    std::mt19937 random (20261212);
+    int casesRun = 0;
+    int filesWritten = 0;
+
+    for (int mutation = 0; mutation < mutationCount; ++mutation)
+    {
+        auto zip = original;
+        auto* bytes = static_cast<juce::uint8*> (zip.getData());
+        const auto pick = [&] (size_t limit) { return (size_t) (random() % juce::jmax ((size_t) 1, limit)); };
+
+        switch (random() % 3)
+        {
+            case 0:
+                for (auto flips = 1 + pick (4); flips > 0; --flips)
+                    bytes[pick (zip.getSize())] ^= (juce::uint8) (1u << pick (8));
+                break;
+            case 1:
+            {
+                const auto start = pick (zip.getSize());
+                const auto length = juce::jmin (1 + pick (16), zip.getSize() - start);
+                std::fill (bytes + start, bytes + start + length, (juce::uint8) 0xff);
+                break;
+            }
+            default:
+                zip.setSize (pick (zip.getSize()));
+                break;
+        }
+
+        for (const auto path : { ArchivePath::restore, ArchivePath::expansion, ArchivePath::pack })
+        {
+            SCOPED_TRACE ("mutation " + std::to_string (mutation) + " through " + describe (path));
+            HostileScene scene (path);
+            writeText (scene.f.root().getChildFile ("User/A.xml"), "the user's own A");
+            writeText (scene.f.root().getChildFile ("Init.xml"), "the user's own Init");
+            const auto zipFile = scene.scratch().getChildFile ("Hostile.zip");
+            ASSERT_TRUE (zipFile.replaceWithData (zip.getData(), zip.getSize()));
+
+            const auto root = scene.f.root();
+            const auto outsideBefore = testzip::snapshot (scene.f.home.getFolder(), root);
+            const auto rootBefore = testzip::snapshot (root);
+
+            vosk::ZipExtractionReport report;
+            scene.run (zipFile, report);
+            ++casesRun;
+            filesWritten += report.written.size();
+
+            ASSERT_EQ (testzip::snapshot (scene.f.home.getFolder(), root), outsideBefore);
+
+            const auto declared = declaredSizesByFileName (zipFile);
+
+            for (const auto& [relativePath, value] : testzip::snapshot (root))
+            {
+                ASSERT_NE (value.rfind ("link:", 0), 0u) << relativePath;
+
+                if (value == "folder")
+                    continue;
+
+                const auto before = rootBefore.find (relativePath);
+
+                if (before != rootBefore.end() && before->second == value)
+                    continue;
+
+                const auto fileName = withoutClashNumber (juce::String (relativePath).fromLastOccurrenceOf ("/", false, false));
+                const auto size = (juce::int64) value.size() - 5; // without "file:"
+                const auto [first, last] = declared.equal_range (fileName);
+                bool matchesAnEntry = false;
+
+                for (auto it = first; it != last; ++it)
+                    matchesAnEntry = matchesAnEntry || it->second == size;
+
+                ASSERT_TRUE (matchesAnEntry) << relativePath << " has " << size << " bytes";
+            }
+        }
+    }
+
+    EXPECT_EQ (casesRun, mutationCount * 3);
+    EXPECT_GT (filesWritten, 0); // some mutants still carry intact entries
+    std::cout << "[ mutation ] " << casesRun << " cases, " << filesWritten << " files written\n";
+}
