@@ -237,6 +237,10 @@ void SombrelEditor::resized()
 
     sendLookAndFeelChange();
     resonanceBackground.toBack();
+
+    // Entries brought to the front above would otherwise cover an open browser.
+    if (presetBrowser.isVisible())
+        presetBrowser.toFront (false);
 }
 
 void SombrelEditor::setCaptionFont (juce::Label& label, float size, bool bold)
