@@ -3,8 +3,6 @@
 
 #include "PluginWindow.h"
 
-#include <unistd.h>
-
 namespace
 {
 struct Shot
@@ -25,15 +23,7 @@ struct ScreenshotCommand : ::testing::Test
     Shot take (const juce::StringArray& options)
     {
         const auto file = folder.getChildFile ("shot" + juce::String (++count) + ".png");
-        juce::StringArray arguments;
-
-        // A display of its own: windows that other tests open on the shared one at the same
-        // place would cover the editor's pixels and take its clicks.
-        if (const juce::File xvfbRun ("/usr/bin/xvfb-run"); xvfbRun.existsAsFile())
-            arguments.addArray ({ xvfbRun.getFullPathName(), "-a", "-n", juce::String (200 + (int) (getpid() % 20000)),
-                                  "-s", "-screen 0 2560x1600x24" });
-
-        arguments.addArray ({ SOMBREL_HOST_EXECUTABLE, "screenshot", SOMBREL_VST3_BUNDLE, file.getFullPathName() });
+        juce::StringArray arguments { SOMBREL_HOST_EXECUTABLE, "screenshot", SOMBREL_VST3_BUNDLE, file.getFullPathName() };
         arguments.addArray (options);
 
         Shot shot;
