@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <cfloat>
 
 using testsupport::ProcessorHarness;
@@ -77,6 +77,14 @@ TEST (SombrelRealtimeSafety, ProcessBlockAllocatesNothingAfterPrepare)
     }
 }
 
+// CPU time of this thread alone, so other processes on a busy machine don't count.
+static double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
 TEST (SombrelRealtimeSafety, SixtySecondsOfSilenceAfterExtremeSettingsStayFiniteAndClean)
 {
     ProcessorHarness h;
@@ -94,14 +102,14 @@ TEST (SombrelRealtimeSafety, SixtySecondsOfSilenceAfterExtremeSettingsStayFinite
     for (int block = 0; block < kBlocks; ++block)
     {
         buffer.clear();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuSeconds();
         h.processor->processBlock (buffer, h.midi);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        const double took = threadCpuSeconds() - start;
 
         if (block < kWindow)
-            firstWindowSeconds += took.count();
+            firstWindowSeconds += took;
         else if (block >= kBlocks - kWindow)
-            lastWindowSeconds += took.count();
+            lastWindowSeconds += took;
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < ProcessorHarness::kBlock; ++i)

@@ -1,0 +1,89 @@
+#pragma once
+
+// Small drawing helpers shared by the renderer sources of GLBackground.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace animdraw
+{
+constexpr float twoPi = 6.2831855f;
+constexpr float pi = 3.1415927f;
+
+inline float clamp01 (float v) noexcept { return juce::jlimit (0.0f, 1.0f, v); }
+
+/** Linear blend with the proportion held to 0..1. */
+inline juce::Colour lerp (juce::Colour a, juce::Colour b, float t) noexcept
+{
+    return a.interpolatedWith (b, clamp01 (t));
+}
+
+/** Conversion toward zero that never sees a value an int cannot hold. */
+inline int toInt (double v) noexcept
+{
+    if (! (v == v))
+        return 0;
+    return (int) juce::jlimit (-2.0e9, 2.0e9, v);
+}
+
+/** Side count of Morph Poly's polygon at o = index / 7 and phase speed x time: 8 to 13. */
+inline int morphPolySides (int polygon, double phase) noexcept
+{
+    return toInt (2.5 * std::sin (2.0 * polygon / 7.0 + 0.3 * phase) + 8.0) + 3;
+}
+
+/** A floating-point modulo that stays finite. */
+inline double wrap (double v, double period) noexcept
+{
+    const auto r = std::fmod (v, period);
+    return std::isfinite (r) ? r : 0.0;
+}
+
+inline void fillCircle (juce::Graphics& g, float x, float y, float r)
+{
+    g.fillEllipse (x - r, y - r, 2.0f * r, 2.0f * r);
+}
+
+inline void ring (juce::Graphics& g, float x, float y, float r, float thickness)
+{
+    g.drawEllipse (x - r, y - r, 2.0f * r, 2.0f * r, thickness);
+}
+
+/** Ellipse w x h centred on (x, y). */
+inline juce::Rectangle<float> centred (float x, float y, float w, float h) noexcept
+{
+    return { x - 0.5f * w, y - 0.5f * h, w, h };
+}
+
+inline void stroke (juce::Graphics& g, const juce::Path& p, float thickness)
+{
+    g.strokePath (p, juce::PathStrokeType (thickness));
+}
+
+inline void roundStroke (juce::Graphics& g, const juce::Path& p, float thickness)
+{
+    g.strokePath (p, juce::PathStrokeType (thickness, juce::PathStrokeType::curved,
+                                           juce::PathStrokeType::rounded));
+}
+
+/** A radial fade from the colour at the centre to the same colour, transparent, at the radius. */
+inline float gradientRadius (float radius) noexcept
+{
+    // A zero-length gradient divides by zero inside the renderer.
+    return std::abs (radius) > 1.0e-3f ? radius : 1.0e-3f;
+}
+
+inline void setGlow (juce::Graphics& g, juce::Colour c, float x, float y, float radius)
+{
+    radius = gradientRadius (radius);
+    g.setGradientFill (juce::ColourGradient (c, x, y, c.withAlpha (0.0f), x + radius, y, true));
+}
+
+inline void setRadial (juce::Graphics& g, juce::Colour inner, juce::Colour outer, float x, float y, float radius)
+{
+    radius = gradientRadius (radius);
+    g.setGradientFill (juce::ColourGradient (inner, x, y, outer, x + radius, y, true));
+}
+} // namespace animdraw

@@ -1,0 +1,82 @@
+// sombrel-animations: renders every animated background type into one captioned PNG.
+#include "AnimationSheet.h"
+
+#include "framework/VoskFileWriting.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace
+{
+int usage()
+{
+    std::cerr << "usage: sombrel-animations OUT.png [--cell WxH] [--frames N]\n";
+    return 2;
+}
+
+int fail (const juce::String& message)
+{
+    std::cerr << "sombrel-animations: " << message << "\n";
+    return 1;
+}
+
+bool parsePositiveInt (const juce::String& text, int& value)
+{
+    if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 6)
+        return false;
+    value = text.getIntValue();
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.isEmpty() || args[0].startsWith ("-"))
+        return usage();
+
+    sombrel::animations::SheetOptions options;
+    const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+
+    for (int i = 1; i < args.size(); ++i)
+    {
+        if (args[i] == "--cell" && i + 1 < args.size())
+        {
+            const auto value = args[++i];
+            if (! parsePositiveInt (value.upToFirstOccurrenceOf ("x", false, false), options.cellWidth)
+                || ! parsePositiveInt (value.fromFirstOccurrenceOf ("x", false, false), options.cellHeight)
+                || options.cellWidth < 1 || options.cellHeight < 1 || options.cellWidth > 2000 || options.cellHeight > 2000)
+                return fail ("--cell wants WxH with sides from 1 to 2000, got \"" + value + "\"");
+        }
+        else if (args[i] == "--frames" && i + 1 < args.size())
+        {
+            const auto value = args[++i];
+            if (! parsePositiveInt (value, options.frames) || options.frames > 100000)
+                return fail ("--frames wants a whole number from 0 to 100000, got \"" + value + "\"");
+        }
+        else
+        {
+            return usage();
+        }
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto sheet = sombrel::animations::renderAnimationSheet (options);
+    if (! sheet.isValid())
+        return fail ("could not render the sheet");
+
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat format;
+    if (! format.writeImageToStream (sheet, png))
+        return fail ("could not encode the PNG");
+
+    if (! vosk::replaceFileSafely (target, png.getData(), png.getDataSize()))
+        return fail ("could not write " + target.getFullPathName());
+
+    std::cout << "wrote " << target.getFullPathName() << " (" << sheet.getWidth() << "x" << sheet.getHeight() << ")\n";
+    return 0;
+}
