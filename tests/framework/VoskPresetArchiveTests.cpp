@@ -1,6 +1,7 @@
 #include "framework/VoskPresetManager.h"
 #include "framework/VoskZipExtractor.h"
 #include "support/FileSizeCap.h"
+#include "support/HostileArchives.h"
 #include "support/PresetTestProcessor.h"
 #include "support/ZipTestFiles.h"
 
@@ -389,71 +390,21 @@ struct HostileScene
     PresetFixture f;
 };
 
-struct HostileCase
-{
-    const char* label;
-    std::function<void (HostileScene&, ArchiveBuilder&)> addEntry;
-    std::function<void (juce::MemoryBlock&)> patch = nullptr;
-};
-
-juce::MemoryBlock bytesOf (size_t size, char fill)
-{
-    juce::MemoryBlock data (size);
-    data.fillWith ((juce::uint8) fill);
-    return data;
-}
-
-std::vector<HostileCase> hostileCases()
-{
-    auto named = [] (const char* name) { return [name] (HostileScene&, ArchiveBuilder& b) { b.add (name, "evil"); }; };
-
-    return {
-        { "../evil.xml", named ("../evil.xml") },
-        { "Root/../../evil.xml", named ("Root/../../evil.xml") },
-        { "~/evil.xml", named ("~/evil.xml") },
-        { "absolute", [] (HostileScene& s, ArchiveBuilder& b)
-          { b.add (s.scratch().getChildFile ("evil.xml").getFullPathName(), "evil"); } },
-        { "..\\evil.xml", named ("..\\evil.xml") },
-        { "Sub\\..\\..\\evil.xml", named ("Sub\\..\\..\\evil.xml") },
-        { "C:\\evil.xml", named ("C:\\evil.xml") },
-        { "symlink entry", [] (HostileScene& s, ArchiveBuilder& b)
-          {
-              const auto link = s.scratch().getChildFile ("link.xml");
-              ASSERT_TRUE (s.outside().getChildFile ("victim.xml").createSymbolicLink (link, true));
-              b.addLink (link, "link.xml");
-          } },
-        { "Linked/victim.xml", [] (HostileScene& s, ArchiveBuilder& b)
-          {
-              const auto linked = s.destination().getChildFile ("Linked");
-              linked.getParentDirectory().createDirectory();
-              ASSERT_TRUE (s.outside().createSymbolicLink (linked, true));
-              b.add ("Linked/victim.xml", "overwritten");
-          } },
-        { "over the bound", [] (HostileScene&, ArchiveBuilder& b)
-          { b.add ("big.xml", bytesOf ((size_t) vosk::maxZipEntryBytes + 1, ' ')); } },
-        { "declared size over the bound, data small", [] (HostileScene&, ArchiveBuilder& b) { b.add ("huge.xml", "small"); },
-          [] (juce::MemoryBlock& zip) { ASSERT_EQ (testzip::setDeclaredSize (zip, "huge.xml", 0x40000000u), 2); } },
-        { "declared size under the data", [] (HostileScene&, ArchiveBuilder& b) { b.add ("bomb.xml", bytesOf (1 << 20, 'b')); },
-          [] (juce::MemoryBlock& zip) { ASSERT_EQ (testzip::setDeclaredSize (zip, "bomb.xml", 100), 2); } },
-        { "declared size longer than the data", [] (HostileScene&, ArchiveBuilder& b) { b.add ("short.xml", bytesOf (100, 's')); },
-          [] (juce::MemoryBlock& zip) { ASSERT_EQ (testzip::setDeclaredSize (zip, "short.xml", 150), 2); } },
-        { "stored entry longer than its data", [] (HostileScene&, ArchiveBuilder& b) { b.add ("stored.xml", bytesOf (100, 's'), 0); },
-          [] (juce::MemoryBlock& zip) { ASSERT_EQ (testzip::setDeclaredSize (zip, "stored.xml", 150), 2); } },
-    };
-}
 } // namespace
 
 TEST (VoskPresetArchives, HostileEntriesNeverReachOutsideTheirFolder)
 {
+    static_assert (testzip::entryBound == (size_t) vosk::maxZipEntryBytes);
+
     for (const auto path : { ArchivePath::restore, ArchivePath::expansion, ArchivePath::pack })
     {
-        for (const auto& c : hostileCases())
+        for (const auto& c : testzip::hostileCases())
         {
             SCOPED_TRACE (std::string (describe (path)) + ": " + c.label);
             HostileScene scene (path);
             ArchiveBuilder builder;
             builder.add (scene.legitName (0), presetText ("legit0"));
-            c.addEntry (scene, builder);
+            c.addEntry ({ scene.scratch(), scene.outside(), scene.destination() }, builder);
             builder.add (scene.legitName (1), presetText ("legit1"));
 
             auto zip = builder.build();

@@ -100,6 +100,28 @@ inline int setDeclaredSize (juce::MemoryBlock& zip, const juce::String& storedNa
     return patched;
 }
 
+/** Overwrites the stored name of an entry, in its local and central header, with raw bytes of
+    the same length (a name the builder could not write, such as broken UTF-8). */
+inline int replaceNameBytes (juce::MemoryBlock& zip, const std::string& oldName, const std::string& newBytes)
+{
+    if (oldName.size() != newBytes.size())
+        return 0;
+
+    int replaced = 0;
+    auto* bytes = static_cast<char*> (zip.getData());
+
+    for (size_t at = 0; at + oldName.size() <= zip.getSize(); ++at)
+    {
+        if (std::memcmp (bytes + at, oldName.data(), oldName.size()) == 0)
+        {
+            std::memcpy (bytes + at, newBytes.data(), newBytes.size());
+            ++replaced;
+        }
+    }
+
+    return replaced;
+}
+
 /** The compression method of every local header, in archive order. */
 inline juce::Array<int> localHeaderMethods (const juce::MemoryBlock& zip)
 {

@@ -13,6 +13,7 @@ std::vector<juce::ConsoleApplication::Command> allCommands()
         makeStateCommand(),
         makeDemoInputCommand(),
         makeScreenshotCommand(),
+        makePresetsCommand(),
     };
 }
 

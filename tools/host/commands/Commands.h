@@ -10,4 +10,5 @@ juce::ConsoleApplication::Command makeRenderCommand();
 juce::ConsoleApplication::Command makeStateCommand();
 juce::ConsoleApplication::Command makeDemoInputCommand();
 juce::ConsoleApplication::Command makeScreenshotCommand();
+juce::ConsoleApplication::Command makePresetsCommand();
 } // namespace sombrel::host

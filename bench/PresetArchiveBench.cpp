@@ -1,0 +1,139 @@
+// Backup and restore of a tree of 500 presets of about 5 KB: both run on the message thread
+// and block it, so each must stay well under a second (aim: 300 ms).
+#include "framework/VoskPresetManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace
+{
+constexpr int presetCount = 500;
+
+struct BenchHome
+{
+    BenchHome()
+    {
+        if (const char* current = std::getenv ("HOME"))
+            previous = current;
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~BenchHome()
+    {
+        setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::String previous;
+    juce::File folder = juce::File::createTempFile ("bench-home");
+};
+
+// The manager needs a parameter state; the archive operations never touch it.
+class BareProcessor : public juce::AudioProcessor
+{
+public:
+    BareProcessor() : state (*this, nullptr, "PARAMS", { std::make_unique<juce::AudioParameterFloat> (
+                                                         juce::ParameterID { "gain", 1 }, "Gain",
+                                                         juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f) }) {}
+
+    const juce::String getName() const override { return "Bare"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState state;
+};
+
+// About 5 KB: a preset's parameters and its curve, with varied values as real ones have.
+juce::String presetText (int index)
+{
+    juce::Random random (index);
+    juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<VXPreset presetName=\"Preset "
+                       + juce::String (index) + "\" author=\"User\" description=\"\" version=\"3.0\">\n  <PARAMS>\n");
+
+    for (int p = 0; p < 90; ++p)
+        text << "    <PARAM id=\"param" << p << "\" value=\"" << juce::String (random.nextFloat() * 100.0f, 4) << "\"/>\n";
+
+    text << "  </PARAMS>\n  <MODCURVE points=\"";
+    for (int p = 0; p < 256; ++p)
+        text << juce::String (random.nextFloat(), 3) << (p < 255 ? "," : "");
+    return text + "\"/>\n</VXPreset>\n";
+}
+
+struct ArchiveScene
+{
+    ArchiveScene()
+    {
+        const auto root = manager.getPresetsRoot();
+        const char* folders[] = { "User", "Pads", "Basses", "Expansions/Pack One", "Expansions/Pack Two" };
+
+        for (int i = 0; i < presetCount; ++i)
+        {
+            const auto file = root.getChildFile (folders[i % 5]).getChildFile ("Preset " + juce::String (i) + ".xml");
+            file.getParentDirectory().createDirectory();
+            file.replaceWithText (presetText (i));
+        }
+
+        manager.scanPresets();
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    BenchHome home;
+    BareProcessor processor;
+    VoskPresetManager manager { processor.state, "Sombrel", "Fennmarrow" };
+    juce::File zip = home.folder.getChildFile ("presets_backup.zip");
+};
+
+void backupOf500Presets (benchmark::State& state)
+{
+    ArchiveScene scene;
+
+    for (auto _ : state)
+        if (! scene.manager.backupToZip (scene.zip))
+            state.SkipWithError ("backup failed");
+
+    state.counters["archiveKB"] = (double) scene.zip.getSize() / 1024.0;
+}
+BENCHMARK (backupOf500Presets)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void restoreOf500Presets (benchmark::State& state)
+{
+    ArchiveScene scene;
+
+    if (! scene.manager.backupToZip (scene.zip))
+        state.SkipWithError ("backup failed");
+
+    // Into an emptied root, as after a lost or new machine; over the same tree, as when
+    // undoing changes.
+    const bool intoEmptyRoot = state.range (0) != 0;
+
+    for (auto _ : state)
+    {
+        if (intoEmptyRoot)
+        {
+            state.PauseTiming();
+            scene.manager.getPresetsRoot().deleteRecursively();
+            state.ResumeTiming();
+        }
+
+        if (! scene.manager.restoreFromZip (scene.zip))
+            state.SkipWithError ("restore failed");
+    }
+}
+BENCHMARK (restoreOf500Presets)->Arg (1)->Arg (0)->ArgName ("intoEmptyRoot")->Unit (benchmark::kMillisecond)->UseRealTime();
+} // namespace

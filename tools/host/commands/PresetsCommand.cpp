@@ -1,0 +1,68 @@
+#include "CommandSupport.h"
+#include "Commands.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace sombrel::host
+{
+namespace
+{
+    // The preset manager lives in the plug-in's code, which this program cannot link (it
+    // compiles its own JUCE), so the verb runs sombrel-presets, built from tools/presets.
+    juce::File findPresetsTool()
+    {
+        const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                .getSiblingFile ("sombrel-presets");
+
+        return beside.existsAsFile() ? beside : juce::File (SOMBREL_PRESETS_EXECUTABLE);
+    }
+
+    void runPresets (const juce::ArgumentList& arguments)
+    {
+        const auto tool = findPresetsTool();
+
+        if (! tool.existsAsFile())
+            fail ("cannot find sombrel-presets beside sombrel-host or at " + tool.getFullPathName());
+
+        std::vector<std::string> strings { tool.getFullPathName().toStdString() };
+
+        for (int i = 1; i < arguments.size(); ++i)
+            strings.push_back (arguments[i].text.toStdString());
+
+        std::vector<char*> argv;
+        for (auto& s : strings)
+            argv.push_back (s.data());
+        argv.push_back (nullptr);
+
+        // The tool takes over this process: its output and exit code are the verb's own.
+        std::cout.flush();
+        std::cerr.flush();
+        execv (argv[0], argv.data());
+        fail ("cannot run " + tool.getFullPathName() + ": " + juce::String (std::strerror (errno)));
+    }
+} // namespace
+
+juce::ConsoleApplication::Command makePresetsCommand()
+{
+    return { "presets", "presets list|backup ZIP|restore ZIP|install-expansion ZIP|import FILE [--folder NAME]|"
+                        "move DIR|mkdir NAME|rename-folder OLD NEW",
+             "Works on the current user's preset tree (under HOME) as the plug-in does",
+             "presets verbs:\n"
+             "  list                          every preset with its folder\n"
+             "  backup ZIP                    all presets into one zip\n"
+             "  restore ZIP                   a backup back into the tree, replacing same names\n"
+             "  install-expansion ZIP         the zip's .xml entries as the pack Expansions/(zip name)\n"
+             "  import FILE [--folder NAME]   one preset, or a zip of presets, into a folder (default User)\n"
+             "  move DIR                      a copy of the tree to DIR/Sombrel Presets, used from then on\n"
+             "  mkdir NAME                    a new top-level folder\n"
+             "  rename-folder OLD NEW         a folder, or a pack, under a new name\n"
+             "Each prints what it wrote and every archive entry it refused with the reason; the exit code\n"
+             "is 1 when the operation failed, 2 for a wrong command line.",
+             runPresets };
+}
+} // namespace sombrel::host
