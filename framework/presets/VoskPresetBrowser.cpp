@@ -159,9 +159,11 @@ void VoskPresetBrowser::show()
         refreshPresets();
         updateButtons();
 
+        const auto currentKey = currentFolderKey();
+
         for (int row = 0; row < folderKeys.size(); ++row)
         {
-            if (folderKeys[row] == presetManager->currentCategory)
+            if (folderKeys[row] == currentKey)
             {
                 selectedFolder = row;
                 folderList.selectRow (row);
@@ -203,9 +205,26 @@ void VoskPresetBrowser::selectCurrentPresetRow()
     }
 }
 
+juce::String VoskPresetBrowser::currentFolderKey() const
+{
+    if (presetManager == nullptr)
+        return {};
+
+    if (presetManager->currentCategory.isNotEmpty() || presetManager->currentPresetName.isEmpty())
+        return presetManager->currentCategory;
+
+    // A host restore names the current preset but not its folder: the first copy listed, as
+    // the preset bar shows it.
+    for (const auto& preset : presetManager->presets)
+        if (preset.name == presetManager->currentPresetName)
+            return preset.category;
+
+    return {};
+}
+
 void VoskPresetBrowser::showForSave()
 {
-    const auto category = presetManager != nullptr ? presetManager->currentCategory : juce::String();
+    const auto category = currentFolderKey();
     show();
 
     if (category == factoryKey || category.startsWith (expansionsPrefix))

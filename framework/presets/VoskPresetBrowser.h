@@ -152,6 +152,7 @@ private:
     void treeChanged();
 
     juce::File currentPresetFile() const;
+    juce::String currentFolderKey() const;
     void openTextDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
                          const juce::String& confirmText, std::function<void (VoskPresetBrowser&, const juce::String&)> onConfirm);
     void confirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,

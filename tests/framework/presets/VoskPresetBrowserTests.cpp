@@ -213,6 +213,31 @@ TEST_F (PresetBrowserTest, BarButtonsOpenTheBrowserOnTheCurrentPreset)
     EXPECT_EQ (modalAlert(), nullptr);
 }
 
+TEST_F (PresetBrowserTest, AfterAHostRestoreOpensOnTheFolderTheBarShows)
+{
+    writeTree();
+
+    // A restored host state names the preset but not its folder.
+    manager.currentPresetName = "Bell";
+    manager.currentCategory = {};
+    bar.populate();
+
+    bar.browseButton.onClick();
+    EXPECT_EQ (browser.getSelectedFolder(), folderRow ("Factory"));
+    ASSERT_TRUE (testsupport::pumpUntil ([this] { return browser.getSelectedPreset() == presetRow ("Bell"); }));
+    browser.hideBrowser();
+
+    // It is a factory preset, so a save goes to "User".
+    bar.saveButton.onClick();
+    EXPECT_EQ (browser.getSelectedFolder(), folderRow ("User"));
+    browser.hideBrowser();
+
+    // "Air" is listed in Factory and in User: the first copy, as the bar shows it.
+    manager.currentPresetName = "Air";
+    bar.browseButton.onClick();
+    EXPECT_EQ (browser.getSelectedFolder(), folderRow ("Factory"));
+}
+
 TEST_F (PresetBrowserTest, SaveTargetAvoidsFactoryAndPacks)
 {
     writeTree();
