@@ -17,6 +17,9 @@ constexpr float kMinTextureCutoffHz = 20.0f, kMaxTextureCutoffHz = 20000.0f;
 constexpr double kFallbackRateHz = 48000.0;
 // The output low-passes' prewarp folds over at Nyquist; keep their corner below it at low rates.
 constexpr double kMaxCutoffOverRate = 0.45;
+// Host bypass crossfades between the processed and the untouched signal.
+constexpr double kBypassFadeSeconds = 0.010;
+constexpr double kReverbMixGlideSeconds = 0.010;
 
 double usableRate (double sampleRate) { return sampleRate > 0.0 ? sampleRate : kFallbackRateHz; }
 } // namespace
@@ -44,7 +47,10 @@ void SombrelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     }
 
     ensureBlockBuffers (std::max (maximumBlockSize, kMinBufferSamples));
+    bypassFade.reset (std::max (1, (int) std::lround (kBypassFadeSeconds * usableRate (sampleRate))));
     reverbActive = false;
+    reverbMixRamp.reset (std::max (1, (int) std::lround (kReverbMixGlideSeconds * usableRate (sampleRate))));
+    reverbMixPrimed = false;
     noteTracker.prepare (sampleRate);
     textureEngine.prepare (sampleRate, maximumBlockSize);
 
@@ -67,9 +73,93 @@ void SombrelProcessor::ensureBlockBuffers (int numSamples)
     fit (textureBuffer, 2);
     fit (reverbBuffer, 2);
     fit (dryGainBuffer, 1);
+    fit (bypassDryBuffer, 3);   // left, right, fade curve
 }
 
 void SombrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processWithBypassFade (buffer, false);
+}
+
+void SombrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processWithBypassFade (buffer, true);
+}
+
+void SombrelProcessor::processWithBypassFade (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    bypassFade.setTargetValue (bypassed ? 1.0f : 0.0f);
+
+    if (! bypassFade.isSmoothing())
+    {
+        if (! bypassed)
+        {
+            processUnbypassed (buffer);
+        }
+        else
+        {
+            for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+                buffer.clear (ch, 0, buffer.getNumSamples());
+            publishPeaks (buffer);
+        }
+        return;
+    }
+
+    // While the fade runs the engine keeps going and the untouched input is mixed in,
+    // a stretch at a time so the copy fits the prepared buffer.
+    const int n = buffer.getNumSamples();
+    const int channelsUsed = std::min (buffer.getNumChannels(), 2);
+    const int stretch = bypassDryBuffer.getNumSamples();
+
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int length = std::min (stretch, n - start);
+        juce::AudioBuffer<float> section (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        for (int ch = 0; ch < channelsUsed; ++ch)
+        {
+            if (ch < getTotalNumInputChannels())
+                bypassDryBuffer.copyFrom (ch, 0, section, ch, 0, length);
+            else
+                bypassDryBuffer.clear (ch, 0, length);
+        }
+
+        // The engine hears the input fade in and out with its own output, so coming back
+        // from bypass does not strike the strings with the input's sudden edge.
+        float* fadeCurve = bypassDryBuffer.getWritePointer (2);
+        for (int i = 0; i < length; ++i)
+            fadeCurve[i] = bypassFade.getNextValue();
+        for (int ch = 0; ch < channelsUsed; ++ch)
+        {
+            auto* engineInput = section.getWritePointer (ch);
+            for (int i = 0; i < length; ++i)
+                engineInput[i] *= 1.0f - fadeCurve[i];
+        }
+
+        processUnbypassed (section);
+
+        for (int ch = 0; ch < channelsUsed; ++ch)
+        {
+            auto* out = section.getWritePointer (ch);
+            const auto* dry = bypassDryBuffer.getReadPointer (ch);
+            for (int i = 0; i < length; ++i)
+                out[i] += fadeCurve[i] * (dry[i] - out[i]);
+        }
+    }
+    publishPeaks (buffer);
+}
+
+void SombrelProcessor::publishPeaks (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (n <= 0 || buffer.getNumChannels() <= 0)
+        return;
+    const float left = buffer.getMagnitude (0, 0, n);
+    outputPeakLeft.store (left);
+    outputPeakRight.store (buffer.getNumChannels() > 1 ? buffer.getMagnitude (1, 0, n) : left);
+}
+
+void SombrelProcessor::processUnbypassed (juce::AudioBuffer<float>& buffer) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -129,9 +219,13 @@ void SombrelProcessor::processSection (juce::AudioBuffer<float>& buffer, float& 
     else
         noteTracker.deactivate();
 
-    if (SombrelParameterRefs::isOn (params.textureOn))
+    // Switched off, the texture plays on until its gains have faded out; the editor already shows it off.
+    const bool textureOn = SombrelParameterRefs::isOn (params.textureOn);
+    if (textureOn || ramps.textureWet.isSmoothing() || ramps.exciteSource.isSmoothing())
     {
         renderTexture (left, right, n);
+        if (! textureOn)
+            texturePlayPosition.store (-1.0f);
     }
     else
     {
@@ -233,8 +327,17 @@ void SombrelProcessor::mixWet (int n) noexcept
 
 void SombrelProcessor::applyReverb (int n) noexcept
 {
-    const float mix = std::clamp (SombrelParameterRefs::get (params.reverbMix) + modOffsets.reverbMix, 0.0f, 1.0f);
-    if (! (mix > FdnReverb::minAudibleMix))
+    float mix = std::clamp (SombrelParameterRefs::get (params.reverbMix) + modOffsets.reverbMix, 0.0f, 1.0f);
+    if (! std::isfinite (mix))
+        mix = 0.0f;   // a NaN would stick in the glide
+    if (reverbMixPrimed)
+        reverbMixRamp.setTargetValue (mix);
+    else
+        reverbMixRamp.setCurrentAndTargetValue (mix);
+    reverbMixPrimed = true;
+
+    // Turned down, the reverb runs on until its level has glided out.
+    if (! (mix > FdnReverb::minAudibleMix) && ! reverbMixRamp.isSmoothing())
     {
         reverbActive = false;
         return;
@@ -270,8 +373,9 @@ void SombrelProcessor::applyReverb (int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        wetLeft[i] += mix * reverbLeft[i];
-        wetRight[i] += mix * reverbRight[i];
+        const float level = reverbMixRamp.getNextValue();
+        wetLeft[i] += level * reverbLeft[i];
+        wetRight[i] += level * reverbRight[i];
     }
 }
 

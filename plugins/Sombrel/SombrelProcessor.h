@@ -34,6 +34,9 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using VoskPluginBase::processBlock;
+    // The host's bypass: fades to the untouched input, which then passes exactly.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using VoskPluginBase::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return false; }
@@ -80,6 +83,10 @@ private:
                         const float* textureLeft, const float* textureRight,
                         float* wetLeft, float* wetRight, int start, int end) noexcept;
     void ensureBlockBuffers (int numSamples);
+    void processWithBypassFade (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    void processUnbypassed (juce::AudioBuffer<float>& buffer) noexcept;
+    // The meters while the bypass or its fade decides what leaves the plug-in.
+    void publishPeaks (const juce::AudioBuffer<float>& buffer) noexcept;
     // The signal path for a stretch that fits the block buffers; reports its output peaks.
     void processSection (juce::AudioBuffer<float>& section, float& peakLeft, float& peakRight) noexcept;
     void runNoteTracker (const float* left, const float* right, int numSamples) noexcept;
@@ -103,9 +110,13 @@ private:
     FdnReverb reverb;
     MixRamps ramps;
     juce::AudioBuffer<float> stringsWetBuffer, textureBuffer, reverbBuffer, dryGainBuffer;
+    juce::AudioBuffer<float> bypassDryBuffer;       // the input and the fade curve while the bypass fade runs
+    juce::SmoothedValue<float> bypassFade { 0.0f }; // 0 processed .. 1 bypassed
     TextureEngine textureEngine;
     std::array<juce::dsp::FirstOrderTPTFilter<float>, 2> reverbOutputFilters;
     bool reverbActive = false, reverbFrozen = false;
+    juce::SmoothedValue<float> reverbMixRamp { 0.0f };
+    bool reverbMixPrimed = false;   // the first block after prepare takes the mix at once
     ParameterSyncCache syncCache;
     std::uint64_t customScaleHash = CustomScale::kNoHash;
 

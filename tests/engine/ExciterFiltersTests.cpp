@@ -91,3 +91,41 @@ TEST (ExciterFilters, StayStableWhenTheCutoffPassesNyquist)
     EXPECT_TRUE (std::isfinite (peak));
     EXPECT_LE (peak, 1.0f);
 }
+
+TEST (ExciterFilters, SwitchingInOrOutCrossfadesWithTheUnfilteredSignal)
+{
+    // A low-pass coming in from fully open starts from rest: without the fade the output
+    // would drop to 0 in one sample.
+    struct Case { const char* name; float hpA, lpA, hpB, lpB; };
+    const Case cases[] = {
+        { "low-pass in", 20.0f, 20000.0f, 20.0f, 1800.0f },
+        { "low-pass out", 20.0f, 1800.0f, 20.0f, 20000.0f },
+        { "high-pass in", 20.0f, 20000.0f, 300.0f, 20000.0f },
+        { "high-pass out", 300.0f, 20000.0f, 20.0f, 20000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        ExciterFilters f;
+        f.prepare (kRate, 512);
+        f.setCutoffs (c.hpA, c.lpA, true);
+
+        std::vector<float> out (24000);
+        for (int i = 0; i < (int) out.size(); ++i)
+        {
+            if (i == 12000)
+                f.setCutoffs (c.hpB, c.lpB, true);
+            out[(size_t) i] = f.process (0, 0.5f * std::sin (0.0144f * (float) i));   // 110 Hz
+        }
+
+        // Within 30 ms of the switch against the steady sound before and after it.
+        double steady = 0.0, atSwitch = 0.0;
+        for (int i = 1; i < 24000; ++i)
+        {
+            const double jump = std::abs (out[(size_t) i] - out[(size_t) i - 1]);
+            auto& largest = (i >= 12000 && i < 12000 + 1440) ? atSwitch : steady;
+            largest = std::max (largest, jump);
+        }
+        EXPECT_LE (atSwitch, 4.0 * steady) << c.name;
+    }
+}

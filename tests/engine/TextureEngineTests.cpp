@@ -533,3 +533,46 @@ TEST (TextureEngine, ToneFollowMovesTheFilterWithTheInputsBrightness)
         EXPECT_LT (filtered, c.maxDb) << c.name;
     }
 }
+
+TEST (TextureEngine, ModeSwitchFadesTheOldVoicesOutInsteadOfCuttingThem)
+{
+    // Trigger to Flow while a triggered voice holds, with no input left for the flow voice;
+    // Flow to Trigger while the flow voice follows a steady tone that triggers nothing new.
+    struct Case { const char* name; int from, to; std::vector<float> input; };
+    auto held = bursts (600.0, { 50.0 });
+    const Case cases[] = {
+        { "Trigger to Flow", 0, 1, held },
+        { "Flow to Trigger", 1, 0, tone (200.0, 600.0, 0.5f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        ASSERT_TRUE (rig.load (sineWav (220.0, kRate, 2.0)).wasOk());
+        auto p = triggerParams();
+        p.mode = c.from;
+        const int switchAt = 80 * kBlock / 2;   // 213 ms: inside the trigger voice's hold
+
+        rig.run (c.input, p, [&] (int done) { if (done == switchAt) p.mode = c.to; });
+
+        const auto jump = [&] (int from, int to)
+        {
+            double largest = 0.0;
+            for (int i = from; i < to; ++i)
+                largest = std::max (largest, (double) std::abs (rig.left[(size_t) i] - rig.left[(size_t) i - 1]));
+            return largest;
+        };
+        const double steady = jump (switchAt - ms (50.0), switchAt);
+        ASSERT_GT (steady, 0.001) << c.name << ": something plays before the switch";
+        EXPECT_LE (jump (switchAt, switchAt + ms (30.0)), 4.0 * steady) << c.name;
+
+        // Faded out within a few milliseconds, then gone (a flow voice may take over: the gate
+        // is still open from the burst).
+        if (c.to == 0)
+        {
+            EXPECT_LT (rmsDb (rig.left, switchAt + ms (10.0), switchAt + ms (60.0)), -100.0) << c.name;
+        }
+        EXPECT_EQ (activeTriggerVoices (rig.engine), 0) << c.name;
+        EXPECT_EQ (rig.engine.getFlowVoice().isActive(), c.to == 1) << c.name;
+    }
+}

@@ -60,8 +60,17 @@ TEST (SombrelRealtimeSafety, ProcessBlockAllocatesNothingAfterPrepare)
         if (block == 290) h.set ("texMode", 1.0f);
         if (block == 350) h.set ("scaleNote3", 4.0f);
 
+        // The fades: texture mode and on/off, reverb level, host bypass in and out.
+        if (block == 310) h.set ("texMode", 0.0f);
+        if (block == 320) h.set ("textureOn", 0.0f);
+        if (block == 330) h.set ("reverbMix", 0.0f);
+        const bool bypassed = block >= 360 && block < 370;
+
         testsupport::ScopedAllocationCount count;
-        h.processor->processBlock (buffer, h.midi);
+        if (bypassed)
+            h.processor->processBlockBypassed (buffer, h.midi);
+        else
+            h.processor->processBlock (buffer, h.midi);
         allocations += count.count();
     }
     EXPECT_EQ (allocations, 0);
@@ -161,5 +170,21 @@ TEST (SombrelRealtimeSafety, BlocksLongerThanPreparedRunWithoutAllocating)
             const float peak = buffer.getMagnitude (ch, 0, length);
             EXPECT_NEAR (published, peak, 0.05f * peak) << "channel " << ch;
         }
+    }
+
+    // Into the host's bypass and out again: the fade runs over such blocks in pieces too.
+    for (bool bypassed : { true, false })
+    {
+        juce::AudioBuffer<float> buffer (2, 20000);
+        const auto burst = testsupport::noiseBurst (20000, 2000, 0.5f);
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, burst.data(), 20000);
+
+        testsupport::ScopedAllocationCount count;
+        if (bypassed)
+            h.processor->processBlockBypassed (buffer, h.midi);
+        else
+            h.processor->processBlock (buffer, h.midi);
+        EXPECT_EQ (count.count(), 0) << (bypassed ? "into bypass" : "out of bypass");
     }
 }

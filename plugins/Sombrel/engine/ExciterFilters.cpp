@@ -10,6 +10,7 @@ constexpr float kLowPassOnBelowHz = 19900.0f;
 constexpr double kFallbackRateHz = 48000.0;
 // The bilinear prewarp folds over at Nyquist; keep the corner safely below it at low rates.
 constexpr double kMaxCutoffOverRate = 0.45;
+constexpr double kSwitchFadeSeconds = 0.005;
 
 float finiteOr (float v, float fallback)
 {
@@ -31,6 +32,14 @@ void ExciterFilters::prepare (double newSampleRate, int maxBlockSize)
     highPass.reset();
     lowPass.reset();
     highPassOn = lowPassOn = false;
+
+    const int fadeSteps = std::max (1, (int) std::lround (kSwitchFadeSeconds * sampleRate));
+    highPassMix.reset (fadeSteps);
+    lowPassMix.reset (fadeSteps);
+    highPassMix.setCurrentAndTargetValue (0.0f);
+    lowPassMix.setCurrentAndTargetValue (0.0f);
+    highPassMixNow = lowPassMixNow = 0.0f;
+    started = false;
 }
 
 void ExciterFilters::setCutoffs (float highPassHz, float lowPassHz, bool stereoInput)
@@ -38,12 +47,15 @@ void ExciterFilters::setCutoffs (float highPassHz, float lowPassHz, bool stereoI
     highPassHz = finiteOr (highPassHz, kMinHighPassHz);
     lowPassHz = finiteOr (lowPassHz, kMaxLowPassHz);
 
-    const auto maxCutoff = (float) (kMaxCutoffOverRate * sampleRate);
-    highPass.setCutoffFrequency (std::min (std::clamp (highPassHz, kMinHighPassHz, kMaxHighPassHz), maxCutoff));
-    lowPass.setCutoffFrequency (std::min (std::clamp (lowPassHz, kMinLowPassHz, kMaxLowPassHz), maxCutoff));
-
     const bool hpOn = highPassHz > kHighPassOnAboveHz;
     const bool lpOn = lowPassHz < kLowPassOnBelowHz;
+
+    // A filter that goes out of circuit fades out on the cutoff it had.
+    const auto maxCutoff = (float) (kMaxCutoffOverRate * sampleRate);
+    if (hpOn || ! started)
+        highPass.setCutoffFrequency (std::min (std::clamp (highPassHz, kMinHighPassHz, kMaxHighPassHz), maxCutoff));
+    if (lpOn || ! started)
+        lowPass.setCutoffFrequency (std::min (std::clamp (lowPassHz, kMinLowPassHz, kMaxLowPassHz), maxCutoff));
     const bool stereoChanged = stereoInput != stereo;
 
     if ((hpOn && ! highPassOn) || stereoChanged)
@@ -54,4 +66,17 @@ void ExciterFilters::setCutoffs (float highPassHz, float lowPassHz, bool stereoI
     highPassOn = hpOn;
     lowPassOn = lpOn;
     stereo = stereoInput;
+
+    if (started)
+    {
+        highPassMix.setTargetValue (hpOn ? 1.0f : 0.0f);
+        lowPassMix.setTargetValue (lpOn ? 1.0f : 0.0f);
+    }
+    else
+    {
+        highPassMix.setCurrentAndTargetValue (hpOn ? 1.0f : 0.0f);
+        lowPassMix.setCurrentAndTargetValue (lpOn ? 1.0f : 0.0f);
+        highPassMixNow = highPassMix.getCurrentValue();
+        lowPassMixNow = lowPassMix.getCurrentValue();
+    }
 }

@@ -14,6 +14,8 @@ public:
 
     // highPassHz and lowPassHz as modulated, before clamping (the low-pass already capped by the
     // material). A filter is reset when it turns on or when the stereo-input flag changes.
+    // Turning on or off crossfades with the unfiltered signal over a few milliseconds, except
+    // before the first sample after prepare.
     void setCutoffs (float highPassHz, float lowPassHz, bool stereoInput);
 
     bool isHighPassOn() const noexcept  { return highPassOn; }
@@ -21,17 +23,33 @@ public:
     float getHighPassCutoff() const noexcept { return highPass.getCutoffFrequency(); }
     float getLowPassCutoff() const noexcept  { return lowPass.getCutoffFrequency(); }
 
+    // Channel 0 comes first for every sample: it moves the crossfades on.
     float process (int channel, float x) noexcept
     {
-        if (highPassOn)
-            x = highPass.processSample (channel, x);
-        if (lowPassOn)
-            x = lowPass.processSample (channel, x);
+        if (channel == 0)
+        {
+            started = true;
+            highPassMixNow = highPassMix.getNextValue();
+            lowPassMixNow = lowPassMix.getNextValue();
+        }
+        if (highPassMixNow > 0.0f)
+            x = blend (x, highPass.processSample (channel, x), highPassMixNow);
+        if (lowPassMixNow > 0.0f)
+            x = blend (x, lowPass.processSample (channel, x), lowPassMixNow);
         return x;
     }
 
 private:
+    static float blend (float dry, float filtered, float mix) noexcept
+    {
+        return mix == 1.0f ? filtered : dry + mix * (filtered - dry);
+    }
+
     juce::dsp::FirstOrderTPTFilter<float> highPass, lowPass;
     double sampleRate = 48000.0;
     bool highPassOn = false, lowPassOn = false, stereo = true;
+    // How far each filter is in circuit, 0..1.
+    juce::SmoothedValue<float> highPassMix { 0.0f }, lowPassMix { 0.0f };
+    float highPassMixNow = 0.0f, lowPassMixNow = 0.0f;
+    bool started = false;
 };

@@ -14,6 +14,7 @@ namespace
 
     constexpr double outputDcHz = 20.0;
     constexpr double normalisationSeconds = 0.015;
+    constexpr double gainRampSeconds = 0.01;    // width and material level changes
     constexpr double modalBlendSeconds = 0.005;
     constexpr double burstSeconds = 0.03;
     constexpr double fastRiseSeconds = 0.001, fastFallSeconds = 0.03;
@@ -85,8 +86,12 @@ void StringResonatorBank::prepare (double newSampleRate, int maxVoices)
     modalBlendCoefficient = coefficientFor (modalBlendSeconds, sampleRate);
 
     activeCount = 0;
+    gainRampLength = std::max (1, (int) std::lround (gainRampSeconds * sampleRate));
+    rampsArmed = false;
     updatePanLaw();
     updateRouting();
+    materialGain = materialGainTarget = getMaterialRow (materialIndex).outputGain;
+    materialGainRampSamples = 0;
     normGain = normTarget;
     normCoefficient = coefficientFor (normalisationSeconds, sampleRate);
     housekeepingCounter = 0;
@@ -154,7 +159,6 @@ void StringResonatorBank::retune (int tuningSet, int rootNote, float spreadOctav
 void StringResonatorBank::configureString (int index) noexcept
 {
     const auto& row = getMaterialRow (materialIndex);
-    materialGain = row.outputGain;
     stringGain[(size_t) index] = 1.0f;
 
     const float dampingSum = damping + row.dampingOffset;
@@ -189,7 +193,15 @@ void StringResonatorBank::setStringParams (float newDecay, float newDamping, flo
 void StringResonatorBank::setMaterial (int newMaterialIndex) noexcept
 {
     materialIndex = (newMaterialIndex >= 0 && newMaterialIndex < numStringMaterials) ? newMaterialIndex : 0;
-    materialGain = getMaterialRow (materialIndex).outputGain;
+    const float target = getMaterialRow (materialIndex).outputGain;
+    if (target != materialGainTarget)
+    {
+        materialGainTarget = target;
+        materialGainRampSamples = rampsArmed ? gainRampLength : 0;
+        materialGainStep = (target - materialGain) / (float) gainRampLength;
+        if (! rampsArmed)
+            materialGain = target;
+    }
     configureLiveStrings();
 }
 
@@ -279,17 +291,60 @@ void StringResonatorBank::exciteString (int index, float amount) noexcept
 
 void StringResonatorBank::updatePanLaw() noexcept
 {
+    bool moved = false;
     for (int i = 0; i < capacity; ++i)
     {
         const int k = (i / 2) % 6;
         const float spread = 0.4f + 0.6f * (float) k / 5.0f;
         const float side = (i % 2 == 0) ? -1.0f : 1.0f;
         const float p = 0.5f + spread * (width / 2.0f) * side;
-        panLeft[(size_t) i] = std::cos (p * (float) pi / 2.0f);
-        panRight[(size_t) i] = std::sin (p * (float) pi / 2.0f);
+        const auto slot = (size_t) i;
+        panTargetLeft[slot] = std::cos (p * (float) pi / 2.0f);
+        panTargetRight[slot] = std::sin (p * (float) pi / 2.0f);
+        moved = moved || panTargetLeft[slot] != panLeft[slot] || panTargetRight[slot] != panRight[slot];
+    }
+
+    if (! rampsArmed)
+    {
+        panLeft = panTargetLeft;
+        panRight = panTargetRight;
+        panRampSamples = 0;
+    }
+    else if (moved)
+    {
+        const float steps = (float) gainRampLength;
+        for (size_t i = 0; i < (size_t) maxStrings; ++i)
+        {
+            panStepLeft[i] = (panTargetLeft[i] - panLeft[i]) / steps;
+            panStepRight[i] = (panTargetRight[i] - panRight[i]) / steps;
+        }
+        panRampSamples = gainRampLength;
     }
 
     normTarget = 1.0f / std::sqrt ((float) std::max (1, activeCount));
+}
+
+void StringResonatorBank::stepGainRamps() noexcept
+{
+    if (panRampSamples > 0)
+    {
+        if (--panRampSamples == 0)
+        {
+            panLeft = panTargetLeft;
+            panRight = panTargetRight;
+        }
+        else
+        {
+            for (size_t i = 0; i < (size_t) maxStrings; ++i)
+            {
+                panLeft[i] += panStepLeft[i];
+                panRight[i] += panStepRight[i];
+            }
+        }
+    }
+
+    if (materialGainRampSamples > 0)
+        materialGain = --materialGainRampSamples == 0 ? materialGainTarget : materialGain + materialGainStep;
 }
 
 void StringResonatorBank::updateRouting() noexcept
@@ -325,6 +380,8 @@ void StringResonatorBank::updateRouting() noexcept
 
 void StringResonatorBank::processSample (float inLeft, float inRight, float* out) noexcept
 {
+    rampsArmed = true;
+    stepGainRamps();
     modalBlend += (modalBlendTarget - modalBlend) * modalBlendCoefficient;
     const float noiseValue = noise.nextBipolar();
 

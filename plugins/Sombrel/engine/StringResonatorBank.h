@@ -70,6 +70,7 @@ private:
     void configureString (int index) noexcept;
     void configureLiveStrings() noexcept;
     void updatePanLaw() noexcept;
+    void stepGainRamps() noexcept;
     void updateRouting() noexcept;
     void housekeeping() noexcept;
     void publishVoiceState() noexcept;
@@ -95,6 +96,10 @@ private:
     std::array<int, maxStrings> state {};
     std::array<float, maxStrings> baseFrequency {};
     std::array<float, maxStrings> panLeft {}, panRight {};
+    // Width changes glide the pans to their new law instead of jumping: per-sample steps
+    // for panRampSamples more samples, then the targets exactly.
+    std::array<float, maxStrings> panTargetLeft {}, panTargetRight {}, panStepLeft {}, panStepRight {};
+    int panRampSamples = 0;
     std::array<float, maxStrings> stringGain {};
     std::array<float, maxStrings> outputGain {};  // string gain, 0 for slots that are off
 
@@ -114,7 +119,12 @@ private:
     int customCount = 0;
 
     int materialIndex = 0;
-    float materialGain = 1.0f;
+    // The material's output gain ramps to a new material's level, like the pans.
+    float materialGain = 1.0f, materialGainTarget = 1.0f, materialGainStep = 0.0f;
+    int materialGainRampSamples = 0;
+    int gainRampLength = 480;   // samples, set by prepare
+    // Until the first sample after prepare nothing is heard, so settings apply at once.
+    bool rampsArmed = false;
 
     // Blend toward the modal twin; nothing raises it in this plug-in.
     float modalBlendTarget = 0.0f, modalBlend = 0.0f, modalBlendCoefficient = 0.0f;

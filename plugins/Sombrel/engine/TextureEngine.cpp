@@ -10,6 +10,8 @@ namespace
 constexpr double kFallbackSampleRate = 48000.0;
 constexpr double kOutputLevelSeconds = 0.020;
 constexpr double kFlowFadeSeconds = 0.008;
+constexpr double kPanGlideSeconds = 0.010;
+constexpr double kModeFadeSeconds = 0.005;
 constexpr int kAcknowledgeWaits = 100;       // of 1 ms each
 constexpr float kPitchConfidence = 0.6f;
 constexpr float kLowestFollowedNote = 24.0f;
@@ -79,6 +81,11 @@ void TextureEngine::prepare (double sampleRate, int maximumBlockSize)
     flowFade = 0.0f;
     flowFadeCoeff = timeCoefficient (kFlowFadeSeconds, rate);
     flowLevel = 0.0f;
+    flowGain = 0.0f;
+    flowPanLeft.reset (std::max (1, (int) std::lround (kPanGlideSeconds * rate)));
+    flowPanRight.reset (std::max (1, (int) std::lround (kPanGlideSeconds * rate)));
+    modeFadeLength = std::max (1, (int) std::lround (kModeFadeSeconds * rate));
+    modeFadeRemaining = 0;
 
     mode = 0;
     roundRobin = 0;
@@ -89,15 +96,21 @@ void TextureEngine::prepare (double sampleRate, int maximumBlockSize)
     scratch.clear();
 }
 
-void TextureEngine::stopAllVoices() noexcept
+void TextureEngine::stopTriggerVoices() noexcept
 {
     for (int v = 0; v < numTriggerVoices; ++v)
     {
         triggerVoices[(size_t) v].stop();
         envelopes[(size_t) v].reset();
     }
-    flowVoice.stop();
     lastTriggeredVoice = -1;
+}
+
+void TextureEngine::stopAllVoices() noexcept
+{
+    stopTriggerVoices();
+    flowVoice.stop();
+    modeFadeRemaining = 0;
 }
 
 float TextureEngine::nextRandom() noexcept
@@ -196,19 +209,20 @@ void TextureEngine::render (const float* inL, const float* inR, float* outL, flo
     const int newMode = p.mode == 1 ? 1 : 0;
     if (newMode != mode)
     {
-        if (newMode == 1)
+        // A switch back before the last fade ended cuts that fade short.
+        if (modeFadeRemaining > 0)
         {
-            for (int v = 0; v < numTriggerVoices; ++v)
-            {
-                triggerVoices[(size_t) v].stop();
-                envelopes[(size_t) v].reset();
-            }
+            if (fadingMode == 1)
+                flowVoice.stop();
+            else
+                stopTriggerVoices();
+        }
+
+        // The old mode's voices play on under a short fade instead of stopping dead.
+        fadingMode = mode;
+        modeFadeRemaining = modeFadeLength;
+        if (mode == 0)
             lastTriggeredVoice = -1;
-        }
-        else
-        {
-            flowVoice.stop();
-        }
         mode = newMode;
     }
 
@@ -243,6 +257,9 @@ void TextureEngine::render (const float* inL, const float* inR, float* outL, flo
         else
             renderTrigger (chunkInL, chunkInR, outL + offset, outR + offset, n, p, followOffset, shapeExponent,
                            suspended, data, view, loop);
+
+        if (modeFadeRemaining > 0)
+            renderModeFade (outL + offset, outR + offset, n, shapeExponent, view, loop);
 
         const float targetLevel = finiteOr (p.level, 1.0f);
         for (int i = offset; i < offset + n; ++i)
@@ -282,20 +299,25 @@ void TextureEngine::renderFlow (const float* inL, const float* inR, float* outL,
 
     flowVoice.tuneTarget = finiteOr (p.tuneSemitones, 0.0f) + followOffset;
 
+    float panL, panR;
+    panGains (std::clamp (finiteOr (p.pan, 0.0f), -1.0f, 1.0f), panL, panR);
+
     if (! flowVoice.isActive())
     {
         flowVoice.start (view, 0, std::max (1, loop.end), 1.0f, false, loop.mode);
         flowFade = 0.0f;
+        // A voice that fades in from silence needs no pan glide.
+        flowPanLeft.setCurrentAndTargetValue (panL);
+        flowPanRight.setCurrentAndTargetValue (panR);
     }
+    flowPanLeft.setTargetValue (panL);
+    flowPanRight.setTargetValue (panR);
 
     auto* scratchL = scratch.getWritePointer (0);
     auto* scratchR = scratch.getWritePointer (1);
     std::fill (scratchL, scratchL + n, 0.0f);
     std::fill (scratchR, scratchR + n, 0.0f);
     flowVoice.render (view, loop, scratchL, scratchR, n);
-
-    float gainL, gainR;
-    panGains (std::clamp (finiteOr (p.pan, 0.0f), -1.0f, 1.0f), gainL, gainR);
 
     for (int i = 0; i < n; ++i)
     {
@@ -306,9 +328,10 @@ void TextureEngine::renderFlow (const float* inL, const float* inR, float* outL,
 
         flowFade += (1.0f - flowFade) * flowFadeCoeff;
         const float v = flowFade * r.gatedLevel;
-        outL[i] += v * scratchL[i] * gainL;
-        outR[i] += v * scratchR[i] * gainR;
+        outL[i] += v * scratchL[i] * flowPanLeft.getNextValue();
+        outR[i] += v * scratchR[i] * flowPanRight.getNextValue();
         flowLevel = std::max (flowLevel, v);
+        flowGain = v;
     }
 }
 
@@ -377,45 +400,88 @@ void TextureEngine::renderTrigger (const float* inL, const float* inR, float* ou
     if (suspended)
         return;
 
+    for (size_t v = 0; v < (size_t) numTriggerVoices; ++v)
+        addTriggerVoice (v, std::max (0, startOffsets[v]), n, outL, outR, shapeExponent, view, loop, 1.0f, 0.0f);
+}
+
+void TextureEngine::addTriggerVoice (size_t vi, int from, int n, float* outL, float* outR, float shapeExponent,
+                                     const TextureVoice::SampleView& view, const TextureVoice::Loop& loop,
+                                     float fadeStart, float fadeStep) noexcept
+{
+    auto& tv = triggerVoices[vi];
+    auto& env = envelopes[vi];
+
+    if (! tv.isActive())
+    {
+        env.reset();
+        return;
+    }
+    if (env.isIdle())
+    {
+        tv.stop();
+        return;
+    }
+
     auto* scratchL = scratch.getWritePointer (0);
     auto* scratchR = scratch.getWritePointer (1);
+    std::fill (scratchL + from, scratchL + n, 0.0f);
+    std::fill (scratchR + from, scratchR + n, 0.0f);
+    tv.render (view, loop, scratchL + from, scratchR + from, n - from);
+
     const bool shaped = shapeExponent != 1.0f;
-
-    for (int v = 0; v < numTriggerVoices; ++v)
+    const float gl = panLeft[vi], gr = panRight[vi];
+    for (int i = from; i < n; ++i)
     {
-        const auto vi = (size_t) v;
-        auto& tv = triggerVoices[vi];
-        auto& env = envelopes[vi];
+        float w = env.step();
+        if (shaped)
+            w = w > 0.0f ? std::pow (w, shapeExponent) : 0.0f;
+        w *= fadeStart - fadeStep * (float) (i - from);
+        outL[i] += w * scratchL[i] * gl;
+        outR[i] += w * scratchR[i] * gr;
+    }
 
-        if (! tv.isActive())
+    if (env.isIdle())
+        tv.stop();
+}
+
+void TextureEngine::renderModeFade (float* outL, float* outR, int n, float shapeExponent,
+                                    const TextureVoice::SampleView& view, const TextureVoice::Loop& loop) noexcept
+{
+    const int count = std::min (n, modeFadeRemaining);
+    const float step = 1.0f / (float) modeFadeLength;
+    const float start = (float) modeFadeRemaining * step;
+
+    if (fadingMode == 1)
+    {
+        if (flowVoice.isActive())
         {
-            env.reset();
-            continue;
-        }
-        if (env.isIdle())
-        {
-            tv.stop();
-            continue;
-        }
+            auto* scratchL = scratch.getWritePointer (0);
+            auto* scratchR = scratch.getWritePointer (1);
+            std::fill (scratchL, scratchL + count, 0.0f);
+            std::fill (scratchR, scratchR + count, 0.0f);
+            flowVoice.render (view, loop, scratchL, scratchR, count);
 
-        const int from = std::max (0, startOffsets[vi]);
-        const int count = n - from;
-        std::fill (scratchL + from, scratchL + n, 0.0f);
-        std::fill (scratchR + from, scratchR + n, 0.0f);
-        tv.render (view, loop, scratchL + from, scratchR + from, count);
-
-        const float gl = panLeft[vi], gr = panRight[vi];
-        for (int i = from; i < n; ++i)
-        {
-            float w = env.step();
-            if (shaped)
-                w = w > 0.0f ? std::pow (w, shapeExponent) : 0.0f;
-            outL[i] += w * scratchL[i] * gl;
-            outR[i] += w * scratchR[i] * gr;
+            for (int i = 0; i < count; ++i)
+            {
+                const float v = flowGain * (start - step * (float) i);
+                outL[i] += v * scratchL[i] * flowPanLeft.getNextValue();
+                outR[i] += v * scratchR[i] * flowPanRight.getNextValue();
+            }
         }
+    }
+    else
+    {
+        for (size_t v = 0; v < (size_t) numTriggerVoices; ++v)
+            addTriggerVoice (v, 0, count, outL, outR, shapeExponent, view, loop, start, step);
+    }
 
-        if (env.isIdle())
-            tv.stop();
+    modeFadeRemaining -= count;
+    if (modeFadeRemaining == 0)
+    {
+        if (fadingMode == 1)
+            flowVoice.stop();
+        else
+            stopTriggerVoices();
     }
 }
 

@@ -68,6 +68,15 @@ private:
                         const TextureParams& params, float followOffset, float shapeExponent, bool suspended,
                         const TextureSample::Data* data, const TextureVoice::SampleView& view,
                         const TextureVoice::Loop& loop) noexcept;
+    // Adds one trigger voice from sample `from` to n, its envelope times a linear fade
+    // that starts at fadeStart and falls by fadeStep per sample (1 and 0 when not fading).
+    void addTriggerVoice (size_t voice, int from, int n, float* outL, float* outR, float shapeExponent,
+                          const TextureVoice::SampleView& view, const TextureVoice::Loop& loop,
+                          float fadeStart, float fadeStep) noexcept;
+    // Fades out what the mode before the last switch left playing.
+    void renderModeFade (float* outL, float* outR, int n, float shapeExponent,
+                         const TextureVoice::SampleView& view, const TextureVoice::Loop& loop) noexcept;
+    void stopTriggerVoices() noexcept;
     void stopAllVoices() noexcept;
     float nextRandom() noexcept;
     bool waitForAcknowledge();
@@ -90,6 +99,12 @@ private:
     TextureVoice flowVoice;
     float flowFade = 0.0f, flowFadeCoeff = 0.0f;
     float flowLevel = 0.0f;
+    float flowGain = 0.0f;  // the flow voice's last level, held while it fades out after a switch
+    // The flow voice's pan glides to a new setting.
+    juce::SmoothedValue<float> flowPanLeft { 1.0f }, flowPanRight { 1.0f };
+
+    // After a mode switch the old mode's voices fade out over modeFadeLength samples.
+    int fadingMode = 0, modeFadeRemaining = 0, modeFadeLength = 1;
 
     int mode = 0;
     int lastTriggeredVoice = -1;
