@@ -668,7 +668,7 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile)
             if (! preset.file.loadFileAsData (data))
                 return false;
 
-            builder.addEntry (new juce::MemoryInputStream (data, true), backupCompressionLevel, storedPath,
+            builder.addEntry (new juce::MemoryInputStream (std::move (data)), backupCompressionLevel, storedPath,
                               preset.file.getLastModificationTime());
         }
         else

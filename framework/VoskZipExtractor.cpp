@@ -209,7 +209,10 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
             continue;
         }
 
-        if (! replaceFileSafely (target, data.getData(), data.getSize()))
+        // An empty block has no data pointer, and the writer hands it to memcpy.
+        static const char noBytes = 0;
+
+        if (! replaceFileSafely (target, data.getSize() > 0 ? data.getData() : &noBytes, data.getSize()))
         {
             refuse ("could not be written");
             continue;

@@ -16,7 +16,9 @@ public:
     ArchiveBuilder& add (const juce::String& storedName, const juce::MemoryBlock& data, int level = 6)
     {
         // A real time: the default Time() trips a shift in the date writer.
-        builder.addEntry (new juce::MemoryInputStream (data, true), level, storedName, juce::Time (2026, 6, 1, 12, 0));
+        // Copy-constructed and moved in: assigning an empty block passes null to memcpy.
+        builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (data)), level, storedName,
+                          juce::Time (2026, 6, 1, 12, 0));
         return *this;
     }
 
