@@ -1,5 +1,7 @@
 #include "framework/presets/VoskPresetBar.h"
 
+#include "framework/presets/VoskPresetBrowser.h"
+
 namespace vosk
 {
 namespace
@@ -39,8 +41,8 @@ VoskPresetBar::VoskPresetBar()
 
     prevButton.onClick = [this] { step (-1); };
     nextButton.onClick = [this] { step (1); };
-    saveButton.onClick = [this] { showSaveDialog(); };
-    browseButton.onClick = [this] { openPresetsFolder(); };
+    saveButton.onClick = [this] { saveClicked(); };
+    browseButton.onClick = [this] { browseClicked(); };
 
     for (auto* child : std::initializer_list<juce::Component*> { &presetCombo, &prevButton, &nextButton, &saveButton, &browseButton })
         addAndMakeVisible (child);
@@ -299,6 +301,22 @@ juce::File VoskPresetBar::shownPresetFile() const
             return preset.file;
 
     return {};
+}
+
+void VoskPresetBar::saveClicked()
+{
+    if (presetBrowser != nullptr)
+        presetBrowser->showForSave();
+    else
+        showSaveDialog();
+}
+
+void VoskPresetBar::browseClicked()
+{
+    if (presetBrowser != nullptr)
+        presetBrowser->show();
+    else
+        openPresetsFolder();
 }
 
 void VoskPresetBar::openPresetsFolder()

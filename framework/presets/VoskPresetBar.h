@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class VoskPresetBrowser;
+
 namespace vosk
 {
 /** The strip above the editor from which the user picks, steps through and saves presets:
@@ -27,6 +29,9 @@ public:
 
     /** Stores the manager (it must outlive the bar) and lists its presets. */
     void setPresetManager (VoskPresetManager* manager);
+    /** With a browser (it must outlive the bar), SAVE and BROWSE open it. */
+    void setBrowser (VoskPresetBrowser* browser) noexcept { presetBrowser = browser; }
+    VoskPresetBrowser* getBrowser() const noexcept { return presetBrowser; }
 
     /** Rebuilds the list from the manager's presets and shows the current one. Never loads
         and never changes the change mark, so it may follow any change to the preset tree.
@@ -70,6 +75,8 @@ public:
     FilmstripButton browseButton { "BROWSE" };
 
 private:
+    void saveClicked();
+    void browseClicked();
     void openPresetsFolder();
     /** The file of the preset shown, found by its folder and name. */
     juce::File shownPresetFile() const;
@@ -77,6 +84,7 @@ private:
     void relist();
 
     VoskPresetManager* manager = nullptr;
+    VoskPresetBrowser* presetBrowser = nullptr;
     juce::String shownName;
     int selectedId = 2;
     bool updating = false;

@@ -152,6 +152,23 @@ TEST_F (ScreenshotCommand, PagesChangeTheirAreas)
     EXPECT_EQ (differingPixels (main.image, modulator.image, { 0, 0, 300, 60 }), 0);
 }
 
+TEST_F (ScreenshotCommand, BrowserPageShowsThePresetBrowserInTheNightTheme)
+{
+    for (const auto* size : { "1000x600", "2000x1200" })
+    {
+        SCOPED_TRACE (size);
+        const auto shot = take ({ "--page", "browser", "--size", size });
+        ASSERT_EQ (shot.exitCode, 0) << shot.output;
+        EXPECT_TRUE (shot.output.contains ("page: browser")) << shot.output;
+
+        // The browser covers the window: its header bar, and its body under the header line.
+        const auto s = (float) shot.image.getWidth() / 900.0f;
+        EXPECT_EQ (shot.image.getPixelAt ((int) (0.45f * (float) shot.image.getWidth()), (int) (20.0f * s)), juce::Colour (0xff090d10));
+        EXPECT_EQ (shot.image.getPixelAt ((int) (0.45f * (float) shot.image.getWidth()), (int) (42.5f * s)), juce::Colour (0xff080c0f));
+        EXPECT_EQ (shot.image.getPixelAt (shot.image.getWidth() - 3, shot.image.getHeight() / 2), juce::Colour (0xff080c0f));
+    }
+}
+
 TEST_F (ScreenshotCommand, PresetByNameAndItsErrors)
 {
     const auto shot = take ({ "--preset", "Akebono Mist" });

@@ -123,6 +123,9 @@ SombrelEditor::SombrelEditor (SombrelProcessor& p)
     presetBar.saveButton.setFilmstrip (embeddedImage ("BOTON_SAVE.png"));
     presetBar.browseButton.setFilmstrip (embeddedImage ("BOTON_LOAD.png"));
 
+    presetBrowser.setPresetManager (&p.getPresetManager());
+    presetBrowser.setTheme (4);
+    presetBar.setBrowser (&presetBrowser);
     presetBar.setPresetManager (&p.getPresetManager());
 
     auto& barCombo = presetBar.presetCombo;
@@ -132,7 +135,10 @@ SombrelEditor::SombrelEditor (SombrelProcessor& p)
     barCombo.setColour (juce::ComboBox::textColourId, juce::Colours::white);
 
     presetBar.onBeforeLoad = [this] { onBeforePresetLoad(); };
+    presetBrowser.onLoaded = [this] (const VoskPresetManager::PresetInfo& info) { onPresetLoaded (info); };
+    presetBrowser.onSaved = [this] { onPresetSaved(); };
     addAndMakeVisible (presetBar);
+    addChildComponent (presetBrowser);
 
     for (auto* parameter : p.getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))

@@ -10,6 +10,7 @@
 #include "editor/SombrelToggleFilmstripLnF.h"
 #include "editor/SombrelWebLookAndFeel.h"
 #include "editor/StringFieldWidget.h"
+#include "framework/presets/VoskPresetBrowser.h"
 #include "framework/layout/VoskLayoutEditableEditor.h"
 #include "framework/presets/VoskPresetBar.h"
 #include "framework/skin/VoskLookAndFeel.h"
@@ -116,6 +117,7 @@ public:
 
     bool isLoadingPreset() const noexcept { return isLoading.load(); }
     vosk::VoskPresetBar& getPresetBar() noexcept { return presetBar; }
+    VoskPresetBrowser& getPresetBrowser() noexcept { return presetBrowser; }
     ModCanvas& getModCanvas() noexcept { return modCanvas; }
     StringFieldWidget& getStringField() noexcept { return stringField; }
     ResonanceBackground& getResonanceBackground() noexcept { return resonanceBackground; }
@@ -218,6 +220,7 @@ private:
     juce::Image backgroundImage;
 
     vosk::VoskPresetBar presetBar;
+    VoskPresetBrowser presetBrowser;
 
     VoskLookAndFeel vectorLookAndFeel;
     WebLookAndFeel webLookAndFeel;

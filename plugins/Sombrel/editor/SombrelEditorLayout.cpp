@@ -65,6 +65,7 @@ void SombrelEditor::resized()
     applyLayoutEntry (presetBar, "syfPresetBar", frac (0.309f, 0.0267f, 0.463f, 0.05f));
     presetBar.lookAndFeel.scale = scale;
     presetBar.sendLookAndFeelChange();
+    presetBrowser.setBounds (getLocalBounds());
 
     applyLayoutEntry (stringField, "syfStrings", frac (0.05f, 0.12f, 0.9f, 0.345f));
 
@@ -236,6 +237,10 @@ void SombrelEditor::resized()
 
     sendLookAndFeelChange();
     resonanceBackground.toBack();
+
+    // Entries brought to the front above would otherwise cover an open browser.
+    if (presetBrowser.isVisible())
+        presetBrowser.toFront (false);
 }
 
 void SombrelEditor::setCaptionFont (juce::Label& label, float size, bool bold)

@@ -302,6 +302,7 @@ void SombrelEditor::markPresetChanged()
 {
     sombrelProcessor.getPresetManager().isDirty = true;
     presetBar.setDirty (true);
+    presetBrowser.setDirty (true);
 }
 
 void SombrelEditor::onSampleRangeChanged()
@@ -369,6 +370,7 @@ void SombrelEditor::onPresetSaved()
     // A failed replace, or a change to another preset, leaves the manager's own flag as it is;
     // the mark follows it.
     presetBar.setDirty (sombrelProcessor.getPresetManager().isDirty);
+    presetBrowser.setDirty (sombrelProcessor.getPresetManager().isDirty);
 }
 
 void SombrelEditor::onProcessorChanged()
@@ -383,6 +385,7 @@ void SombrelEditor::onProcessorChanged()
     presetBar.sync();
 
     presetBar.setDirty (false);
+    presetBrowser.setDirty (false);
 
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<SombrelEditor> (this)]
                                      {

@@ -13,7 +13,7 @@ namespace
     const VerbSyntax syntax { "screenshot",
                               { "BUNDLE", "OUT.png" },
                               { { "--size", "WxH", "asks for this window size as a host resize; the plug-in's limits decide" },
-                                { "--page", "PAGE", "main (default), texture or mod: clicks that tab first, as a user would" },
+                                { "--page", "PAGE", "main (default), texture, mod or browser: clicks that tab (or BROWSE) first, as a user would" },
                                 { "--preset", "NAME", "restores a host state made from this installed preset first" },
                                 { "--edit-mode", "", "the framework's layout editor over the main page, syfDecay clicked (the plug-in never shows it)" } } };
 
@@ -24,6 +24,9 @@ namespace
     const juce::Point<float> textureTabCentre { 0.5459f + 0.0784f / 2.0f, 0.6757f + 0.0327f / 2.0f };
     const juce::Point<float> modulatorTabCentre { 0.2905f + 0.0784f / 2.0f, 0.6757f + 0.0327f / 2.0f };
     const juce::Point<float> decayKnobCentre { 0.8642f + 0.1007f / 2.0f, 0.1194f + 0.0372f / 2.0f };
+    // The preset bar's BROWSE button: its place in the bar, within the bar's place in the window.
+    const juce::Point<float> browseButtonCentre { 0.309f + 0.463f * (0.946f + 0.054f / 2.0f),
+                                                  0.0267f + 0.05f * (0.1f + 0.834f / 2.0f) };
 
     juce::Point<int> parseSize (const juce::String& text)
     {
@@ -138,8 +141,8 @@ namespace
         const auto outFile = resolvePath (parsed.positional[1]);
         const auto page = parsed.has ("--page") ? parsed.valueOf ("--page") : juce::String ("main");
 
-        if (page != "main" && page != "texture" && page != "mod")
-            failUsage ("--page takes main, texture or mod, not \"" + page + "\"", syntax.usageLine());
+        if (page != "main" && page != "texture" && page != "mod" && page != "browser")
+            failUsage ("--page takes main, texture, mod or browser, not \"" + page + "\"", syntax.usageLine());
 
         const auto size = parsed.has ("--size") ? parseSize (parsed.valueOf ("--size")) : juce::Point<int>();
         const bool editMode = parsed.has ("--edit-mode");
@@ -185,7 +188,9 @@ namespace
         if (page != "main")
         {
             const auto bounds = window.getEditorBounds();
-            const auto fraction = page == "texture" ? textureTabCentre : modulatorTabCentre;
+            const auto fraction = page == "texture" ? textureTabCentre
+                                  : page == "browser" ? browseButtonCentre
+                                                      : modulatorTabCentre;
             const auto before = window.capture();
 
             if (! window.clickAt ({ juce::roundToInt (fraction.x * (float) bounds.getWidth()),
@@ -195,7 +200,7 @@ namespace
             window.waitUntilPainted();
 
             if (sameImage (before, window.capture()))
-                fail ("clicking the " + page + " tab changed nothing in the editor");
+                fail ("clicking the " + juce::String (page == "browser" ? "BROWSE button" : page + " tab") + " changed nothing in the editor");
         }
 
         if (editMode)

@@ -1,0 +1,320 @@
+// The browser's folder, file and archive actions: each opens its dialog or chooser and
+// hands the answer to a named method, which runs the manager's operation and refreshes.
+#include "framework/presets/VoskPresetBrowser.h"
+
+namespace
+{
+const juce::String factoryKey { "Factory" };
+const juce::String userKey { "User" };
+
+juce::File desktop()
+{
+    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+}
+
+constexpr int openFile = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+constexpr int saveFile = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                         | juce::FileBrowserComponent::warnAboutOverwriting;
+} // namespace
+
+void VoskPresetBrowser::doAddFolder()
+{
+    if (presetManager == nullptr)
+        return;
+
+    openTextDialog ("New Folder", "Folder name:", {}, "Create",
+                    [] (VoskPresetBrowser& browser, const juce::String& typed) { browser.addFolderNamed (typed); });
+}
+
+void VoskPresetBrowser::addFolderNamed (const juce::String& typed)
+{
+    const auto name = typed.trim();
+
+    if (presetManager == nullptr || name.isEmpty())
+        return;
+
+    if (presetManager->createFolder (name))
+        refreshFolders();
+
+    treeChanged();
+}
+
+void VoskPresetBrowser::doRenameFolder()
+{
+    if (presetManager == nullptr || ! juce::isPositiveAndBelow (selectedFolder, folderKeys.size()))
+        return;
+
+    const auto key = folderKeys[selectedFolder];
+
+    if (key.isEmpty() || key == factoryKey)
+        return;
+
+    // A pack stays a pack, so its dialog offers the pack's own name.
+    openTextDialog ("Rename Folder", "New name:", key.fromLastOccurrenceOf ("/", false, false), "OK",
+                    [key] (VoskPresetBrowser& browser, const juce::String& typed) { browser.renameFolderTo (key, typed); });
+}
+
+void VoskPresetBrowser::renameFolderTo (const juce::String& key, const juce::String& typed)
+{
+    const auto name = typed.trim();
+
+    if (presetManager == nullptr || name.isEmpty() || name == key.fromLastOccurrenceOf ("/", false, false))
+        return;
+
+    const auto keysBefore = folderKeys;
+
+    if (presetManager->renameFolder (key, name))
+    {
+        refreshFolders();
+
+        // The renamed folder, the one key that is new, stays the chosen one.
+        for (int row = 0; row < folderKeys.size(); ++row)
+        {
+            if (! keysBefore.contains (folderKeys[row]))
+            {
+                selectedFolder = row;
+                folderList.selectRow (row);
+            }
+        }
+
+        refreshPresets();
+    }
+
+    treeChanged();
+}
+
+void VoskPresetBrowser::doDeleteFolder()
+{
+    if (presetManager == nullptr || ! juce::isPositiveAndBelow (selectedFolder, folderKeys.size()))
+        return;
+
+    const auto key = folderKeys[selectedFolder];
+
+    if (key.isEmpty() || key == factoryKey)
+        return;
+
+    confirm ("Delete Folder", "Delete folder \"" + key + "\" and all its presets?", "Delete",
+             [key] (VoskPresetBrowser& browser, int result) { browser.deleteFolderAnswered (result, key); });
+}
+
+void VoskPresetBrowser::deleteFolderAnswered (int result, const juce::String& key)
+{
+    if (result != 1 || presetManager == nullptr)
+        return;
+
+    presetManager->deleteFolder (key);
+    selectedFolder = 0;
+    selectedPreset = -1;
+    refreshFolders();
+    refreshPresets();
+    treeChanged();
+}
+
+void VoskPresetBrowser::doRenamePreset()
+{
+    if (presetManager == nullptr || ! juce::isPositiveAndBelow (selectedPreset, folderPresets.size()))
+        return;
+
+    const auto preset = folderPresets[selectedPreset];
+
+    if (preset.isFactory)
+        return;
+
+    openTextDialog ("Rename Preset", "New name:", preset.name, "OK",
+                    [preset] (VoskPresetBrowser& browser, const juce::String& typed) { browser.renamePresetTo (preset, typed); });
+}
+
+void VoskPresetBrowser::renamePresetTo (const VoskPresetManager::PresetInfo& preset, const juce::String& typed)
+{
+    const auto name = typed.trim();
+
+    if (presetManager == nullptr || name.isEmpty() || name == preset.name)
+        return;
+
+    auto renamed = preset;
+
+    if (presetManager->renamePreset (renamed, name))
+    {
+        refreshPresets();
+        treeChanged();
+    }
+}
+
+void VoskPresetBrowser::doDeletePreset()
+{
+    if (presetManager == nullptr || ! juce::isPositiveAndBelow (selectedPreset, folderPresets.size()))
+        return;
+
+    const auto preset = folderPresets[selectedPreset];
+
+    if (preset.isFactory)
+        return;
+
+    confirm ("Delete Preset", "Delete \"" + preset.name + "\"? This action cannot be undone.", "Delete",
+             [preset] (VoskPresetBrowser& browser, int result) { browser.deletePresetAnswered (result, preset); });
+}
+
+void VoskPresetBrowser::deletePresetAnswered (int result, const VoskPresetManager::PresetInfo& preset)
+{
+    if (result != 1 || presetManager == nullptr)
+        return;
+
+    presetManager->deletePreset (preset);
+    selectedPreset = -1;
+    refreshPresets();
+    treeChanged();
+}
+
+//==============================================================================
+void VoskPresetBrowser::doExport()
+{
+    if (presetManager == nullptr || ! juce::isPositiveAndBelow (selectedPreset, folderPresets.size()))
+        return;
+
+    const auto preset = folderPresets[selectedPreset];
+
+    chooseFile ("Export Preset", desktop().getChildFile (preset.name + ".xml"), "*.xml", saveFile,
+                [preset] (VoskPresetBrowser& browser, const juce::File& target) { browser.exportChosenFile (preset, target); });
+}
+
+void VoskPresetBrowser::exportChosenFile (const VoskPresetManager::PresetInfo& preset, const juce::File& target)
+{
+    if (presetManager == nullptr || target == juce::File())
+        return;
+
+    preset.file.copyFileTo (target);
+}
+
+void VoskPresetBrowser::doImport()
+{
+    if (presetManager == nullptr)
+        return;
+
+    const auto key = juce::isPositiveAndBelow (selectedFolder, folderKeys.size()) ? folderKeys[selectedFolder] : juce::String();
+
+    chooseFile ("Import Preset or Factory Pack (.xml / .zip)", desktop(), "*.xml;*.zip", openFile,
+                [key] (VoskPresetBrowser& browser, const juce::File& file) { browser.importChosenFile (file, key); });
+}
+
+void VoskPresetBrowser::importChosenFile (const juce::File& file, const juce::String& folderKey)
+{
+    if (presetManager == nullptr || file == juce::File())
+        return;
+
+    if (file.hasFileExtension (".zip"))
+    {
+        // A factory pack goes into the chosen folder as it is, "Factory" included.
+        if (! presetManager->importFactoryPack (file, folderKey))
+            return;
+    }
+    else
+    {
+        presetManager->importPresetFile (file, folderKey == factoryKey ? userKey : folderKey);
+    }
+
+    refreshFolders();
+    refreshPresets();
+    treeChanged();
+}
+
+void VoskPresetBrowser::doInstallExpansion()
+{
+    if (presetManager == nullptr)
+        return;
+
+    chooseFile ("Install Expansion Pack", desktop(), "*.zip", openFile,
+                [] (VoskPresetBrowser& browser, const juce::File& zip) { browser.installChosenExpansion (zip); });
+}
+
+void VoskPresetBrowser::installChosenExpansion (const juce::File& zip)
+{
+    if (presetManager == nullptr || zip == juce::File())
+        return;
+
+    if (presetManager->installExpansion (zip))
+    {
+        showMessage (juce::MessageBoxIconType::InfoIcon, "Expansion Installed",
+                     "\"" + zip.getFileNameWithoutExtension() + "\" installed successfully.");
+        refreshFolders();
+        refreshPresets();
+    }
+    else
+    {
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Install Failed", "Could not install. Make sure the .zip is valid.");
+    }
+
+    treeChanged();
+}
+
+void VoskPresetBrowser::doMoveFolder()
+{
+    if (presetManager == nullptr)
+        return;
+
+    chooseFile ("Move presets folder to...", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), {},
+                juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                [] (VoskPresetBrowser& browser, const juce::File& parent) { browser.moveChosenFolder (parent); });
+}
+
+void VoskPresetBrowser::moveChosenFolder (const juce::File& parent)
+{
+    if (presetManager == nullptr || parent == juce::File())
+        return;
+
+    if (presetManager->movePresetsFolder (parent))
+    {
+        showMessage (juce::MessageBoxIconType::InfoIcon, "Folder Moved",
+                     "Presets moved successfully. The original folder is kept as a copy.");
+        refreshFolders();
+        refreshPresets();
+    }
+    else
+    {
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Move Failed", "Could not move the folder. Check write permissions.");
+    }
+
+    treeChanged();
+}
+
+void VoskPresetBrowser::doBackup()
+{
+    if (presetManager == nullptr)
+        return;
+
+    chooseFile ("Backup All Presets", desktop().getChildFile ("presets_backup.zip"), "*.zip", saveFile,
+                [] (VoskPresetBrowser& browser, const juce::File& zip) { browser.backupChosenFile (zip); });
+}
+
+void VoskPresetBrowser::backupChosenFile (const juce::File& zip)
+{
+    if (presetManager == nullptr || zip == juce::File())
+        return;
+
+    presetManager->backupToZip (zip);
+}
+
+void VoskPresetBrowser::doRestore()
+{
+    if (presetManager == nullptr)
+        return;
+
+    chooseFile ("Restore from Backup", desktop(), "*.zip", openFile,
+                [] (VoskPresetBrowser& browser, const juce::File& zip) { browser.restoreChosenFile (zip); });
+}
+
+void VoskPresetBrowser::restoreChosenFile (const juce::File& zip)
+{
+    if (presetManager == nullptr || zip == juce::File())
+        return;
+
+    presetManager->restoreFromZip (zip);
+    refreshFolders();
+    refreshPresets();
+    treeChanged();
+}
+
+void VoskPresetBrowser::doOpenFolder()
+{
+    if (presetManager != nullptr)
+        presetManager->openPresetsFolder();
+}

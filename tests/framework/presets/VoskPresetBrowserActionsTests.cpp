@@ -1,0 +1,270 @@
+#include "framework/presets/PresetBrowserFixture.h"
+#include "support/ZipTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+using testsupport::answerAlert;
+using testsupport::modalAlert;
+
+namespace
+{
+struct PresetBrowserActionsTest : testsupport::PresetBrowserFixture
+{
+    juce::File outside (const juce::String& name) const { return home.getFolder().getChildFile ("elsewhere").getChildFile (name); }
+
+    juce::File writeZip (const juce::String& name, const std::vector<std::pair<juce::String, juce::String>>& entries) const
+    {
+        testzip::ArchiveBuilder builder;
+
+        for (const auto& [stored, text] : entries)
+            builder.add (stored, text);
+
+        const auto file = outside (name);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (builder.writeTo (file));
+        return file;
+    }
+
+    juce::String presetText (float gain) const
+    {
+        return "<VXPreset presetName=\"z\"><PARAMS><PARAM id=\"gain\" value=\"" + juce::String (gain) + "\"/></PARAMS></VXPreset>";
+    }
+
+    // The title and the text of the open alert, then closes it.
+    std::pair<juce::String, juce::String> takeMessage()
+    {
+        auto* alert = modalAlert();
+
+        if (alert == nullptr)
+            return {};
+
+        const std::pair<juce::String, juce::String> seen { alert->getName(), alert->getDescription() };
+        answerAlert (0);
+        return seen;
+    }
+};
+} // namespace
+
+TEST_F (PresetBrowserActionsTest, TreeChangesKeepTheBarInStepAndTheMarkSet)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (PresetBrowserActionsTest&)> run;
+        std::function<bool (PresetBrowserActionsTest&)> done;
+    };
+
+    const Case cases[] = {
+        { "folder add", [] (auto& t) { t.browser.addFolderNamed ("  Strings  "); },
+          [] (auto& t) { return t.manager.categories.contains ("Strings"); } },
+        { "folder rename", [] (auto& t) { t.browser.renameFolderTo ("Keys", "Piano"); },
+          [] (auto& t) { return t.manager.categories.contains ("Piano") && t.browser.getFolderKeys()[t.browser.getSelectedFolder()] == "Piano"; } },
+        { "folder delete", [] (auto& t) { t.browser.deleteFolderAnswered (1, "Keys"); },
+          [] (auto& t) { return ! t.manager.categories.contains ("Keys") && t.browser.getSelectedFolder() == 0; } },
+        { "preset rename", [] (auto& t) { t.browser.renamePresetTo (t.entry ("User", "Mine"), "Yours"); },
+          [] (auto& t) { return t.root().getChildFile ("User/Yours.xml").existsAsFile(); } },
+        { "preset delete", [] (auto& t) { t.browser.deletePresetAnswered (1, t.entry ("User", "Third")); },
+          [] (auto& t) { return ! t.root().getChildFile ("User/Third.xml").exists(); } },
+        { "import", [] (auto& t)
+          {
+              const auto file = t.outside ("Found.xml");
+              file.getParentDirectory().createDirectory();
+              file.replaceWithText (t.presetText (0.5f));
+              t.browser.importChosenFile (file, "Factory");
+          },
+          [] (auto& t) { return t.root().getChildFile ("User/Found.xml").existsAsFile(); } },
+        { "restore", [] (auto& t)
+          { t.browser.restoreChosenFile (t.writeZip ("backup.zip", { { "User/Restored.xml", t.presetText (0.4f) } })); },
+          [] (auto& t) { return t.root().getChildFile ("User/Restored.xml").existsAsFile(); } },
+        { "expansion", [] (auto& t)
+          { t.browser.installChosenExpansion (t.writeZip ("My Pack.zip", { { "a.xml", t.presetText (0.1f) } })); },
+          [] (auto& t) { return t.manager.categories.contains ("Expansions/My Pack"); } },
+        { "move", [] (auto& t) { t.browser.moveChosenFolder (t.home.getFolder().getChildFile ("Moved")); },
+          [] (auto& t) { return t.root() == t.home.getFolder().getChildFile ("Moved/Sombrel Presets"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        root().deleteRecursively();
+        manager.getProductFolder().getChildFile ("preset_location.txt").deleteFile();
+        writeTree();
+        ASSERT_TRUE (manager.applyPreset (entry ("", "Alpha")));
+        bar.populate();
+        markChanged();
+        const auto callsBefore = savedCalls;
+
+        c.run (*this);
+        testsupport::closeAlerts();
+
+        EXPECT_TRUE (c.done (*this));
+        EXPECT_GT (savedCalls, callsBefore);
+        EXPECT_EQ (barItems(), managerNames());
+        EXPECT_EQ (browser.getFolderKeys(), manager.categories);
+        EXPECT_TRUE (manager.isDirty);
+        EXPECT_TRUE (bar.isDirty());
+        EXPECT_TRUE (browser.isDirty());
+        EXPECT_EQ (bar.presetCombo.getText(), "Alpha *");
+    }
+}
+
+TEST_F (PresetBrowserActionsTest, ExpansionAndMoveReportTheirOutcome)
+{
+    writeTree();
+
+    browser.installChosenExpansion (writeZip ("My Pack.zip", { { "a.xml", presetText (0.1f) }, { "readme.txt", "hello" } }));
+    auto [title, text] = takeMessage();
+    EXPECT_EQ (title, "Expansion Installed");
+    EXPECT_TRUE (text.contains ("\"My Pack\" installed successfully.")) << text;
+    EXPECT_GE (folderRow ("Expansions/My Pack"), 0);
+
+    // A zip with no preset in it extracts nothing.
+    browser.installChosenExpansion (writeZip ("Empty Pack.zip", { { "readme.txt", "hello" } }));
+    std::tie (title, text) = takeMessage();
+    EXPECT_EQ (title, "Install Failed");
+    EXPECT_TRUE (text.contains ("Could not install. Make sure the .zip is valid.")) << text;
+    EXPECT_LT (folderRow ("Expansions/Empty Pack"), 0);
+
+    // Into its own tree: refused.
+    const auto oldRoot = root();
+    browser.moveChosenFolder (oldRoot.getChildFile ("User"));
+    std::tie (title, text) = takeMessage();
+    EXPECT_EQ (title, "Move Failed");
+    EXPECT_TRUE (text.contains ("Could not move the folder. Check write permissions.")) << text;
+    EXPECT_EQ (root(), oldRoot);
+
+    browser.moveChosenFolder (home.getFolder().getChildFile ("Moved"));
+    std::tie (title, text) = takeMessage();
+    EXPECT_EQ (title, "Folder Moved");
+    EXPECT_TRUE (text.contains ("Presets moved successfully. The original folder is kept as a copy.")) << text;
+    EXPECT_EQ (root(), home.getFolder().getChildFile ("Moved/Sombrel Presets"));
+    ASSERT_FALSE (browser.getFolderPresets().isEmpty());
+
+    for (const auto& listed : browser.getFolderPresets())
+        EXPECT_TRUE (listed.file.isAChildOf (root())) << listed.file.getFullPathName();
+
+    // Other actions say nothing, whatever their result.
+    browser.restoreChosenFile (outside ("missing.zip"));
+    browser.importChosenFile (outside ("missing.xml"), "User");
+    browser.backupChosenFile (home.getFolder().getChildFile ("backup.zip"));
+    browser.addFolderNamed ("a/b");
+    EXPECT_EQ (modalAlert(), nullptr);
+    EXPECT_TRUE (home.getFolder().getChildFile ("backup.zip").existsAsFile());
+}
+
+TEST_F (PresetBrowserActionsTest, FolderDialogsAndConfirmations)
+{
+    writeTree();
+
+    browser.addFolderButton.onClick();
+    auto* dialog = modalAlert();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "New Folder");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "");
+    dialog->getTextEditor ("name")->setText ("Drones", false);
+    answerAlert (1);
+    EXPECT_TRUE (root().getChildFile ("Drones").isDirectory());
+
+    // A pack's rename offers the pack's own name; an unchanged name does nothing.
+    select ("Expansions/Pack One");
+    browser.renameFolderButton.onClick();
+    dialog = modalAlert();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Rename Folder");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Pack One");
+    const auto callsBefore = savedCalls;
+    answerAlert (1);
+    EXPECT_EQ (savedCalls, callsBefore);
+
+    browser.renameFolderButton.onClick();
+    modalAlert()->getTextEditor ("name")->setText ("Pack Two", false);
+    answerAlert (1);
+    EXPECT_TRUE (root().getChildFile ("Expansions/Pack Two/Pad.xml").existsAsFile());
+    EXPECT_EQ (browser.getFolderKeys()[browser.getSelectedFolder()], "Expansions/Pack Two");
+
+    browser.deleteFolderButton.onClick();
+    auto* question = modalAlert();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Delete Folder");
+    EXPECT_TRUE (question->getDescription().contains ("Delete folder \"Expansions/Pack Two\" and all its presets?"));
+    answerAlert (0);
+    EXPECT_TRUE (root().getChildFile ("Expansions/Pack Two").isDirectory());
+    browser.deleteFolderButton.onClick();
+    answerAlert (1);
+    EXPECT_FALSE (root().getChildFile ("Expansions/Pack Two").exists());
+    EXPECT_EQ (browser.getSelectedFolder(), 0);
+
+    // Root and "Factory" offer no rename or delete at all.
+    for (const auto* key : { "", "Factory" })
+    {
+        select (key);
+        browser.renameFolderButton.onClick();
+        browser.deleteFolderButton.onClick();
+        EXPECT_EQ (modalAlert(), nullptr) << key;
+    }
+
+    select ("User", "Mine");
+    browser.renamePresetButton.onClick();
+    dialog = modalAlert();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Rename Preset");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Mine");
+    dialog->getTextEditor ("name")->setText ("Ours", false);
+    answerAlert (1);
+    EXPECT_TRUE (root().getChildFile ("User/Ours.xml").existsAsFile());
+    EXPECT_GE (presetRow ("Ours"), 0);
+
+    select ("User", "Ours");
+    browser.deletePresetButton.onClick();
+    question = modalAlert();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Delete Preset");
+    EXPECT_TRUE (question->getDescription().contains ("Delete \"Ours\"? This action cannot be undone."));
+    answerAlert (1);
+    EXPECT_FALSE (root().getChildFile ("User/Ours.xml").exists());
+    EXPECT_EQ (browser.getSelectedPreset(), -1);
+
+    // Factory presets are refused even when asked directly.
+    browser.deletePresetAnswered (1, entry ("Factory", "Bell"));
+    browser.renamePresetTo (entry ("Factory", "Bell"), "Gong");
+    EXPECT_TRUE (root().getChildFile ("Factory/Bell.xml").existsAsFile());
+    EXPECT_FALSE (root().getChildFile ("Factory/Gong.xml").exists());
+}
+
+TEST_F (PresetBrowserActionsTest, ExportImportAndPacksThroughTheirChosenFiles)
+{
+    writeTree();
+
+    // Export copies the file over whatever was there; no file chosen does nothing.
+    const auto target = outside ("Exported.xml");
+    target.getParentDirectory().createDirectory();
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    browser.exportChosenFile (entry ("User", "Mine"), target);
+    EXPECT_EQ (target.loadFileAsString(), fileText ("User/Mine.xml"));
+    browser.exportChosenFile (entry ("User", "Air"), juce::File());
+    EXPECT_EQ (target.loadFileAsString(), fileText ("User/Mine.xml"));
+
+    // A factory pack imported with "Factory" chosen lands in "Factory".
+    browser.importChosenFile (writeZip ("Pack.ZIP", { { "New.xml", presetText (0.2f) }, { "notes.txt", "x" } }), "Factory");
+    EXPECT_TRUE (root().getChildFile ("Factory/New.xml").existsAsFile());
+    EXPECT_FALSE (root().getChildFile ("Factory/notes.txt").exists());
+
+    // A zip with nothing to import ends there: no refresh, no report.
+    const auto callsBefore = savedCalls;
+    browser.importChosenFile (writeZip ("Nothing.zip", {}), "User");
+    EXPECT_EQ (savedCalls, callsBefore);
+
+    // A cancelled chooser hands over no file: nothing happens.
+    for (const auto& handler : std::vector<std::function<void()>> {
+             [this] { browser.importChosenFile ({}, "User"); },
+             [this] { browser.installChosenExpansion ({}); },
+             [this] { browser.moveChosenFolder ({}); },
+             [this] { browser.backupChosenFile ({}); },
+             [this] { browser.restoreChosenFile ({}); } })
+        handler();
+
+    EXPECT_EQ (savedCalls, callsBefore);
+    EXPECT_EQ (modalAlert(), nullptr);
+}
