@@ -197,6 +197,9 @@ void VoskLayoutEditableEditor::applyLayoutEntry (juce::Component& component, con
 //==============================================================================
 void VoskLayoutEditableEditor::rebuildAnimWidgets()
 {
+    // Nothing in the edit overlay may point at a widget about to be deleted.
+    overlay.clearSelection();
+
     // A widget whose entry is gone is not bound again by the next layout pass, so its
     // binding must not outlive it.
     bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
@@ -222,6 +225,7 @@ void VoskLayoutEditableEditor::rebuildAnimWidgets()
 
     resized();
     repaint();
+    overlay.updateSelectionPanels();
 }
 
 void VoskLayoutEditableEditor::applyAnimSettings (AnimWidgetComponent& widget, const juce::String& key)

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "framework/anim/AnimWidgetComponent.h"
+#include "framework/layout/VoskEditOverlay.h"
 #include "framework/layout/VoskLayoutStore.h"
 #include "framework/layout/VoskResizableEditor.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,16 +78,102 @@ public:
     /** The colour IDs that a layout text colour replaces on this kind of component. */
     static juce::Array<int> textColourIdsFor (const juce::Component& component);
 
+    //==============================================================================
+    // Edit mode: the layout edited in place through an overlay. Nothing enters it until
+    // enableLayoutEditing has been called.
+
+    using LayoutEditOverlay = VoskEditOverlay;
+    using ToolPanel = VoskToolPanel;
+    using AlignButton = VoskAlignButton;
+    using AlignMode = VoskAlignButton::Mode;
+
+    /** Adds the hidden overlay over the whole editor and the "EDIT" button that enters edit
+        mode, and lets undo, redo and reloads lay the editor out again. */
+    void enableLayoutEditing();
+
+    /** Entering commits the current layout as the first undo step and starts the store's
+        timer; leaving stops it and shows the "EDIT" button again. */
+    void setEditMode (bool on);
+    bool isEditMode() const noexcept { return editMode; }
+
+    /** Gives the tool panel its editor and adds it to the overlay, hidden. */
+    void setupEditOverlay();
+
+    LayoutEditOverlay& getEditOverlay() noexcept { return overlay; }
+    juce::TextButton& getEditButton() noexcept { return editButton; }
+
+    // Edit operations, run from the overlay's keys and the tool panel.
+
+    /** The component's font height in pixels as drawn, or 0 when it shows no font of its own. */
+    static float currentFontHeight (juce::Component* component);
+
+    /** Asks for a film-strip image and gives it to the keys. */
+    void assignImageToSelection (const juce::StringArray& keys);
+
+    /** Gives the image file to the keys, with its frame count; a file that is no readable
+        image changes nothing. */
+    void assignImageFile (const juce::StringArray& keys, const juce::File& file);
+
+    /** The frame count written in an image's file name ("strip_65f", "strip_64frames"), or 0. */
+    static int frameCountInName (const juce::String& fileName);
+
+    void removeImageFromSelection (const juce::StringArray& keys);
+    void pickTextColour();
+    void pickTextColour2();
+    void applyTextColour (juce::Colour colour);
+    void applyTextColour2 (juce::Colour colour);
+    void resetTextColour();
+    void resetTextColour2();
+    void resetSelectedEntry (const juce::String& key);
+    void addAnimWidget();
+    void stepAnimType (const juce::String& key, int step);
+
+    /** Goes back to the layout file; without a file holding a layout, changes nothing. */
+    bool revertToFile();
+
+    /** Writes the layout file; the layout counts as saved only when the file was written. */
+    bool saveLayout();
+
+    /** Opens the image chooser and hands the chosen file on; replaceable where no dialog
+        may open. */
+    std::function<void (juce::FileChooser&, std::function<void (const juce::File&)>)> launchImageChooser;
+
+    /** Receives a text-colour selector's changes. The selector's call-out box has no parent,
+        so it can outlive the editor: the listener closes it when it goes. */
+    struct TextColourListener : public juce::ChangeListener
+    {
+        explicit TextColourListener (bool forSecondColour) : secondColour (forSecondColour) {}
+        ~TextColourListener() override;
+
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+        void open (VoskLayoutEditableEditor& owner, juce::Colour colour, juce::Rectangle<int> screenArea);
+        void close();
+
+        VoskLayoutEditableEditor* editor = nullptr;
+        juce::Component::SafePointer<juce::CallOutBox> box;
+        juce::Component::SafePointer<juce::ColourSelector> selector;
+        const bool secondColour;
+    };
+
 protected:
     VoskLayoutStore store;
+    bool editMode = false;
+    juce::TextButton editButton { "EDIT" };
     std::vector<LayoutBinding> bindings;
+    TextColourListener textColourListener { false };
+    TextColourListener textColour2Listener { true };
     juce::OwnedArray<AnimWidgetComponent> animWidgets;
     std::unique_ptr<juce::FileChooser> chooser;
+    LayoutEditOverlay overlay;
 
 private:
     void bind (juce::Component& component, const juce::String& key);
     juce::Rectangle<int> entryBounds (const juce::Component& component, const juce::DynamicObject& entry);
     static void applyEntryTextColour (juce::Component& component, const juce::String& colourText);
+    void writeToSelection (const juce::Identifier& name, const juce::var& value);
+    void removeFromSelection (const juce::Identifier& name);
+    void relayoutAfterEdit();
+    void reskinAfterEdit();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoskLayoutEditableEditor)
 };
