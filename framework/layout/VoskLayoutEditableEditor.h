@@ -84,6 +84,7 @@ public:
 
     using LayoutEditOverlay = VoskEditOverlay;
     using ToolPanel = VoskToolPanel;
+    using AnimInspector = VoskAnimInspector;
     using AlignButton = VoskAlignButton;
     using AlignMode = VoskAlignButton::Mode;
 
@@ -96,7 +97,8 @@ public:
     void setEditMode (bool on);
     bool isEditMode() const noexcept { return editMode; }
 
-    /** Gives the tool panel its editor and adds it to the overlay, hidden. */
+    /** Gives the animation inspector and the tool panel their editor and adds them to the
+        overlay, hidden. */
     void setupEditOverlay();
 
     LayoutEditOverlay& getEditOverlay() noexcept { return overlay; }
