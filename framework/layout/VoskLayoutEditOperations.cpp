@@ -9,6 +9,7 @@ namespace vosk
 namespace
 {
 constexpr int storeTimerMs = 100;
+constexpr int showingPollMs = 100;
 constexpr int animTypeCount = 69;
 } // namespace
 
@@ -78,6 +79,20 @@ void VoskLayoutEditableEditor::setEditMode (bool on)
     }
 
     overlay.repaint();
+}
+
+void VoskLayoutEditableEditor::enterEditModeWhenShowing()
+{
+    juce::Timer::callAfterDelay (showingPollMs, [safeThis = juce::Component::SafePointer<VoskLayoutEditableEditor> (this)]
+    {
+        if (safeThis == nullptr)
+            return;
+
+        if (safeThis->isShowing())
+            safeThis->setEditMode (true);
+        else
+            safeThis->enterEditModeWhenShowing();
+    });
 }
 
 //==============================================================================

@@ -97,6 +97,9 @@ public:
     void setEditMode (bool on);
     bool isEditMode() const noexcept { return editMode; }
 
+    /** Enters edit mode as soon as the editor is on screen (a host shows it after making it). */
+    void enterEditModeWhenShowing();
+
     /** Gives the animation inspector and the tool panel their editor and adds them to the
         overlay, hidden. */
     void setupEditOverlay();

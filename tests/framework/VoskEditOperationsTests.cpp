@@ -1,5 +1,4 @@
 #include "support/EditModeTestEditor.h"
-#include "support/X11ErrorTolerance.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +50,6 @@ struct EditOpsRig
 
 struct EditOperationsTest : ::testing::Test, EditOpsRig
 {
-    EditOperationsTest() { testsupport::tolerateXErrors(); }
 };
 
 int countCallOutBoxes()

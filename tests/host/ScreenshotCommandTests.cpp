@@ -167,3 +167,37 @@ TEST_F (ScreenshotCommand, PresetByNameAndItsErrors)
     const auto badPage = take ({ "--page", "fx" });
     EXPECT_EQ (badPage.exitCode, 2);
 }
+
+TEST_F (ScreenshotCommand, EditModePicturesTheLayoutEditorWithSyfDecaySelected)
+{
+    const auto plain = take ({});
+    const auto edit = take ({ "--edit-mode" });
+    ASSERT_EQ (plain.exitCode, 0) << plain.output;
+    ASSERT_EQ (edit.exitCode, 0) << edit.output;
+    EXPECT_TRUE (edit.output.contains ("edit mode: on, syfDecay selected")) << edit.output;
+    EXPECT_TRUE (plain.output.contains ("edit mode: off")) << plain.output;
+    ASSERT_EQ (edit.image.getBounds(), juce::Rectangle<int> (0, 0, 1000, 600));
+
+    // The selection frame and its handle, in the accent colour, around syfDecay (864, 72, 101, 22).
+    const auto isAccent = [] (juce::Colour c)
+    { return std::abs (c.getRed() - 0x35) < 8 && std::abs (c.getGreen() - 0xe0) < 8 && std::abs (c.getBlue() - 0xc0) < 8; };
+    EXPECT_TRUE (isAccent (edit.image.getPixelAt (864, 83))) << edit.image.getPixelAt (864, 83).toString();
+    EXPECT_TRUE (isAccent (edit.image.getPixelAt (959, 88))) << edit.image.getPixelAt (959, 88).toString();
+
+    // The tint darkens what the plain editor shows: the DENSITY knob's ribbon, away from the
+    // panel and the selection.
+    const auto meanBrightness = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        double sum = 0.0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                sum += image.getPixelAt (x, y).getBrightness();
+        return sum / (double) (area.getWidth() * area.getHeight());
+    };
+    const auto density = fractionOf (plain.image, 0.8642f, 0.2061f, 0.1007f, 0.0372f).reduced (3);
+    EXPECT_LT (meanBrightness (edit.image, density), 0.85 * meanBrightness (plain.image, density));
+    EXPECT_GT (differingPixels (plain.image, edit.image, { 12, 30, 208, 500 }), 20000);
+
+    EXPECT_EQ (take ({ "--edit-mode", "--page", "texture" }).exitCode, 2);
+    EXPECT_EQ (take ({ "--edit-mode=1" }).exitCode, 2);
+}

@@ -423,6 +423,13 @@ SombrelEditor::SombrelEditor (SombrelProcessor& p)
 
     showPage (0);
     startTimerHz (timerHz);
+
+    // Only for pictures of the framework's layout editor: nothing in the product sets this.
+    if (juce::SystemStats::getEnvironmentVariable ("SOMBREL_LAYOUT_EDIT", {}) == "1")
+    {
+        enableLayoutEditing();
+        enterEditModeWhenShowing();
+    }
 }
 
 SombrelEditor::~SombrelEditor()

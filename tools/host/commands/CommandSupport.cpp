@@ -55,7 +55,7 @@ juce::String VerbSyntax::usageLine() const
         line << " " << name;
 
     for (const auto& option : options)
-        line << " [" << option.name << " " << option.valueName << "]" << (option.repeatable ? "..." : "");
+        line << " [" << (option.name + " " + option.valueName).trimEnd() << "]" << (option.repeatable ? "..." : "");
 
     return line;
 }
@@ -68,7 +68,7 @@ juce::String VerbSyntax::optionHelp() const
     juce::String text = verb + " options:\n";
 
     for (const auto& option : options)
-        text << "  " << (option.name + " " + option.valueName).paddedRight (' ', 20) << " " << option.description << "\n";
+        text << "  " << (option.name + " " + option.valueName).trimEnd().paddedRight (' ', 20) << " " << option.description << "\n";
 
     return text;
 }
@@ -102,7 +102,12 @@ VerbArguments VerbSyntax::parse (const juce::ArgumentList& arguments, int firstA
 
         juce::String value;
 
-        if (argument.text.containsChar ('='))
+        if (spec->valueName.isEmpty())
+        {
+            if (argument.text.containsChar ('='))
+                failUsage (name + " takes no value", usageLine());
+        }
+        else if (argument.text.containsChar ('='))
             value = argument.text.fromFirstOccurrenceOf ("=", false, false);
         else if (i + 1 < arguments.size())
             value = arguments[++i].text;

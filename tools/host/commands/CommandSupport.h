@@ -22,7 +22,8 @@ constexpr juce::int64 maxAudioFrames = 48000LL * 60 * 30;
 /** Ends the command with a message, the verb's usage line and exit code 2. */
 [[noreturn]] void failUsage (const juce::String& message, const juce::String& usageLine = {});
 
-/** An option a verb takes: "--name VALUE" or "--name=VALUE". */
+/** An option a verb takes: "--name VALUE" or "--name=VALUE"; without a value name, a plain
+    switch "--name". */
 struct OptionSpec
 {
     juce::String name;

@@ -3,6 +3,7 @@
 #include "PluginHost.h"
 #include "PluginWindow.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace sombrel::host
@@ -13,7 +14,8 @@ namespace
                               { "BUNDLE", "OUT.png" },
                               { { "--size", "WxH", "asks for this window size as a host resize; the plug-in's limits decide" },
                                 { "--page", "PAGE", "main (default), texture or mod: clicks that tab first, as a user would" },
-                                { "--preset", "NAME", "restores a host state made from this installed preset first" } } };
+                                { "--preset", "NAME", "restores a host state made from this installed preset first" },
+                                { "--edit-mode", "", "the framework's layout editor over the main page, syfDecay clicked (the plug-in never shows it)" } } };
 
     constexpr int maxWindowSide = 10000;
 
@@ -21,6 +23,7 @@ namespace
     // centre of the "TEXTURE" tab and of the "MODULATOR" tab.
     const juce::Point<float> textureTabCentre { 0.5459f + 0.0784f / 2.0f, 0.6757f + 0.0327f / 2.0f };
     const juce::Point<float> modulatorTabCentre { 0.2905f + 0.0784f / 2.0f, 0.6757f + 0.0327f / 2.0f };
+    const juce::Point<float> decayKnobCentre { 0.8642f + 0.1007f / 2.0f, 0.1194f + 0.0372f / 2.0f };
 
     juce::Point<int> parseSize (const juce::String& text)
     {
@@ -139,6 +142,14 @@ namespace
             failUsage ("--page takes main, texture or mod, not \"" + page + "\"", syntax.usageLine());
 
         const auto size = parsed.has ("--size") ? parseSize (parsed.valueOf ("--size")) : juce::Point<int>();
+        const bool editMode = parsed.has ("--edit-mode");
+
+        if (editMode && page != "main")
+            failUsage ("--edit-mode shows the main page only", syntax.usageLine());
+
+        // The plug-in's editor reads this when it opens; it lives in this process only.
+        if (editMode)
+            setenv ("SOMBREL_LAYOUT_EDIT", "1", 1);
 
         if (! prepareDisplay())
             fail ("no X display to open the editor on: run it under xvfb-run -a -s \"-screen 0 2560x1600x24\"");
@@ -181,6 +192,21 @@ namespace
                 fail ("clicking the " + page + " tab changed nothing in the editor");
         }
 
+        if (editMode)
+        {
+            const auto area = window.getEditorBounds();
+            const auto before = window.capture();
+
+            if (! window.clickAt ({ juce::roundToInt (decayKnobCentre.x * (float) area.getWidth()),
+                                    juce::roundToInt (decayKnobCentre.y * (float) area.getHeight()) }))
+                fail ("the X server cannot fake a click (no XTEST extension)");
+
+            window.waitUntilPainted();
+
+            if (sameImage (before, window.capture()))
+                fail ("clicking syfDecay in edit mode changed nothing in the editor");
+        }
+
         const auto image = window.capture();
         const auto bounds = window.getEditorBounds();
 
@@ -196,6 +222,7 @@ namespace
         std::cout << outFile.getFullPathName() << "\n"
                   << "size: " << image.getWidth() << "x" << image.getHeight() << "\n"
                   << "page: " << page << "\n"
+                  << "edit mode: " << (editMode ? "on, syfDecay selected" : "off") << "\n"
                   << "preset: " << (presetName.isNotEmpty() ? presetName : juce::String ("(none)")) << "\n";
     }
 } // namespace

@@ -1,0 +1,63 @@
+// The framework's layout editor is not part of the product: Sombrel's editor adds it only for
+// pictures, when SOMBREL_LAYOUT_EDIT is "1".
+#include "support/EditorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+struct LayoutEditVariable
+{
+    explicit LayoutEditVariable (const char* value) { setenv ("SOMBREL_LAYOUT_EDIT", value, 1); }
+    ~LayoutEditVariable() { unsetenv ("SOMBREL_LAYOUT_EDIT"); }
+};
+
+bool hasChild (juce::Component& parent, juce::Component& child)
+{
+    return parent.getIndexOfChildComponent (&child) >= 0;
+}
+} // namespace
+
+TEST (SombrelEditorLayoutEdit, TheProductHasNoOverlayAndNoEditButton)
+{
+    for (const auto* value : { (const char*) nullptr, "0", "yes" })
+    {
+        std::unique_ptr<LayoutEditVariable> variable;
+        if (value != nullptr)
+            variable = std::make_unique<LayoutEditVariable> (value);
+
+        testsupport::EditorHarness h;
+        auto& editor = *h.editor;
+        EXPECT_FALSE (hasChild (editor, editor.getEditOverlay())) << (value != nullptr ? value : "unset");
+        EXPECT_FALSE (hasChild (editor, editor.getEditButton()));
+
+        for (auto* child : editor.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                EXPECT_NE (button->getButtonText(), "EDIT");
+
+        editor.setEditMode (true);
+        EXPECT_FALSE (editor.isEditMode());
+    }
+}
+
+TEST (SombrelEditorLayoutEdit, TheVariableAddsTheOverlayWithoutAFile)
+{
+    const LayoutEditVariable variable ("1");
+    testsupport::EditorHarness h;
+    auto& editor = *h.editor;
+
+    EXPECT_TRUE (hasChild (editor, editor.getEditOverlay()));
+    EXPECT_TRUE (hasChild (editor, editor.getEditButton()));
+    EXPECT_FALSE (editor.getEditOverlay().isVisible());
+    EXPECT_EQ (editor.getLayoutStore().file, juce::File());
+
+    // Not on screen, so not editing yet.
+    testsupport::pumpMessages (250);
+    EXPECT_FALSE (editor.isEditMode());
+
+    editor.setEditMode (true);
+    EXPECT_EQ (editor.getEditOverlay().getBounds(), editor.getLocalBounds());
+    EXPECT_EQ (editor.getEditOverlay().toolPanel.gridButton.getButtonText(), "Grid:10");
+}
