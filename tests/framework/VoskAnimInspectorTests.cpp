@@ -2,10 +2,10 @@
 
 #include "support/AnimWidgetTestLayout.h"
 #include "support/EditModeTestEditor.h"
-#include "support/X11ErrorTolerance.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -67,7 +67,6 @@ struct InspectorTest : ::testing::Test
 {
     InspectorTest()
     {
-        testsupport::tolerateXErrors();
         store.root = juce::JSON::parse (testsupport::twoWidgetLayout);
         editor.rebuildAnimWidgets();
         editor.enableLayoutEditing();
@@ -237,6 +236,40 @@ TEST_F (InspectorTest, OneSelectedWidgetShowsItAndTwoHideIt)
     select (rings(), shift);
     EXPECT_FALSE (inspector.isVisible());
     EXPECT_FALSE (store.dirty);
+}
+
+TEST_F (InspectorTest, PaintedOverTheEditorWithTheSelectedWidgetsSettings)
+{
+    select (matrix());
+    ASSERT_TRUE (inspector.isVisible());
+
+    juce::Image image (juce::Image::RGB, 1000, 600, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff808080));
+        editor.paintEntireComponent (g, false);
+    }
+
+    // For a person to look at, beside the test program.
+    const auto picture = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                             .getParentDirectory().getChildFile ("pictures").getChildFile ("anim-inspector.png");
+    picture.getParentDirectory().createDirectory();
+    picture.deleteFile();
+    juce::FileOutputStream out (picture);
+    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
+
+    EXPECT_EQ (image.getPixelAt (300 + 200, 40 + 10), juce::Colour (0xff141c20)) << "title strip";
+
+    // The look-and-feel shades a button's colour a little; away from the captions.
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 30 && std::abs (a.getGreen() - b.getGreen()) <= 30
+            && std::abs (a.getBlue() - b.getBlue()) <= 30;
+    };
+    const auto bgSwatch = image.getPixelAt (300 + 210, 40 + 177);
+    const auto c1Swatch = image.getPixelAt (300 + 14, 40 + 177);
+    EXPECT_TRUE (near (bgSwatch, juce::Colour (0xff000d00))) << bgSwatch.toDisplayString (true);
+    EXPECT_TRUE (near (c1Swatch, juce::Colour (0xff00ff41))) << c1Swatch.toDisplayString (true);
 }
 
 TEST_F (InspectorTest, TypeComboStoresTheTypeAndRestartsTheState)
