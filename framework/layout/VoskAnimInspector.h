@@ -71,7 +71,6 @@ public:
 
 private:
     juce::Colour storedBackground() const;
-    juce::Colour swatchColour (int which) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoskAnimInspector)
 };

@@ -694,7 +694,8 @@ void VoskEditOverlay::updateSelectionPanels()
         auto* only = selection.front().getComponent();
         inspected = dynamic_cast<AnimWidgetComponent*> (only);
 
-        if (inspected == nullptr && (dynamic_cast<juce::Button*> (only) != nullptr || dynamic_cast<juce::Label*> (only) != nullptr))
+        if (inspected == nullptr
+            && (dynamic_cast<juce::Button*> (only) != nullptr || dynamic_cast<juce::Label*> (only) != nullptr))
             textTarget = only;
     }
 
