@@ -62,6 +62,21 @@ void VoskEditOverlay::componentMovedOrResized (juce::Component&, bool, bool wasR
         followEditor();
 }
 
+void VoskEditOverlay::enterEditModeWhenShowing()
+{
+    // A host shows the editor some time after making it; the timer dies with the overlay.
+    startTimer (100);
+}
+
+void VoskEditOverlay::timerCallback()
+{
+    if (editor == nullptr || ! editor->isShowing())
+        return;
+
+    stopTimer();
+    editor->setEditMode (true);
+}
+
 void VoskEditOverlay::followEditor()
 {
     if (editor == nullptr)

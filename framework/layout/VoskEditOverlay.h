@@ -17,7 +17,8 @@ class VoskLayoutEditableEditor;
     corner, scales a group with its fonts, and writes every change back into the layout store
     as fractions of the layout area. Its coordinates are the editor's. */
 class VoskEditOverlay : public juce::Component,
-                        private juce::ComponentListener
+                        private juce::ComponentListener,
+                        private juce::Timer
 {
 public:
     enum class DragMode
@@ -79,6 +80,9 @@ public:
         components they point at are about to be deleted. */
     void clearSelection();
 
+    /** Puts the editor into edit mode as soon as it is on screen. */
+    void enterEditModeWhenShowing();
+
     //==============================================================================
     VoskLayoutEditableEditor* editor = nullptr;
     std::vector<juce::Component::SafePointer<juce::Component>> selection;
@@ -103,6 +107,7 @@ public:
 private:
     static bool isPanelKey (const juce::String& key);
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void timerCallback() override;
     void followEditor();
 
     /** The bound components that are alive and visible, with their keys, in binding order. */

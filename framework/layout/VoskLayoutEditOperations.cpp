@@ -9,7 +9,6 @@ namespace vosk
 namespace
 {
 constexpr int storeTimerMs = 100;
-constexpr int showingPollMs = 100;
 constexpr int animTypeCount = 69;
 } // namespace
 
@@ -83,16 +82,7 @@ void VoskLayoutEditableEditor::setEditMode (bool on)
 
 void VoskLayoutEditableEditor::enterEditModeWhenShowing()
 {
-    juce::Timer::callAfterDelay (showingPollMs, [safeThis = juce::Component::SafePointer<VoskLayoutEditableEditor> (this)]
-    {
-        if (safeThis == nullptr)
-            return;
-
-        if (safeThis->isShowing())
-            safeThis->setEditMode (true);
-        else
-            safeThis->enterEditModeWhenShowing();
-    });
+    overlay.enterEditModeWhenShowing();
 }
 
 //==============================================================================

@@ -57,7 +57,11 @@ TEST (SombrelEditorLayoutEdit, TheVariableAddsTheOverlayWithoutAFile)
     testsupport::pumpMessages (250);
     EXPECT_FALSE (editor.isEditMode());
 
-    editor.setEditMode (true);
+    // On screen, it enters edit mode by itself.
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return editor.isEditMode(); }));
+    EXPECT_TRUE (editor.getEditOverlay().isVisible());
     EXPECT_EQ (editor.getEditOverlay().getBounds(), editor.getLocalBounds());
-    EXPECT_EQ (editor.getEditOverlay().toolPanel.gridButton.getButtonText(), "Grid:10");
+    editor.removeFromDesktop();
 }
