@@ -702,12 +702,15 @@ void VoskEditOverlay::updateSelectionPanels()
 {
     dropDeadSelection();
     textTarget = nullptr;
+    AnimWidgetComponent* inspected = nullptr;
 
     if (selection.size() == 1)
     {
         auto* only = selection.front().getComponent();
+        inspected = dynamic_cast<AnimWidgetComponent*> (only);
 
-        if (dynamic_cast<juce::Button*> (only) != nullptr || dynamic_cast<juce::Label*> (only) != nullptr)
+        if (inspected == nullptr
+            && (dynamic_cast<juce::Button*> (only) != nullptr || dynamic_cast<juce::Label*> (only) != nullptr))
             textTarget = only;
     }
 
@@ -724,6 +727,17 @@ void VoskEditOverlay::updateSelectionPanels()
     else
     {
         textField.setVisible (false);
+    }
+
+    if (inspected != nullptr)
+    {
+        inspector.loadFrom (inspected, inspected->getComponentID());
+        inspector.setVisible (true);
+        inspector.toFront (false);
+    }
+    else
+    {
+        inspector.setVisible (false);
     }
 
     refreshToolPanel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/layout/VoskAnimInspector.h"
 #include "framework/layout/VoskToolPanel.h"
 
 #include <map>
@@ -100,6 +101,7 @@ public:
     std::vector<juce::Line<float>> guides;
     juce::TextEditor textField;
     juce::Component::SafePointer<juce::Component> textTarget;
+    VoskAnimInspector inspector;
     VoskToolPanel toolPanel;
 
 private:

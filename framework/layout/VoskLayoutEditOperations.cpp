@@ -35,6 +35,9 @@ void VoskLayoutEditableEditor::enableLayoutEditing()
 
 void VoskLayoutEditableEditor::setupEditOverlay()
 {
+    overlay.inspector.editor = this;
+    overlay.addChildComponent (overlay.inspector);
+    overlay.inspector.setBounds (300, 40, 274, 292);
     overlay.toolPanel.editor = this;
     overlay.addChildComponent (overlay.toolPanel);
     overlay.toolPanel.setBounds (12, 30, 208, 500);

@@ -199,6 +199,7 @@ void VoskLayoutEditableEditor::rebuildAnimWidgets()
 {
     // Nothing in the edit overlay may point at a widget about to be deleted.
     overlay.clearSelection();
+    overlay.inspector.widget = nullptr;
 
     // A widget whose entry is gone is not bound again by the next layout pass, so its
     // binding must not outlive it.

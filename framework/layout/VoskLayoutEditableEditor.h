@@ -84,6 +84,7 @@ public:
 
     using LayoutEditOverlay = VoskEditOverlay;
     using ToolPanel = VoskToolPanel;
+    using AnimInspector = VoskAnimInspector;
     using AlignButton = VoskAlignButton;
     using AlignMode = VoskAlignButton::Mode;
 
@@ -99,7 +100,8 @@ public:
     /** Enters edit mode as soon as the editor is on screen (a host shows it after making it). */
     void enterEditModeWhenShowing();
 
-    /** Gives the tool panel its editor and adds it to the overlay, hidden. */
+    /** Gives the animation inspector and the tool panel their editor and adds them to the
+        overlay, hidden. */
     void setupEditOverlay();
 
     LayoutEditOverlay& getEditOverlay() noexcept { return overlay; }
