@@ -3,6 +3,7 @@
 #include "engine/FastMath.h"
 #include "engine/LagrangeInterpolation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,15 @@ struct StringLanes
     alignas (32) float targetAllpassCoefficient[count] {};
     alignas (32) float allpassIn[allpassStages][count] {};
     alignas (32) float allpassOut[allpassStages][count] {};
+    // DC removal: the mean of the line over exactly one period of the note,
+    // whose zeros fall on every harmonic.
+    alignas (32) float periodOffset[count] {}; // period minus delay, samples
+    alignas (32) float windowSum[count] {};    // sum over the period, fraction included
+    alignas (32) float windowLength[count] {};  // the period, samples
+    alignas (32) float meanWeight[count] {};    // 1 where the window removes DC, else 0
+    // Stiff high strings, whose modes lie off the harmonics, keep DC out with a
+    // one-pole blocker instead (it never lifts a mode above unity gain).
+    alignas (32) float blockerOn[count] {};     // 1 or 0
     alignas (32) float dcCoefficient[count] {};
     alignas (32) float dcLastIn[count] {};
     alignas (32) float dcLastOut[count] {};
@@ -54,6 +64,12 @@ struct StringLanes
     int writeIndex[count] {};
     int resetCount[count] {};
 
+    // Running sum of the newest windowCount samples of the line; in double so
+    // adding and removing the same values never drifts.
+    double runningSum[count] {};
+    int windowCount[count] {};
+    float windowTail[count] {};               // windowCount behind: leaves the sum next
+
     void resetLane (int i) noexcept
     {
         if (line[i] != nullptr)
@@ -62,13 +78,17 @@ struct StringLanes
         lossState[i] = 0.0f;
         for (int k = 0; k < allpassStages; ++k)
             allpassIn[k][i] = allpassOut[k][i] = 0.0f;
+        runningSum[i] = 0.0;
+        windowCount[i] = 0;
+        windowTail[i] = 0.0f;
+        windowSum[i] = 0.0f;
         dcLastIn[i] = dcLastOut[i] = 0.0f;
         lastOutput[i] = 0.0f;
         energy[i] = 0.0f;
     }
 };
 
-// Loss low-pass, allpasses, warmth, soft limit, DC blocker and loop gain for
+// DC removal, loss low-pass, allpasses, warmth, soft limit and loop gain for
 // the lanes from i on (one for float, four for Float4), from the gathered taps.
 template <typename V>
 inline void stepStringFilters (StringLanes& s, int i) noexcept
@@ -76,8 +96,11 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
     using namespace Float4Ops;
     auto at = [i] (const float* row) { return loadAs<V> (row + i); };
 
+    // The line's mean over one trip leaves before the filters and the
+    // saturation, so no DC ever reaches them.
     const V read = at (s.tapWeight[0]) * at (s.tap[0]) + at (s.tapWeight[1]) * at (s.tap[1])
-                 + at (s.tapWeight[2]) * at (s.tap[2]) + at (s.tapWeight[3]) * at (s.tap[3]);
+                 + at (s.tapWeight[2]) * at (s.tap[2]) + at (s.tapWeight[3]) * at (s.tap[3])
+                 - at (s.meanWeight) * at (s.windowSum) / at (s.windowLength);
 
     const V c = at (s.lossCoefficient);
     V y = (V (1.0f) - c) * read + c * at (s.lossState);
@@ -99,10 +122,11 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
 
     y = V (2.0f) * FastMath::tanhOf<V> (V (0.5f) * y);
 
-    const V o = y - at (s.dcLastIn) + at (s.dcCoefficient) * at (s.dcLastOut);
+    const V blocked = y - at (s.dcLastIn) + at (s.dcCoefficient) * at (s.dcLastOut);
     store (s.dcLastIn + i, y);
-    store (s.dcLastOut + i, o);
-    store (s.out + i, o * at (s.loopGain));
+    store (s.dcLastOut + i, blocked);
+    y = whereNonZero (at (s.blockerOn), blocked, y);
+    store (s.out + i, y * at (s.loopGain));
 }
 
 // Tiny outputs become exact zeros (so a silent string never goes denormal),
@@ -121,7 +145,7 @@ inline void stepStringEnergy (StringLanes& s, int i) noexcept
 
 // One sample of lanes [begin, end): reads input[], writes out[]. Every lane in
 // the range must have a line. Follows the waveguide step by step: smoothing,
-// Lagrange read, loss low-pass, four allpasses, warmth, soft limit, DC blocker,
+// Lagrange read, DC removal, loss low-pass, four allpasses, warmth, soft limit,
 // loop gain, non-finite reset, energy, write.
 // Runs step four strings at a time when the range is aligned to whole vectors, else one at a
 // time; step receives a value of the lane type (Float4 or float) to pick its instantiation.
@@ -175,6 +199,33 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
         s.tap[0][i] = taps[3];
     }
 
+    // The period's window: the newest `whole` samples, and the next older one
+    // by the fraction. The sum follows the window when its length changes.
+    for (int i = begin; i < end; ++i)
+    {
+        const float period = std::clamp (s.delay[i] + s.periodOffset[i], 1.0f, (float) (s.lineLength[i] - 2));
+        const int whole = (int) period;
+        const float fraction = period - (float) whole;
+        const float* line = s.line[i];
+        const int w = s.writeIndex[i];
+        const int length = s.lineLength[i];
+        auto behind = [&] (int k) { const int j = w - k; return line[j < 0 ? j + length : j]; };
+
+        double sum = s.runningSum[i];
+        int count = s.windowCount[i];
+        while (count < whole)
+            sum += (double) behind (++count);
+        while (count > whole)
+            sum -= (double) behind (count--);
+
+        const float tail = behind (whole);
+        s.runningSum[i] = sum;
+        s.windowCount[i] = whole;
+        s.windowTail[i] = tail;
+        s.windowSum[i] = (float) (sum + (double) (fraction * behind (whole + 1)));
+        s.windowLength[i] = period;
+    }
+
     forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringFilters<decltype (lanes)> (s, i); });
 
     uint32_t nonFinite = 0;
@@ -205,6 +256,8 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
         if (w < StringLanes::guardSamples)
             line[w + s.lineLength[i]] = v;
         s.writeIndex[i] = w + 1 < s.lineLength[i] ? w + 1 : 0;
+        // The new sample joins the window; the oldest steps out of it.
+        s.runningSum[i] += (double) v - (double) s.windowTail[i];
     }
 
     // A blown-up string starts again from silence and gives 0 this sample.
