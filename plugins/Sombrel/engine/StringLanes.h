@@ -37,6 +37,7 @@ struct StringLanes
     alignas (32) float periodOffset[count] {}; // period minus delay, samples
     alignas (32) float windowSum[count] {};    // sum over the period, fraction included
     alignas (32) float windowLength[count] {};  // the period, samples
+    alignas (32) float windowScale[count] {};   // meanWeight / windowLength, kept while the period holds
     alignas (32) float meanWeight[count] {};    // 1 where the window removes DC, else 0
     // Stiff high strings, whose modes lie off the harmonics, keep DC out with a
     // one-pole blocker instead (it never lifts a mode above unity gain).
@@ -70,6 +71,17 @@ struct StringLanes
     int windowCount[count] {};
     float windowTail[count] {};               // windowCount behind: leaves the sum next
 
+    // An empty window refills from the line on the next sample.
+    void clearWindow (int i) noexcept
+    {
+        runningSum[i] = 0.0;
+        windowCount[i] = 0;
+        windowTail[i] = 0.0f;
+        windowSum[i] = 0.0f;
+        windowLength[i] = 0.0f;
+        windowScale[i] = 0.0f;
+    }
+
     void resetLane (int i) noexcept
     {
         if (line[i] != nullptr)
@@ -78,10 +90,7 @@ struct StringLanes
         lossState[i] = 0.0f;
         for (int k = 0; k < allpassStages; ++k)
             allpassIn[k][i] = allpassOut[k][i] = 0.0f;
-        runningSum[i] = 0.0;
-        windowCount[i] = 0;
-        windowTail[i] = 0.0f;
-        windowSum[i] = 0.0f;
+        clearWindow (i);
         dcLastIn[i] = dcLastOut[i] = 0.0f;
         lastOutput[i] = 0.0f;
         energy[i] = 0.0f;
@@ -100,7 +109,7 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
     // saturation, so no DC ever reaches them.
     const V read = at (s.tapWeight[0]) * at (s.tap[0]) + at (s.tapWeight[1]) * at (s.tap[1])
                  + at (s.tapWeight[2]) * at (s.tap[2]) + at (s.tapWeight[3]) * at (s.tap[3])
-                 - at (s.meanWeight) * at (s.windowSum) / at (s.windowLength);
+                 - at (s.windowScale) * at (s.windowSum);
 
     const V c = at (s.lossCoefficient);
     V y = (V (1.0f) - c) * read + c * at (s.lossState);
@@ -187,29 +196,31 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
 
     // Gather: the oldest tap (floor(D) + 2 behind) and the three after it lie
     // in a row, past the end into the guard copies when they wrap.
+    // With them, the period's window for the lanes that use it: the newest
+    // `whole` samples and the next older one by the fraction. The sum follows
+    // the window when its length changes.
     for (int i = begin; i < end; ++i)
     {
-        int oldest = s.writeIndex[i] - s.tapIndex[i] - 2;
+        const float* line = s.line[i];
+        const int w = s.writeIndex[i];
+        const int length = s.lineLength[i];
+
+        int oldest = w - s.tapIndex[i] - 2;
         if (oldest < 0)
-            oldest += s.lineLength[i];
-        const float* taps = s.line[i] + oldest;
+            oldest += length;
+        const float* taps = line + oldest;
         s.tap[3][i] = taps[0];
         s.tap[2][i] = taps[1];
         s.tap[1][i] = taps[2];
         s.tap[0][i] = taps[3];
-    }
 
-    // The period's window: the newest `whole` samples, and the next older one
-    // by the fraction. The sum follows the window when its length changes.
-    for (int i = begin; i < end; ++i)
-    {
-        const float period = std::clamp (s.delay[i] + s.periodOffset[i], 1.0f, (float) (s.lineLength[i] - 2));
+        if (s.meanWeight[i] == 0.0f)
+            continue;
+
+        const float period = std::clamp (s.delay[i] + s.periodOffset[i], 1.0f, (float) (length - 2));
         const int whole = (int) period;
         const float fraction = period - (float) whole;
-        const float* line = s.line[i];
-        const int w = s.writeIndex[i];
-        const int length = s.lineLength[i];
-        auto behind = [&] (int k) { const int j = w - k; return line[j < 0 ? j + length : j]; };
+        auto behind = [line, w, length] (int k) { const int j = w - k; return line[j < 0 ? j + length : j]; };
 
         double sum = s.runningSum[i];
         int count = s.windowCount[i];
@@ -223,7 +234,11 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
         s.windowCount[i] = whole;
         s.windowTail[i] = tail;
         s.windowSum[i] = (float) (sum + (double) (fraction * behind (whole + 1)));
-        s.windowLength[i] = period;
+        if (period != s.windowLength[i])
+        {
+            s.windowLength[i] = period;
+            s.windowScale[i] = s.meanWeight[i] / period;
+        }
     }
 
     forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringFilters<decltype (lanes)> (s, i); });

@@ -196,7 +196,14 @@ void StringVoice::configure (const StringSettings& asked) noexcept
     s.targetAllpassCoefficient[lane] = (float) a;
     s.targetDelay[lane] = (float) std::clamp (loopDelay, minimumDelaySamples, (double) maxDelay);
     s.periodOffset[lane] = (float) tuning.period - s.targetDelay[lane];
-    s.meanWeight[lane] = tuning.useWindow ? 1.0f : 0.0f;
+    // Lanes on the blocker leave their window alone; one that changes over
+    // starts its window afresh from the line.
+    const float meanWeight = tuning.useWindow ? 1.0f : 0.0f;
+    if (s.meanWeight[lane] != meanWeight)
+    {
+        s.meanWeight[lane] = meanWeight;
+        s.clearWindow (lane);
+    }
     s.blockerOn[lane] = tuning.useWindow ? 0.0f : 1.0f;
 
     filterMagnitude = (float) magnitude;
