@@ -33,12 +33,16 @@ struct StringLanes
     alignas (32) float allpassIn[allpassStages][count] {};
     alignas (32) float allpassOut[allpassStages][count] {};
     // DC removal: the mean of the line over exactly one period of the note,
-    // whose zeros fall on every harmonic.
-    alignas (32) float periodOffset[count] {}; // period minus delay, samples
-    alignas (32) float windowSum[count] {};    // sum over the period, fraction included
-    alignas (32) float windowLength[count] {};  // the period, samples
-    alignas (32) float windowScale[count] {};   // meanWeight / windowLength, kept while the period holds
-    alignas (32) float meanWeight[count] {};    // 1 where the window removes DC, else 0
+    // whose zeros fall on every harmonic. Every lane keeps its window up to
+    // date, so a string that changes between window and blocker finds it ready.
+    alignas (32) float periodOffset[count] {};   // period minus delay, samples
+    alignas (32) float meanWeight[count] {};     // 1 where the window removes DC, else 0
+    alignas (32) float windowScale[count] {};    // meanWeight / period, this sample
+    alignas (32) float windowFraction[count] {}; // the period's part past its whole samples
+    alignas (32) float windowEdge[count] {};     // whole + 1 behind: weighted by the fraction
+    alignas (32) float windowTail[count] {};     // whole behind: leaves the sum at the write
+    alignas (32) float written[count] {};        // the value written into the line this sample
+    alignas (32) float windowSum[count] {};      // runningSum as a float
     // Stiff high strings, whose modes lie off the harmonics, keep DC out with a
     // one-pole blocker instead (it never lifts a mode above unity gain).
     alignas (32) float blockerOn[count] {};     // 1 or 0
@@ -56,30 +60,29 @@ struct StringLanes
     alignas (32) float energy[count] {};
 
     // Interpolation taps gathered from each line, and their weights.
-    alignas (32) int tapIndex[count] {};
+    alignas (32) int tapStart[count] {};         // line index of the oldest tap
     alignas (32) float tapWeight[4][count] {};
     alignas (32) float tap[4][count] {};
 
     float* line[count] {};                    // each holds lineLength + guardSamples floats
-    int lineLength[count] {};
-    int writeIndex[count] {};
+    alignas (32) int lineLength[count] {};
+    alignas (32) int writeIndex[count] {};
     int resetCount[count] {};
 
-    // Running sum of the newest windowCount samples of the line; in double so
-    // adding and removing the same values never drifts.
-    double runningSum[count] {};
-    int windowCount[count] {};
-    float windowTail[count] {};               // windowCount behind: leaves the sum next
+    alignas (32) int windowIndex[count] {};      // line index of windowEdge
+    alignas (32) int windowWhole[count] {};      // whole samples in the period, this sample
+
+    // Sum of the newest windowCount samples of the line; in double so adding
+    // and removing the same values never drifts.
+    alignas (32) double runningSum[count] {};
+    alignas (32) int windowCount[count] {};
 
     // An empty window refills from the line on the next sample.
     void clearWindow (int i) noexcept
     {
         runningSum[i] = 0.0;
-        windowCount[i] = 0;
-        windowTail[i] = 0.0f;
         windowSum[i] = 0.0f;
-        windowLength[i] = 0.0f;
-        windowScale[i] = 0.0f;
+        windowCount[i] = 0;
     }
 
     void resetLane (int i) noexcept
@@ -107,9 +110,10 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
 
     // The line's mean over one trip leaves before the filters and the
     // saturation, so no DC ever reaches them.
+    const V windowSum = at (s.windowSum) + at (s.windowFraction) * at (s.windowEdge);
     const V read = at (s.tapWeight[0]) * at (s.tap[0]) + at (s.tapWeight[1]) * at (s.tap[1])
                  + at (s.tapWeight[2]) * at (s.tap[2]) + at (s.tapWeight[3]) * at (s.tap[3])
-                 - at (s.windowScale) * at (s.windowSum);
+                 - at (s.windowScale) * windowSum;
 
     const V c = at (s.lossCoefficient);
     V y = (V (1.0f) - c) * read + c * at (s.lossState);
@@ -139,7 +143,8 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
 }
 
 // Tiny outputs become exact zeros (so a silent string never goes denormal),
-// then the output's running mean square.
+// then the output's running mean square, the value for the line and the
+// window's sum with it (the tail sample steps out).
 template <typename V>
 inline void stepStringEnergy (StringLanes& s, int i) noexcept
 {
@@ -150,6 +155,74 @@ inline void stepStringEnergy (StringLanes& s, int i) noexcept
     store (s.lastOutput + i, o);
     const V e = loadAs<V> (s.energy + i);
     store (s.energy + i, e + (o * o - e) * loadAs<V> (s.energyCoefficient + i));
+
+    const V written = loadAs<V> (s.input + i) * loadAs<V> (s.inputGain + i) + o;
+    store (s.written + i, written);
+    store (s.windowSum + i, accumulate (s.runningSum + i, written, loadAs<V> (s.windowTail + i)));
+}
+
+// Smoothing toward the targets, then where this sample reads: the Lagrange
+// taps floor(D) - 1 .. floor(D) + 2 behind and their weights, and the period's
+// window, the newest `periodWhole` samples plus the next older one (the edge)
+// by the fraction; the window follows the delay's glide. Returns whether any
+// lane's window must change its length.
+template <typename V>
+inline bool stepStringPositions (StringLanes& s, int i) noexcept
+{
+    using namespace Float4Ops;
+    auto at = [i] (const float* row) { return loadAs<V> (row + i); };
+    auto ints = [i] (const int* row) { return loadInts (row + i, V {}); };
+    auto smooth = [i, &at] (float* value, const float* target, V coefficient)
+    {
+        const V current = at (value);
+        const V next = current + (at (target) - current) * coefficient;
+        store (value + i, next);
+        return next;
+    };
+
+    const V k = at (s.smoothingCoefficient);
+    smooth (s.loopGain, s.targetLoopGain, k);
+    smooth (s.lossCoefficient, s.targetLossCoefficient, k);
+    smooth (s.allpassCoefficient, s.targetAllpassCoefficient, k);
+    smooth (s.drive, s.targetDrive, k);
+    const V delay = smooth (s.delay, s.targetDelay, at (s.glideCoefficient));
+
+    const auto length = ints (s.lineLength);
+    const auto writeIndex = ints (s.writeIndex);
+
+    const auto whole = truncated (delay);
+    const auto weights = lagrange4Weights (delay - toFloat (whole));
+    for (int tap = 0; tap < 4; ++tap)
+        store (s.tapWeight[tap] + i, weights.w[tap]);
+    store (s.tapStart + i, plusWhereNegative (writeIndex - whole - 2, length));
+
+    const V period = minOf (maxOf (delay + at (s.periodOffset), V (1.0f)), toFloat (length - 2));
+    const auto periodWhole = truncated (period);
+    store (s.windowFraction + i, period - toFloat (periodWhole));
+    store (s.windowScale + i, at (s.meanWeight) / period);
+    store (s.windowWhole + i, periodWhole);
+    store (s.windowIndex + i, plusWhereNegative (writeIndex - periodWhole - 1, length));
+    return anyDifferent (periodWhole, ints (s.windowCount));
+}
+
+// Brings lane i's running sum to its new length, one sample at a time: the
+// window grows or shrinks by a few samples per call while the pitch glides
+// (and fills from scratch after a reset).
+inline void resizeStringWindow (StringLanes& s, int i) noexcept
+{
+    const float* line = s.line[i];
+    const int w = s.writeIndex[i], length = s.lineLength[i], whole = s.windowWhole[i];
+    auto behind = [line, w, length] (int k) { const int j = w - k; return line[j < 0 ? j + length : j]; };
+
+    double sum = s.runningSum[i];
+    int count = s.windowCount[i];
+    while (count < whole)
+        sum += (double) behind (++count);
+    while (count > whole)
+        sum -= (double) behind (count--);
+    s.runningSum[i] = sum;
+    s.windowSum[i] = (float) sum;
+    s.windowCount[i] = whole;
 }
 
 // One sample of lanes [begin, end): reads input[], writes out[]. Every lane in
@@ -175,70 +248,32 @@ inline void forEachLaneStep (int begin, int end, Step&& step) noexcept
 
 inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
 {
-    for (int i = begin; i < end; ++i)
+    bool resized = false;
+    forEachLaneStep (begin, end, [&s, &resized] (auto lanes, int i)
     {
-        s.loopGain[i] += (s.targetLoopGain[i] - s.loopGain[i]) * s.smoothingCoefficient[i];
-        s.lossCoefficient[i] += (s.targetLossCoefficient[i] - s.lossCoefficient[i]) * s.smoothingCoefficient[i];
-        s.allpassCoefficient[i] += (s.targetAllpassCoefficient[i] - s.allpassCoefficient[i]) * s.smoothingCoefficient[i];
-        s.drive[i] += (s.targetDrive[i] - s.drive[i]) * s.smoothingCoefficient[i];
-        s.delay[i] += (s.targetDelay[i] - s.delay[i]) * s.glideCoefficient[i];
+        resized |= stepStringPositions<decltype (lanes)> (s, i);
+    });
 
-        // 4-point Lagrange weights for the taps floor(D) - 1 .. floor(D) + 2 behind.
-        const int whole = (int) s.delay[i];
-        const float f = s.delay[i] - (float) whole;
-        const auto weights = lagrange4Weights (f);
-        s.tapIndex[i] = whole;
-        s.tapWeight[0][i] = weights.w[0];
-        s.tapWeight[1][i] = weights.w[1];
-        s.tapWeight[2][i] = weights.w[2];
-        s.tapWeight[3][i] = weights.w[3];
-    }
+    if (resized)
+        for (int i = begin; i < end; ++i)
+            if (s.windowCount[i] != s.windowWhole[i])
+                resizeStringWindow (s, i);
 
     // Gather: the oldest tap (floor(D) + 2 behind) and the three after it lie
-    // in a row, past the end into the guard copies when they wrap.
-    // With them, the period's window for the lanes that use it: the newest
-    // `whole` samples and the next older one by the fraction. The sum follows
-    // the window when its length changes.
+    // in a row, and so do the window's edge and tail; past the end of the line
+    // they run into the guard copies.
     for (int i = begin; i < end; ++i)
     {
         const float* line = s.line[i];
-        const int w = s.writeIndex[i];
-        const int length = s.lineLength[i];
-
-        int oldest = w - s.tapIndex[i] - 2;
-        if (oldest < 0)
-            oldest += length;
-        const float* taps = line + oldest;
+        const float* taps = line + s.tapStart[i];
         s.tap[3][i] = taps[0];
         s.tap[2][i] = taps[1];
         s.tap[1][i] = taps[2];
         s.tap[0][i] = taps[3];
 
-        if (s.meanWeight[i] == 0.0f)
-            continue;
-
-        const float period = std::clamp (s.delay[i] + s.periodOffset[i], 1.0f, (float) (length - 2));
-        const int whole = (int) period;
-        const float fraction = period - (float) whole;
-        auto behind = [line, w, length] (int k) { const int j = w - k; return line[j < 0 ? j + length : j]; };
-
-        double sum = s.runningSum[i];
-        int count = s.windowCount[i];
-        while (count < whole)
-            sum += (double) behind (++count);
-        while (count > whole)
-            sum -= (double) behind (count--);
-
-        const float tail = behind (whole);
-        s.runningSum[i] = sum;
-        s.windowCount[i] = whole;
-        s.windowTail[i] = tail;
-        s.windowSum[i] = (float) (sum + (double) (fraction * behind (whole + 1)));
-        if (period != s.windowLength[i])
-        {
-            s.windowLength[i] = period;
-            s.windowScale[i] = s.meanWeight[i] / period;
-        }
+        const float* edge = line + s.windowIndex[i];
+        s.windowEdge[i] = edge[0];
+        s.windowTail[i] = edge[1];
     }
 
     forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringFilters<decltype (lanes)> (s, i); });
@@ -266,13 +301,11 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
     {
         float* line = s.line[i];
         const int w = s.writeIndex[i];
-        const float v = s.input[i] * s.inputGain[i] + s.out[i];
+        const float v = s.written[i];
         line[w] = v;
         if (w < StringLanes::guardSamples)
             line[w + s.lineLength[i]] = v;
         s.writeIndex[i] = w + 1 < s.lineLength[i] ? w + 1 : 0;
-        // The new sample joins the window; the oldest steps out of it.
-        s.runningSum[i] += (double) v - (double) s.windowTail[i];
     }
 
     // A blown-up string starts again from silence and gives 0 this sample.

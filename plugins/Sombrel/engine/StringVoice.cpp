@@ -196,14 +196,7 @@ void StringVoice::configure (const StringSettings& asked) noexcept
     s.targetAllpassCoefficient[lane] = (float) a;
     s.targetDelay[lane] = (float) std::clamp (loopDelay, minimumDelaySamples, (double) maxDelay);
     s.periodOffset[lane] = (float) tuning.period - s.targetDelay[lane];
-    // Lanes on the blocker leave their window alone; one that changes over
-    // starts its window afresh from the line.
-    const float meanWeight = tuning.useWindow ? 1.0f : 0.0f;
-    if (s.meanWeight[lane] != meanWeight)
-    {
-        s.meanWeight[lane] = meanWeight;
-        s.clearWindow (lane);
-    }
+    s.meanWeight[lane] = tuning.useWindow ? 1.0f : 0.0f;
     s.blockerOn[lane] = tuning.useWindow ? 0.0f : 1.0f;
 
     filterMagnitude = (float) magnitude;
@@ -247,7 +240,7 @@ void StringVoice::scaleState (float factor) noexcept
         s.allpassOut[k][lane] *= factor;
     }
     s.runningSum[lane] *= factor;
-    s.windowTail[lane] *= factor;
+    s.windowSum[lane] *= factor;
     s.dcLastIn[lane] *= factor;
     s.dcLastOut[lane] *= factor;
     s.lastOutput[lane] *= factor;
@@ -264,7 +257,10 @@ void StringVoice::flushTinyStates() noexcept
         s.allpassOut[k][lane] = flushTiny (s.allpassOut[k][lane]);
     }
     if (std::abs (s.runningSum[lane]) < (double) tinyValue)
+    {
         s.runningSum[lane] = 0.0;
+        s.windowSum[lane] = 0.0f;
+    }
     s.dcLastIn[lane] = flushTiny (s.dcLastIn[lane]);
     s.dcLastOut[lane] = flushTiny (s.dcLastOut[lane]);
     s.lastOutput[lane] = flushTiny (s.lastOutput[lane]);
