@@ -33,14 +33,7 @@ namespace Float4Ops
     inline float toFloat (int x) noexcept                         { return (float) x; }
     inline int plusWhereNegative (int x, int added) noexcept      { return x < 0 ? x + added : x; }
     inline bool anyDifferent (int a, int b) noexcept              { return a != b; }
-
-    // Running sums kept in double beside float lanes: sum += added - removed,
-    // all in double; returns the new sum rounded to float.
-    inline float accumulate (double* sum, float added, float removed) noexcept
-    {
-        *sum += (double) added - (double) removed;
-        return (float) *sum;
-    }
+    inline int zeroWhereEqual (int x, int limit) noexcept         { return x == limit ? 0 : x; }
 }
 
 #if SOMBREL_HAS_FLOAT4
@@ -110,17 +103,9 @@ namespace Float4Ops
         return _mm_movemask_epi8 (_mm_cmpeq_epi32 (a.v, b.v)) != 0xffff;
     }
 
-    // The four sums need 16-byte alignment.
-    inline Float4 accumulate (double* sum, Float4 added, Float4 removed) noexcept
+    inline Int4 zeroWhereEqual (Int4 x, Int4 limit) noexcept
     {
-        const __m128d lowChange = _mm_sub_pd (_mm_cvtps_pd (added.v), _mm_cvtps_pd (removed.v));
-        const __m128d highChange = _mm_sub_pd (_mm_cvtps_pd (_mm_movehl_ps (added.v, added.v)),
-                                               _mm_cvtps_pd (_mm_movehl_ps (removed.v, removed.v)));
-        const __m128d low = _mm_add_pd (_mm_load_pd (sum), lowChange);
-        const __m128d high = _mm_add_pd (_mm_load_pd (sum + 2), highChange);
-        _mm_store_pd (sum, low);
-        _mm_store_pd (sum + 2, high);
-        return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+        return _mm_andnot_si128 (_mm_cmpeq_epi32 (x.v, limit.v), x.v);
     }
 }
 #endif

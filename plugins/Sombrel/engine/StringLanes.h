@@ -42,7 +42,6 @@ struct StringLanes
     alignas (32) float windowEdge[count] {};     // whole + 1 behind: weighted by the fraction
     alignas (32) float windowTail[count] {};     // whole behind: leaves the sum at the write
     alignas (32) float written[count] {};        // the value written into the line this sample
-    alignas (32) float windowSum[count] {};      // runningSum as a float
     // Stiff high strings, whose modes lie off the harmonics, keep DC out with a
     // one-pole blocker instead (it never lifts a mode above unity gain).
     alignas (32) float blockerOn[count] {};     // 1 or 0
@@ -66,22 +65,23 @@ struct StringLanes
 
     float* line[count] {};                    // each holds lineLength + guardSamples floats
     alignas (32) int lineLength[count] {};
-    alignas (32) int writeIndex[count] {};
+    alignas (32) int writeIndex[count] {};      // where the next sample goes
+    alignas (32) int writeAt[count] {};         // where this sample went
     int resetCount[count] {};
 
     alignas (32) int windowIndex[count] {};      // line index of windowEdge
     alignas (32) int windowWhole[count] {};      // whole samples in the period, this sample
 
-    // Sum of the newest windowCount samples of the line; in double so adding
-    // and removing the same values never drifts.
-    alignas (32) double runningSum[count] {};
+    // Sum of the newest windowCount samples of the line, kept by adding the
+    // new sample and taking away the one that leaves; summed afresh from the
+    // line each time the write wraps, so rounding never builds up.
+    alignas (32) float runningSum[count] {};
     alignas (32) int windowCount[count] {};
 
     // An empty window refills from the line on the next sample.
     void clearWindow (int i) noexcept
     {
-        runningSum[i] = 0.0;
-        windowSum[i] = 0.0f;
+        runningSum[i] = 0.0f;
         windowCount[i] = 0;
     }
 
@@ -110,7 +110,7 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
 
     // The line's mean over one trip leaves before the filters and the
     // saturation, so no DC ever reaches them.
-    const V windowSum = at (s.windowSum) + at (s.windowFraction) * at (s.windowEdge);
+    const V windowSum = at (s.runningSum) + at (s.windowFraction) * at (s.windowEdge);
     const V read = at (s.tapWeight[0]) * at (s.tap[0]) + at (s.tapWeight[1]) * at (s.tap[1])
                  + at (s.tapWeight[2]) * at (s.tap[2]) + at (s.tapWeight[3]) * at (s.tap[3])
                  - at (s.windowScale) * windowSum;
@@ -144,9 +144,10 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
 
 // Tiny outputs become exact zeros (so a silent string never goes denormal),
 // then the output's running mean square, the value for the line and the
-// window's sum with it (the tail sample steps out).
+// window's sum with it (the tail sample steps out), and the write position
+// moves on. Returns whether a line wrapped.
 template <typename V>
-inline void stepStringEnergy (StringLanes& s, int i) noexcept
+inline bool stepStringEnergy (StringLanes& s, int i) noexcept
 {
     using namespace Float4Ops;
     const V raw = loadAs<V> (s.out + i);
@@ -158,7 +159,13 @@ inline void stepStringEnergy (StringLanes& s, int i) noexcept
 
     const V written = loadAs<V> (s.input + i) * loadAs<V> (s.inputGain + i) + o;
     store (s.written + i, written);
-    store (s.windowSum + i, accumulate (s.runningSum + i, written, loadAs<V> (s.windowTail + i)));
+    store (s.runningSum + i, loadAs<V> (s.runningSum + i) + (written - loadAs<V> (s.windowTail + i)));
+
+    const auto writeIndex = loadInts (s.writeIndex + i, V {});
+    store (s.writeAt + i, writeIndex);
+    const auto next = zeroWhereEqual (writeIndex + 1, loadInts (s.lineLength + i, V {}));
+    store (s.writeIndex + i, next);
+    return anyDifferent (next, writeIndex + 1);
 }
 
 // Smoothing toward the targets, then where this sample reads: the Lagrange
@@ -214,15 +221,30 @@ inline void resizeStringWindow (StringLanes& s, int i) noexcept
     const int w = s.writeIndex[i], length = s.lineLength[i], whole = s.windowWhole[i];
     auto behind = [line, w, length] (int k) { const int j = w - k; return line[j < 0 ? j + length : j]; };
 
-    double sum = s.runningSum[i];
+    float sum = s.runningSum[i];
     int count = s.windowCount[i];
     while (count < whole)
-        sum += (double) behind (++count);
+        sum += behind (++count);
     while (count > whole)
-        sum -= (double) behind (count--);
+        sum -= behind (count--);
     s.runningSum[i] = sum;
-    s.windowSum[i] = (float) sum;
     s.windowCount[i] = whole;
+}
+
+// Lane i's window sum taken afresh from the line, just after the write wrapped:
+// its windowCount newest samples then end the line, in one run.
+inline void resumStringWindow (StringLanes& s, int i) noexcept
+{
+    const float* newest = s.line[i] + s.lineLength[i];
+    const int count = s.windowCount[i];
+    double partial[4] {};
+    int k = 1;
+    for (; k + 3 <= count; k += 4)
+        for (int j = 0; j < 4; ++j)
+            partial[j] += (double) newest[-k - j];
+    for (; k <= count; ++k)
+        partial[0] += (double) newest[-k];
+    s.runningSum[i] = (float) ((partial[0] + partial[1]) + (partial[2] + partial[3]));
 }
 
 // One sample of lanes [begin, end): reads input[], writes out[]. Every lane in
@@ -295,18 +317,26 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
                 s.out[i] = 0.0f;
         }
 
-    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringEnergy<decltype (lanes)> (s, i); });
+    bool wrapped = false;
+    forEachLaneStep (begin, end, [&s, &wrapped] (auto lanes, int i)
+    {
+        wrapped |= stepStringEnergy<decltype (lanes)> (s, i);
+    });
 
     for (int i = begin; i < end; ++i)
     {
         float* line = s.line[i];
-        const int w = s.writeIndex[i];
+        const int w = s.writeAt[i];
         const float v = s.written[i];
         line[w] = v;
         if (w < StringLanes::guardSamples)
             line[w + s.lineLength[i]] = v;
-        s.writeIndex[i] = w + 1 < s.lineLength[i] ? w + 1 : 0;
     }
+
+    if (wrapped)
+        for (int i = begin; i < end; ++i)
+            if (s.writeIndex[i] == 0)
+                resumStringWindow (s, i);
 
     // A blown-up string starts again from silence and gives 0 this sample.
     if (nonFinite != 0)

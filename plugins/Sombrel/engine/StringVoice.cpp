@@ -240,7 +240,6 @@ void StringVoice::scaleState (float factor) noexcept
         s.allpassOut[k][lane] *= factor;
     }
     s.runningSum[lane] *= factor;
-    s.windowSum[lane] *= factor;
     s.dcLastIn[lane] *= factor;
     s.dcLastOut[lane] *= factor;
     s.lastOutput[lane] *= factor;
@@ -256,11 +255,7 @@ void StringVoice::flushTinyStates() noexcept
         s.allpassIn[k][lane] = flushTiny (s.allpassIn[k][lane]);
         s.allpassOut[k][lane] = flushTiny (s.allpassOut[k][lane]);
     }
-    if (std::abs (s.runningSum[lane]) < (double) tinyValue)
-    {
-        s.runningSum[lane] = 0.0;
-        s.windowSum[lane] = 0.0f;
-    }
+    s.runningSum[lane] = flushTiny (s.runningSum[lane]);
     s.dcLastIn[lane] = flushTiny (s.dcLastIn[lane]);
     s.dcLastOut[lane] = flushTiny (s.dcLastOut[lane]);
     s.lastOutput[lane] = flushTiny (s.lastOutput[lane]);
