@@ -693,15 +693,74 @@ TEST (StringVoice, RunsTheSameAloneAsSideBySideInTheBank)
 
     Xorshift32 noise (3);
     float out[2];
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 40000; ++i)
     {
-        const float x = i < 2000 ? 0.5f * noise.nextBipolar() : 0.0f;
+        // Halfway, a retune glides the strings up far enough that the lowest
+        // changes from the period window to the blocker: the window's resizing
+        // and the fade between the two must match as well.
+        if (i == 20000)
+        {
+            bank.retune (0, 77, 2.0f, 8, 0.0f, fixedSeed);
+            alone.configure (bank.getVoice (0).getSettings());
+        }
+        const float x = i < 2000 || (i >= 20000 && i < 21000) ? 0.5f * noise.nextBipolar() : 0.0f;
         bank.processSample (x, x, out);
         alone.processSample (x);
+        if (i == 19999)
+            ASSERT_EQ (alone.getEnergy(), bank.getVoice (0).getEnergy());
     }
 
     EXPECT_EQ (alone.getEnergy(), bank.getVoice (0).getEnergy());
     EXPECT_GT (alone.getEnergy(), 0.0f);
+}
+
+TEST (StringVoice, GlidingBetweenWindowAndBlockerNeverClicks)
+{
+    // A sine drives the string while its pitch glides across the point where
+    // DC removal changes from the period window to the one-pole blocker (or
+    // back). A switch in one sample leaves a step in the output, which shows
+    // as a spike in its third difference; a glide alone barely moves it.
+    struct Case { double fromNote, toNote; float damping, dispersion; };
+    const Case cases[] = { { 67, 72, 0.35f, 1.0f }, { 72, 67, 0.35f, 1.0f },   // stiff strings
+                           { 69, 74, 1.0f, 0.0f },  { 74, 69, 1.0f, 0.0f },    // dull strings
+                           { 84, 89, 0.35f, 0.0f }, { 89, 84, 0.35f, 0.0f } }; // plain, high
+
+    auto maxThirdDifference = [] (const std::vector<float>& y, int from, int to)
+    {
+        double largest = 0.0;
+        for (int i = from; i < to; ++i)
+            largest = std::max (largest, std::abs ((double) y[(size_t) i] - 3.0 * y[(size_t) i - 1]
+                                                   + 3.0 * y[(size_t) i - 2] - y[(size_t) i - 3]));
+        return largest;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto settingsAt = [&c] (double note) { return StringSettings { (float) midiToHz (note), 4.0f, c.damping, c.dispersion, 0.15f }; };
+
+        StringVoice voice;
+        voice.prepare (rate, 28.0f);
+        voice.setGlide (120.0f);
+        voice.configure (settingsAt (c.fromNote));
+        voice.snapToTargets();
+
+        const double w = 2.0 * pi * midiToHz (c.fromNote) / rate;
+        const int change = (int) (0.5 * rate);
+        std::vector<float> y ((size_t) rate);
+        for (int i = 0; i < (int) y.size(); ++i)
+        {
+            if (i == change)
+                voice.configure (settingsAt (c.toNote));
+            y[(size_t) i] = voice.processSample (0.01f * (float) std::sin (w * i));
+        }
+
+        // A one-sample switch gave ratios of 18 to 330 here; the glide's own
+        // rise in pitch stays below 2.
+        const double ratio = maxThirdDifference (y, change, change + (int) (0.03 * rate))
+                           / maxThirdDifference (y, change - (int) (0.25 * rate), change);
+        EXPECT_LT (ratio, 2.0) << c.fromNote << " -> " << c.toNote << ", damping " << c.damping
+                               << ", dispersion " << c.dispersion;
+    }
 }
 
 TEST (StringVoice, DcStepLeavesNoLastingDc)

@@ -36,15 +36,16 @@ struct StringLanes
     // whose zeros fall on every harmonic. Every lane keeps its window up to
     // date, so a string that changes between window and blocker finds it ready.
     alignas (32) float periodOffset[count] {};   // period minus delay, samples
-    alignas (32) float meanWeight[count] {};     // 1 where the window removes DC, else 0
-    alignas (32) float windowScale[count] {};    // meanWeight / period, this sample
+    alignas (32) float windowScale[count] {};    // (1 - blockerMix) / period, this sample
     alignas (32) float windowFraction[count] {}; // the period's part past its whole samples
     alignas (32) float windowEdge[count] {};     // whole + 1 behind: weighted by the fraction
     alignas (32) float windowTail[count] {};     // whole behind: leaves the sum at the write
     alignas (32) float written[count] {};        // the value written into the line this sample
     // Stiff high strings, whose modes lie off the harmonics, keep DC out with a
-    // one-pole blocker instead (it never lifts a mode above unity gain).
-    alignas (32) float blockerOn[count] {};     // 1 or 0
+    // one-pole blocker instead (it never lifts a mode above unity gain). A
+    // string that changes over fades from one to the other, so it never clicks.
+    alignas (32) float blockerMix[count] {};    // 0 window .. 1 blocker
+    alignas (32) float blockerStep[count] {};   // per sample: + toward the blocker, - toward the window
     alignas (32) float dcCoefficient[count] {};
     alignas (32) float dcLastIn[count] {};
     alignas (32) float dcLastOut[count] {};
@@ -138,7 +139,7 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
     const V blocked = y - at (s.dcLastIn) + at (s.dcCoefficient) * at (s.dcLastOut);
     store (s.dcLastIn + i, y);
     store (s.dcLastOut + i, blocked);
-    y = whereNonZero (at (s.blockerOn), blocked, y);
+    y = y + at (s.blockerMix) * (blocked - y);
     store (s.out + i, y * at (s.loopGain));
 }
 
@@ -206,7 +207,9 @@ inline bool stepStringPositions (StringLanes& s, int i) noexcept
     const V period = minOf (maxOf (delay + at (s.periodOffset), V (1.0f)), toFloat (length - 2));
     const auto periodWhole = truncated (period);
     store (s.windowFraction + i, period - toFloat (periodWhole));
-    store (s.windowScale + i, at (s.meanWeight) / period);
+    const V blockerMix = minOf (maxOf (at (s.blockerMix) + at (s.blockerStep), V (0.0f)), V (1.0f));
+    store (s.blockerMix + i, blockerMix);
+    store (s.windowScale + i, (V (1.0f) - blockerMix) / period);
     store (s.windowWhole + i, periodWhole);
     store (s.windowIndex + i, plusWhereNegative (writeIndex - periodWhole - 1, length));
     return anyDifferent (periodWhole, ints (s.windowCount));

@@ -14,6 +14,7 @@ namespace
     constexpr double maxLoopGain = 0.9999;
     constexpr double maxWindowLagShare = 0.12;  // filters' lag over the loop length
     constexpr double dcBlockerHz = 15.0;
+    constexpr double dcFadeSeconds = 0.01;      // between window and blocker
     constexpr float tinyValue = 1.0e-15f;  // feedback values below this become 0
     constexpr float tinyEnergy = 1.0e-30f; // mean square of a tiny value
 
@@ -54,8 +55,8 @@ void StringVoice::initialiseLane() noexcept
     s.lossCoefficient[lane] = s.targetLossCoefficient[lane] = 0.5f;
     s.allpassCoefficient[lane] = s.targetAllpassCoefficient[lane] = 0.0f;
     s.periodOffset[lane] = 0.0f;
-    s.meanWeight[lane] = 1.0f;
-    s.blockerOn[lane] = 0.0f;
+    s.blockerMix[lane] = 0.0f;
+    s.blockerStep[lane] = -1.0f;
     s.dcCoefficient[lane] = 0.998f;
     s.drive[lane] = s.targetDrive[lane] = 1.0f;
     s.warmthOn[lane] = 0.0f;
@@ -196,8 +197,8 @@ void StringVoice::configure (const StringSettings& asked) noexcept
     s.targetAllpassCoefficient[lane] = (float) a;
     s.targetDelay[lane] = (float) std::clamp (loopDelay, minimumDelaySamples, (double) maxDelay);
     s.periodOffset[lane] = (float) tuning.period - s.targetDelay[lane];
-    s.meanWeight[lane] = tuning.useWindow ? 1.0f : 0.0f;
-    s.blockerOn[lane] = tuning.useWindow ? 0.0f : 1.0f;
+    const float fadeStep = (float) (1.0 / (dcFadeSeconds * sampleRate));
+    s.blockerStep[lane] = tuning.useWindow ? -fadeStep : fadeStep;
 
     filterMagnitude = (float) magnitude;
     s.targetLoopGain[lane] = (float) std::min (maxLoopGain, perPeriodGain / std::max (1.0e-6, magnitude));
@@ -214,6 +215,7 @@ void StringVoice::snapToTargets() noexcept
     s.lossCoefficient[lane] = s.targetLossCoefficient[lane];
     s.allpassCoefficient[lane] = s.targetAllpassCoefficient[lane];
     s.drive[lane] = s.targetDrive[lane];
+    s.blockerMix[lane] = s.blockerStep[lane] > 0.0f ? 1.0f : 0.0f;
 }
 
 void StringVoice::setGlide (float milliseconds) noexcept
