@@ -25,6 +25,20 @@ namespace FastMath
 
     inline float tanh (float x) noexcept { return tanhOf<float> (x); }
 
+    // tanhOf (x) / divisor with a single division, off the critical path of a
+    // feedback loop. With a power-of-two divisor it gives the very same values.
+    template <typename V>
+    inline V tanhOver (V x, V divisor) noexcept
+    {
+        using namespace Float4Ops;
+        const V limit (4.79f);
+        x = minOf (limit, maxOf (-limit, x));
+        const V x2 = x * x;
+        const V num = x * (V (135135.0f) + x2 * (V (17325.0f) + x2 * (V (378.0f) + x2)));
+        const V den = V (135135.0f) + x2 * (V (62370.0f) + x2 * (V (3150.0f) + x2 * V (28.0f)));
+        return num / (den * divisor);
+    }
+
     // True for finite values; works under -ffinite-math-only as well.
     inline bool isFinite (float x) noexcept
     {

@@ -39,7 +39,8 @@ struct StringLanes
     alignas (32) float windowScale[count] {};    // (1 - blockerMix) / period, this sample
     alignas (32) float windowFraction[count] {}; // the period's part past its whole samples
     alignas (32) float windowEdge[count] {};     // whole + 1 behind: weighted by the fraction
-    alignas (32) float windowTail[count] {};     // whole behind: leaves the sum at the write
+    alignas (32) float windowTail[count] {};     // whole behind: leaves the sum at the write,
+                                                 // and is the next sample's edge
     alignas (32) float written[count] {};        // the value written into the line this sample
     // Stiff high strings, whose modes lie off the harmonics, keep DC out with a
     // one-pole blocker instead (it never lifts a mode above unity gain). A
@@ -109,12 +110,15 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
     using namespace Float4Ops;
     auto at = [i] (const float* row) { return loadAs<V> (row + i); };
 
+    // Each step is arranged so that only the signal's own path is sequential:
+    // the terms from filter states and coefficients are formed beside it.
+
     // The line's mean over one trip leaves before the filters and the
     // saturation, so no DC ever reaches them.
-    const V windowSum = at (s.runningSum) + at (s.windowFraction) * at (s.windowEdge);
-    const V read = at (s.tapWeight[0]) * at (s.tap[0]) + at (s.tapWeight[1]) * at (s.tap[1])
-                 + at (s.tapWeight[2]) * at (s.tap[2]) + at (s.tapWeight[3]) * at (s.tap[3])
-                 - at (s.windowScale) * windowSum;
+    const V windowMean = at (s.windowScale) * (at (s.runningSum) + at (s.windowFraction) * at (s.windowEdge));
+    const V read = (at (s.tapWeight[0]) * at (s.tap[0]) + at (s.tapWeight[1]) * at (s.tap[1]))
+                 + (at (s.tapWeight[2]) * at (s.tap[2]) + at (s.tapWeight[3]) * at (s.tap[3]))
+                 - windowMean;
 
     const V c = at (s.lossCoefficient);
     V y = (V (1.0f) - c) * read + c * at (s.lossState);
@@ -123,7 +127,7 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
     const V a = at (s.allpassCoefficient);
     for (int k = 0; k < StringLanes::allpassStages; ++k)
     {
-        const V stage = a * (y - at (s.allpassOut[k])) + at (s.allpassIn[k]);
+        const V stage = a * y + (at (s.allpassIn[k]) - a * at (s.allpassOut[k]));
         store (s.allpassIn[k] + i, y);
         store (s.allpassOut[k] + i, stage);
         y = stage;
@@ -131,16 +135,16 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
 
     // Both sides are computed so the warmth switch is a select, not a branch.
     const V drive = at (s.drive);
-    const V warmed = FastMath::tanhOf<V> (drive * y) / drive;
+    const V warmed = FastMath::tanhOver<V> (drive * y, drive);
     y = whereNonZero (at (s.warmthOn), warmed, y);
 
-    y = V (2.0f) * FastMath::tanhOf<V> (V (0.5f) * y);
+    y = FastMath::tanhOver<V> (V (0.5f) * y, V (0.5f)); // 2 tanh (y / 2)
 
-    const V blocked = y - at (s.dcLastIn) + at (s.dcCoefficient) * at (s.dcLastOut);
+    // The blocker adds R * last out - last in; the fade takes its share of that.
+    const V blockerChange = at (s.dcCoefficient) * at (s.dcLastOut) - at (s.dcLastIn);
     store (s.dcLastIn + i, y);
-    store (s.dcLastOut + i, blocked);
-    y = y + at (s.blockerMix) * (blocked - y);
-    store (s.out + i, y * at (s.loopGain));
+    store (s.dcLastOut + i, y + blockerChange);
+    store (s.out + i, (y + at (s.blockerMix) * blockerChange) * at (s.loopGain));
 }
 
 // Tiny outputs become exact zeros (so a silent string never goes denormal),
@@ -160,7 +164,9 @@ inline bool stepStringEnergy (StringLanes& s, int i) noexcept
 
     const V written = loadAs<V> (s.input + i) * loadAs<V> (s.inputGain + i) + o;
     store (s.written + i, written);
-    store (s.runningSum + i, loadAs<V> (s.runningSum + i) + (written - loadAs<V> (s.windowTail + i)));
+    const V tail = loadAs<V> (s.windowTail + i);
+    store (s.runningSum + i, loadAs<V> (s.runningSum + i) + (written - tail));
+    store (s.windowEdge + i, tail);
 
     const auto writeIndex = loadInts (s.writeIndex + i, V {});
     store (s.writeAt + i, writeIndex);
@@ -217,7 +223,7 @@ inline bool stepStringPositions (StringLanes& s, int i) noexcept
 
 // Brings lane i's running sum to its new length, one sample at a time: the
 // window grows or shrinks by a few samples per call while the pitch glides
-// (and fills from scratch after a reset).
+// (and fills from scratch after a reset). Its edge moves with it.
 inline void resizeStringWindow (StringLanes& s, int i) noexcept
 {
     const float* line = s.line[i];
@@ -232,6 +238,7 @@ inline void resizeStringWindow (StringLanes& s, int i) noexcept
         sum -= behind (count--);
     s.runningSum[i] = sum;
     s.windowCount[i] = whole;
+    s.windowEdge[i] = line[s.windowIndex[i]];
 }
 
 // Lane i's window sum taken afresh from the line, just after the write wrapped:
@@ -285,8 +292,9 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
                 resizeStringWindow (s, i);
 
     // Gather: the oldest tap (floor(D) + 2 behind) and the three after it lie
-    // in a row, and so do the window's edge and tail; past the end of the line
-    // they run into the guard copies.
+    // in a row, past the end of the line in the guard copies when they wrap;
+    // the window's tail lies just after its edge, which while the window keeps
+    // its length is the tail of the sample before.
     for (int i = begin; i < end; ++i)
     {
         const float* line = s.line[i];
@@ -296,9 +304,7 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
         s.tap[1][i] = taps[2];
         s.tap[0][i] = taps[3];
 
-        const float* edge = line + s.windowIndex[i];
-        s.windowEdge[i] = edge[0];
-        s.windowTail[i] = edge[1];
+        s.windowTail[i] = line[s.windowIndex[i] + 1];
     }
 
     forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringFilters<decltype (lanes)> (s, i); });

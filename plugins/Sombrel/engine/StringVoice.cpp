@@ -242,6 +242,7 @@ void StringVoice::scaleState (float factor) noexcept
         s.allpassOut[k][lane] *= factor;
     }
     s.runningSum[lane] *= factor;
+    s.windowEdge[lane] *= factor;
     s.dcLastIn[lane] *= factor;
     s.dcLastOut[lane] *= factor;
     s.lastOutput[lane] *= factor;
