@@ -707,7 +707,9 @@ TEST (StringVoice, RunsTheSameAloneAsSideBySideInTheBank)
         bank.processSample (x, x, out);
         alone.processSample (x);
         if (i == 19999)
+        {
             ASSERT_EQ (alone.getEnergy(), bank.getVoice (0).getEnergy());
+        }
     }
 
     EXPECT_EQ (alone.getEnergy(), bank.getVoice (0).getEnergy());

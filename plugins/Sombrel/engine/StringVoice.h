@@ -9,8 +9,9 @@
 // One tuned waveguide string: a delay line closed through a loss low-pass,
 // four dispersion allpasses, optional warmth saturation, a soft limit and the
 // removal of the line's mean over one period (DC leaves, every harmonic passes
-// untouched; stiff high strings use a one-pole DC blocker instead). configure() works out the delay and loop gain so the loop rings
-// at the asked frequency and loses 60 dB in the asked decay time.
+// untouched; stiff high strings use a one-pole DC blocker instead).
+// configure() works out the delay and loop gain so the loop rings at the asked
+// frequency and loses 60 dB in the asked decay time.
 //
 // Its running state lives in one lane of a StringLanes block, so that a bank
 // can run all its strings side by side; a voice on its own uses a private block.
