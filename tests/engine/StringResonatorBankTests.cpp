@@ -283,12 +283,9 @@ TEST (StringResonatorBank, DelayStaysInsideTheLineAtTheExtremes)
 TEST (StringResonatorBank, DecayMatchesTheSettingTimesTheMaterialFactor)
 {
     // Notes at or below A4, default damping: T60 of the fundamental within +-15 %.
-    // Where the loop filters alone lose more per cycle than the decay allows
-    // (the 15 Hz DC blocker at C1 and C2, a dark material near A4), the loop
-    // gain stops at 0.9999 and the string may only ring shorter, never longer.
-    // Uncapped low notes ring slightly long (about +13 % at C1, +7 % at C2): the
-    // loop loses its gain once per trip, and a trip lasts the period plus the DC
-    // blocker's group delay and phase lead, not the period alone.
+    // Where the loss low-pass alone loses more per cycle than the decay allows
+    // (a dark material near A4), the loop gain stops at 0.9999 and the string
+    // may only ring shorter, never longer.
     int capped = 0;
     for (int material = 0; material < numStringMaterials; ++material)
         for (float decay : { 1.0f, 4.0f })
@@ -696,15 +693,166 @@ TEST (StringVoice, RunsTheSameAloneAsSideBySideInTheBank)
 
     Xorshift32 noise (3);
     float out[2];
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 40000; ++i)
     {
-        const float x = i < 2000 ? 0.5f * noise.nextBipolar() : 0.0f;
+        // Halfway, a retune glides the strings up far enough that the lowest
+        // changes from the period window to the blocker: the window's resizing
+        // and the fade between the two must match as well.
+        if (i == 20000)
+        {
+            bank.retune (0, 77, 2.0f, 8, 0.0f, fixedSeed);
+            alone.configure (bank.getVoice (0).getSettings());
+        }
+        const float x = i < 2000 || (i >= 20000 && i < 21000) ? 0.5f * noise.nextBipolar() : 0.0f;
         bank.processSample (x, x, out);
         alone.processSample (x);
+        if (i == 19999)
+        {
+            ASSERT_EQ (alone.getEnergy(), bank.getVoice (0).getEnergy());
+        }
     }
 
     EXPECT_EQ (alone.getEnergy(), bank.getVoice (0).getEnergy());
     EXPECT_GT (alone.getEnergy(), 0.0f);
+}
+
+TEST (StringVoice, GlidingBetweenWindowAndBlockerNeverClicks)
+{
+    // A sine drives the string while its pitch glides across the point where
+    // DC removal changes from the period window to the one-pole blocker (or
+    // back). A switch in one sample leaves a step in the output, which shows
+    // as a spike in its third difference; a glide alone barely moves it.
+    struct Case { double fromNote, toNote; float damping, dispersion; };
+    const Case cases[] = { { 67, 72, 0.35f, 1.0f }, { 72, 67, 0.35f, 1.0f },   // stiff strings
+                           { 69, 74, 1.0f, 0.0f },  { 74, 69, 1.0f, 0.0f },    // dull strings
+                           { 84, 89, 0.35f, 0.0f }, { 89, 84, 0.35f, 0.0f } }; // plain, high
+
+    auto maxThirdDifference = [] (const std::vector<float>& y, int from, int to)
+    {
+        double largest = 0.0;
+        for (int i = from; i < to; ++i)
+            largest = std::max (largest, std::abs ((double) y[(size_t) i] - 3.0 * y[(size_t) i - 1]
+                                                   + 3.0 * y[(size_t) i - 2] - y[(size_t) i - 3]));
+        return largest;
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto settingsAt = [&c] (double note) { return StringSettings { (float) midiToHz (note), 4.0f, c.damping, c.dispersion, 0.15f }; };
+
+        StringVoice voice;
+        voice.prepare (rate, 28.0f);
+        voice.setGlide (120.0f);
+        voice.configure (settingsAt (c.fromNote));
+        voice.snapToTargets();
+
+        const double w = 2.0 * pi * midiToHz (c.fromNote) / rate;
+        const int change = (int) (0.5 * rate);
+        std::vector<float> y ((size_t) rate);
+        for (int i = 0; i < (int) y.size(); ++i)
+        {
+            if (i == change)
+                voice.configure (settingsAt (c.toNote));
+            y[(size_t) i] = voice.processSample (0.01f * (float) std::sin (w * i));
+        }
+
+        // A one-sample switch gave ratios of 18 to 330 here; the glide's own
+        // rise in pitch stays below 2.
+        const double ratio = maxThirdDifference (y, change, change + (int) (0.03 * rate))
+                           / maxThirdDifference (y, change - (int) (0.25 * rate), change);
+        EXPECT_LT (ratio, 2.0) << c.fromNote << " -> " << c.toNote << ", damping " << c.damping
+                               << ", dispersion " << c.dispersion;
+    }
+}
+
+TEST (StringVoice, DcStepLeavesNoLastingDc)
+{
+    // A step into the string rings like a pluck, but after a second no DC is
+    // left in its output (mean below -80 dBFS), whatever the loop's filters.
+    struct Case { float frequency; float dispersion; float warmth; };
+    const Case cases[] = { { 32.7f, 0.0f, 0.0f }, { 32.7f, 1.0f, 1.0f }, { 130.8f, 0.0f, 0.15f }, { 1046.5f, 0.5f, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        StringVoice voice;
+        voice.prepare (rate, 20.0f);
+        voice.configure ({ c.frequency, 4.0f, 0.35f, c.dispersion, c.warmth });
+        voice.snapToTargets();
+
+        std::vector<float> out ((size_t) (2.0 * rate));
+        for (auto& v : out)
+            v = voice.processSample (0.25f);
+
+        const int second = (int) rate;
+        const double mean = weightedMean (out.data() + second, second);
+        EXPECT_LT (20.0 * std::log10 (std::abs (mean) + 1.0e-30), -80.0)
+            << c.frequency << " Hz, dispersion " << c.dispersion << ", warmth " << c.warmth;
+    }
+}
+
+TEST (StringResonatorBank, DispersionStretchesThePartialsUpward)
+{
+    // A stiff string: with dispersion the k-th partial lies sharp of where it
+    // lies without, more so as k grows. (The four allpasses bend little below
+    // C3: at C2 partial 5 moves by about 0.01 cent, too little to order.)
+    for (int root : { 60, 72, 84 })
+    {
+        double plain[6] {}, stiff[6] {};
+        for (float dispersion : { 0.0f, 0.5f })
+        {
+            BankRig rig;
+            rig.bank.setStringParams (4.0f, 0.2f, dispersion, 0.0f);
+            rig.bank.retune (0, root, 2.0f, 1, 0.0f, fixedSeed);
+            const auto signal = rig.pluck (1 << 16);
+            const double f0 = midiToHz (root);
+            for (int k = 1; k <= 5; ++k)
+                (dispersion == 0.0f ? plain : stiff)[k] = centsBetween (peakFrequency (signal, rate, k * f0, 150.0), k * f0);
+        }
+
+        SCOPED_TRACE ("root " + std::to_string (root));
+        for (int k = 1; k <= 5; ++k)
+        {
+            EXPECT_NEAR (plain[k], 0.0, 3.0) << "partial " << k;    // harmonic without dispersion
+            EXPECT_NEAR (stiff[1], 0.0, 2.0);                       // the note stays in tune
+        }
+        EXPECT_GT (stiff[5] - plain[5], stiff[3] - plain[3]);
+        EXPECT_GT (stiff[3] - plain[3], stiff[2] - plain[2] - 0.1);
+        EXPECT_GT (stiff[5] - plain[5], 0.2);   // cents
+    }
+}
+
+TEST (StringResonatorBank, NoSettingRingsForever)
+{
+    // Every string dies away at its longest decay, across the keyboard and up
+    // to the top string of the widest spread, the darkest and brightest loops
+    // and full dispersion: no mode may gain in the loop. Decay 20 s loses 24 dB in 8 s; allow for the capped loop gain.
+    for (int material : { 0, 5, 6 })
+        for (float damping : { 0.0f, 1.0f })
+            for (float dispersion : { 0.0f, 1.0f })
+                for (float note : { 24.0f, 60.0f, 72.0f, 84.0f, 96.0f, 120.0f })
+                {
+                    BankRig rig;
+                    rig.bank.setMaterial (material);
+                    rig.bank.setStringParams (20.0f, damping, dispersion, 0.15f);
+                    rig.bank.setTranspose (note - 60.0f);
+                    rig.bank.retune (0, 60, 2.0f, 1, 0.0f, fixedSeed);
+
+                    const auto signal = rig.pluck ((int) (10.0 * rate), 240);
+                    auto rms = [&signal] (double from)
+                    {
+                        double sum = 0.0;
+                        const int first = (int) (from * rate), count = (int) rate;
+                        for (int i = first; i < first + count; ++i)
+                            sum += (double) signal[(size_t) i] * signal[(size_t) i];
+                        return std::sqrt (sum / count);
+                    };
+                    // A very dark or very high string may be silent long before.
+                    const double late = rms (8.5);
+                    const double fall = 20.0 * std::log10 ((rms (0.5) + 1.0e-30) / (late + 1.0e-30));
+                    EXPECT_TRUE (fall > 12.0 || late < 1.0e-7)
+                        << "fell " << fall << " dB to " << late << ": material " << material << " damping " << damping
+                        << " dispersion " << dispersion << " note " << note;
+                }
 }
 
 TEST (StringResonatorBank, ModalTwinsFollowTheirStringsButStayOutOfTheSound)

@@ -171,7 +171,10 @@ TEST (SombrelParameterSync, FirstPluckAfterPrepareIsAtPitch)
             h.set (id, value);
         h.processor->prepareToPlay (ProcessorHarness::kRate, ProcessorHarness::kBlock);
 
-        const auto pluck = testsupport::noiseBurst (9600, 240, 0.5f);
+        // A quiet pluck keeps the strings' saturation out of the reading: a loud
+        // one (0.5) moves the first 0.2 s of a low string by up to 2-3 cents
+        // either way, depending on the noise, while the string itself is in tune.
+        const auto pluck = testsupport::noiseBurst (9600, 240, 0.05f);
         const auto out = h.process ({ pluck, pluck });
 
         // 20 ms to 200 ms: well inside the glide time, where a glide would still be tens of cents off.

@@ -25,6 +25,15 @@ namespace Float4Ops
     inline float absOf (float a) noexcept                         { return std::fabs (a); }
     inline float whereNonZero (float m, float a, float b) noexcept { return m != 0.0f ? a : b; }
     inline float whereLess (float x, float limit, float a, float b) noexcept { return x < limit ? a : b; }
+
+    // Whole numbers beside the float lanes: int for float, Int4 for Float4.
+    inline int loadInts (const int* p, float) noexcept            { return *p; }
+    inline void store (int* p, int v) noexcept                    { *p = v; }
+    inline int truncated (float x) noexcept                       { return (int) x; }
+    inline float toFloat (int x) noexcept                         { return (float) x; }
+    inline int plusWhereNegative (int x, int added) noexcept      { return x < 0 ? x + added : x; }
+    inline bool anyDifferent (int a, int b) noexcept              { return a != b; }
+    inline int zeroWhereEqual (int x, int limit) noexcept         { return x == limit ? 0 : x; }
 }
 
 #if SOMBREL_HAS_FLOAT4
@@ -41,6 +50,17 @@ struct Float4
     friend Float4 operator* (Float4 a, Float4 b) noexcept { return _mm_mul_ps (a.v, b.v); }
     friend Float4 operator/ (Float4 a, Float4 b) noexcept { return _mm_div_ps (a.v, b.v); }
     Float4 operator-() const noexcept                     { return _mm_xor_ps (v, _mm_set1_ps (-0.0f)); }
+};
+
+struct Int4
+{
+    __m128i v;
+
+    Int4 (__m128i value) noexcept : v (value) {}
+    Int4 (int scalar) noexcept : v (_mm_set1_epi32 (scalar)) {}
+
+    friend Int4 operator+ (Int4 a, Int4 b) noexcept { return _mm_add_epi32 (a.v, b.v); }
+    friend Int4 operator- (Int4 a, Int4 b) noexcept { return _mm_sub_epi32 (a.v, b.v); }
 };
 
 namespace Float4Ops
@@ -65,6 +85,27 @@ namespace Float4Ops
     inline Float4 whereLess (Float4 x, Float4 limit, Float4 a, Float4 b) noexcept
     {
         return blend (_mm_cmplt_ps (x.v, limit.v), a, b);
+    }
+
+    // Loads need 16-byte aligned addresses; the Float4 picks this overload.
+    inline Int4 loadInts (const int* p, Float4) noexcept           { return _mm_load_si128 ((const __m128i*) p); }
+    inline void store (int* p, Int4 x) noexcept                    { _mm_store_si128 ((__m128i*) p, x.v); }
+    inline Int4 truncated (Float4 x) noexcept                      { return _mm_cvttps_epi32 (x.v); }
+    inline Float4 toFloat (Int4 x) noexcept                        { return _mm_cvtepi32_ps (x.v); }
+
+    inline Int4 plusWhereNegative (Int4 x, Int4 added) noexcept
+    {
+        return _mm_add_epi32 (x.v, _mm_and_si128 (_mm_cmplt_epi32 (x.v, _mm_setzero_si128()), added.v));
+    }
+
+    inline bool anyDifferent (Int4 a, Int4 b) noexcept
+    {
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 (a.v, b.v)) != 0xffff;
+    }
+
+    inline Int4 zeroWhereEqual (Int4 x, Int4 limit) noexcept
+    {
+        return _mm_andnot_si128 (_mm_cmpeq_epi32 (x.v, limit.v), x.v);
     }
 }
 #endif

@@ -3,6 +3,7 @@
 #include "engine/FastMath.h"
 #include "engine/LagrangeInterpolation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,21 @@ struct StringLanes
     alignas (32) float targetAllpassCoefficient[count] {};
     alignas (32) float allpassIn[allpassStages][count] {};
     alignas (32) float allpassOut[allpassStages][count] {};
+    // DC removal: the mean of the line over exactly one period of the note,
+    // whose zeros fall on every harmonic. Every lane keeps its window up to
+    // date, so a string that changes between window and blocker finds it ready.
+    alignas (32) float periodOffset[count] {};   // period minus delay, samples
+    alignas (32) float windowScale[count] {};    // (1 - blockerMix) / period, this sample
+    alignas (32) float windowFraction[count] {}; // the period's part past its whole samples
+    alignas (32) float windowEdge[count] {};     // whole + 1 behind: weighted by the fraction
+    alignas (32) float windowTail[count] {};     // whole behind: leaves the sum at the write,
+                                                 // and is the next sample's edge
+    alignas (32) float written[count] {};        // the value written into the line this sample
+    // Stiff high strings, whose modes lie off the harmonics, keep DC out with a
+    // one-pole blocker instead (it never lifts a mode above unity gain). A
+    // string that changes over fades from one to the other, so it never clicks.
+    alignas (32) float blockerMix[count] {};    // 0 window .. 1 blocker
+    alignas (32) float blockerStep[count] {};   // per sample: + toward the blocker, - toward the window
     alignas (32) float dcCoefficient[count] {};
     alignas (32) float dcLastIn[count] {};
     alignas (32) float dcLastOut[count] {};
@@ -45,14 +61,31 @@ struct StringLanes
     alignas (32) float energy[count] {};
 
     // Interpolation taps gathered from each line, and their weights.
-    alignas (32) int tapIndex[count] {};
+    alignas (32) int tapStart[count] {};         // line index of the oldest tap
     alignas (32) float tapWeight[4][count] {};
     alignas (32) float tap[4][count] {};
 
     float* line[count] {};                    // each holds lineLength + guardSamples floats
-    int lineLength[count] {};
-    int writeIndex[count] {};
+    alignas (32) int lineLength[count] {};
+    alignas (32) int writeIndex[count] {};      // where the next sample goes
+    alignas (32) int writeAt[count] {};         // where this sample went
     int resetCount[count] {};
+
+    alignas (32) int windowIndex[count] {};      // line index of windowEdge
+    alignas (32) int windowWhole[count] {};      // whole samples in the period, this sample
+
+    // Sum of the newest windowCount samples of the line, kept by adding the
+    // new sample and taking away the one that leaves; summed afresh from the
+    // line each time the write wraps, so rounding never builds up.
+    alignas (32) float runningSum[count] {};
+    alignas (32) int windowCount[count] {};
+
+    // An empty window refills from the line on the next sample.
+    void clearWindow (int i) noexcept
+    {
+        runningSum[i] = 0.0f;
+        windowCount[i] = 0;
+    }
 
     void resetLane (int i) noexcept
     {
@@ -62,13 +95,14 @@ struct StringLanes
         lossState[i] = 0.0f;
         for (int k = 0; k < allpassStages; ++k)
             allpassIn[k][i] = allpassOut[k][i] = 0.0f;
+        clearWindow (i);
         dcLastIn[i] = dcLastOut[i] = 0.0f;
         lastOutput[i] = 0.0f;
         energy[i] = 0.0f;
     }
 };
 
-// Loss low-pass, allpasses, warmth, soft limit, DC blocker and loop gain for
+// DC removal, loss low-pass, allpasses, warmth, soft limit and loop gain for
 // the lanes from i on (one for float, four for Float4), from the gathered taps.
 template <typename V>
 inline void stepStringFilters (StringLanes& s, int i) noexcept
@@ -76,8 +110,15 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
     using namespace Float4Ops;
     auto at = [i] (const float* row) { return loadAs<V> (row + i); };
 
-    const V read = at (s.tapWeight[0]) * at (s.tap[0]) + at (s.tapWeight[1]) * at (s.tap[1])
-                 + at (s.tapWeight[2]) * at (s.tap[2]) + at (s.tapWeight[3]) * at (s.tap[3]);
+    // Each step is arranged so that only the signal's own path is sequential:
+    // the terms from filter states and coefficients are formed beside it.
+
+    // The line's mean over one trip leaves before the filters and the
+    // saturation, so no DC ever reaches them.
+    const V windowMean = at (s.windowScale) * (at (s.runningSum) + at (s.windowFraction) * at (s.windowEdge));
+    const V read = (at (s.tapWeight[0]) * at (s.tap[0]) + at (s.tapWeight[1]) * at (s.tap[1]))
+                 + (at (s.tapWeight[2]) * at (s.tap[2]) + at (s.tapWeight[3]) * at (s.tap[3]))
+                 - windowMean;
 
     const V c = at (s.lossCoefficient);
     V y = (V (1.0f) - c) * read + c * at (s.lossState);
@@ -86,7 +127,7 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
     const V a = at (s.allpassCoefficient);
     for (int k = 0; k < StringLanes::allpassStages; ++k)
     {
-        const V stage = a * (y - at (s.allpassOut[k])) + at (s.allpassIn[k]);
+        const V stage = a * y + (at (s.allpassIn[k]) - a * at (s.allpassOut[k]));
         store (s.allpassIn[k] + i, y);
         store (s.allpassOut[k] + i, stage);
         y = stage;
@@ -94,21 +135,24 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
 
     // Both sides are computed so the warmth switch is a select, not a branch.
     const V drive = at (s.drive);
-    const V warmed = FastMath::tanhOf<V> (drive * y) / drive;
+    const V warmed = FastMath::tanhOver<V> (drive * y, drive);
     y = whereNonZero (at (s.warmthOn), warmed, y);
 
-    y = V (2.0f) * FastMath::tanhOf<V> (V (0.5f) * y);
+    y = FastMath::tanhOver<V> (V (0.5f) * y, V (0.5f)); // 2 tanh (y / 2)
 
-    const V o = y - at (s.dcLastIn) + at (s.dcCoefficient) * at (s.dcLastOut);
+    // The blocker adds R * last out - last in; the fade takes its share of that.
+    const V blockerChange = at (s.dcCoefficient) * at (s.dcLastOut) - at (s.dcLastIn);
     store (s.dcLastIn + i, y);
-    store (s.dcLastOut + i, o);
-    store (s.out + i, o * at (s.loopGain));
+    store (s.dcLastOut + i, y + blockerChange);
+    store (s.out + i, (y + at (s.blockerMix) * blockerChange) * at (s.loopGain));
 }
 
 // Tiny outputs become exact zeros (so a silent string never goes denormal),
-// then the output's running mean square.
+// then the output's running mean square, the value for the line and the
+// window's sum with it (the tail sample steps out), and the write position
+// moves on. Returns whether a line wrapped.
 template <typename V>
-inline void stepStringEnergy (StringLanes& s, int i) noexcept
+inline bool stepStringEnergy (StringLanes& s, int i) noexcept
 {
     using namespace Float4Ops;
     const V raw = loadAs<V> (s.out + i);
@@ -117,11 +161,105 @@ inline void stepStringEnergy (StringLanes& s, int i) noexcept
     store (s.lastOutput + i, o);
     const V e = loadAs<V> (s.energy + i);
     store (s.energy + i, e + (o * o - e) * loadAs<V> (s.energyCoefficient + i));
+
+    const V written = loadAs<V> (s.input + i) * loadAs<V> (s.inputGain + i) + o;
+    store (s.written + i, written);
+    const V tail = loadAs<V> (s.windowTail + i);
+    store (s.runningSum + i, loadAs<V> (s.runningSum + i) + (written - tail));
+    store (s.windowEdge + i, tail);
+
+    const auto writeIndex = loadInts (s.writeIndex + i, V {});
+    store (s.writeAt + i, writeIndex);
+    const auto next = zeroWhereEqual (writeIndex + 1, loadInts (s.lineLength + i, V {}));
+    store (s.writeIndex + i, next);
+    return anyDifferent (next, writeIndex + 1);
+}
+
+// Smoothing toward the targets, then where this sample reads: the Lagrange
+// taps floor(D) - 1 .. floor(D) + 2 behind and their weights, and the period's
+// window, the newest `periodWhole` samples plus the next older one (the edge)
+// by the fraction; the window follows the delay's glide. Returns whether any
+// lane's window must change its length.
+template <typename V>
+inline bool stepStringPositions (StringLanes& s, int i) noexcept
+{
+    using namespace Float4Ops;
+    auto at = [i] (const float* row) { return loadAs<V> (row + i); };
+    auto ints = [i] (const int* row) { return loadInts (row + i, V {}); };
+    auto smooth = [i, &at] (float* value, const float* target, V coefficient)
+    {
+        const V current = at (value);
+        const V next = current + (at (target) - current) * coefficient;
+        store (value + i, next);
+        return next;
+    };
+
+    const V k = at (s.smoothingCoefficient);
+    smooth (s.loopGain, s.targetLoopGain, k);
+    smooth (s.lossCoefficient, s.targetLossCoefficient, k);
+    smooth (s.allpassCoefficient, s.targetAllpassCoefficient, k);
+    smooth (s.drive, s.targetDrive, k);
+    const V delay = smooth (s.delay, s.targetDelay, at (s.glideCoefficient));
+
+    const auto length = ints (s.lineLength);
+    const auto writeIndex = ints (s.writeIndex);
+
+    const auto whole = truncated (delay);
+    const auto weights = lagrange4Weights (delay - toFloat (whole));
+    for (int tap = 0; tap < 4; ++tap)
+        store (s.tapWeight[tap] + i, weights.w[tap]);
+    store (s.tapStart + i, plusWhereNegative (writeIndex - whole - 2, length));
+
+    const V period = minOf (maxOf (delay + at (s.periodOffset), V (1.0f)), toFloat (length - 2));
+    const auto periodWhole = truncated (period);
+    store (s.windowFraction + i, period - toFloat (periodWhole));
+    const V blockerMix = minOf (maxOf (at (s.blockerMix) + at (s.blockerStep), V (0.0f)), V (1.0f));
+    store (s.blockerMix + i, blockerMix);
+    store (s.windowScale + i, (V (1.0f) - blockerMix) / period);
+    store (s.windowWhole + i, periodWhole);
+    store (s.windowIndex + i, plusWhereNegative (writeIndex - periodWhole - 1, length));
+    return anyDifferent (periodWhole, ints (s.windowCount));
+}
+
+// Brings lane i's running sum to its new length, one sample at a time: the
+// window grows or shrinks by a few samples per call while the pitch glides
+// (and fills from scratch after a reset). Its edge moves with it.
+inline void resizeStringWindow (StringLanes& s, int i) noexcept
+{
+    const float* line = s.line[i];
+    const int w = s.writeIndex[i], length = s.lineLength[i], whole = s.windowWhole[i];
+    auto behind = [line, w, length] (int k) { const int j = w - k; return line[j < 0 ? j + length : j]; };
+
+    float sum = s.runningSum[i];
+    int count = s.windowCount[i];
+    while (count < whole)
+        sum += behind (++count);
+    while (count > whole)
+        sum -= behind (count--);
+    s.runningSum[i] = sum;
+    s.windowCount[i] = whole;
+    s.windowEdge[i] = line[s.windowIndex[i]];
+}
+
+// Lane i's window sum taken afresh from the line, just after the write wrapped:
+// its windowCount newest samples then end the line, in one run.
+inline void resumStringWindow (StringLanes& s, int i) noexcept
+{
+    const float* newest = s.line[i] + s.lineLength[i];
+    const int count = s.windowCount[i];
+    double partial[4] {};
+    int k = 1;
+    for (; k + 3 <= count; k += 4)
+        for (int j = 0; j < 4; ++j)
+            partial[j] += (double) newest[-k - j];
+    for (; k <= count; ++k)
+        partial[0] += (double) newest[-k];
+    s.runningSum[i] = (float) ((partial[0] + partial[1]) + (partial[2] + partial[3]));
 }
 
 // One sample of lanes [begin, end): reads input[], writes out[]. Every lane in
 // the range must have a line. Follows the waveguide step by step: smoothing,
-// Lagrange read, loss low-pass, four allpasses, warmth, soft limit, DC blocker,
+// Lagrange read, DC removal, loss low-pass, four allpasses, warmth, soft limit,
 // loop gain, non-finite reset, energy, write.
 // Runs step four strings at a time when the range is aligned to whole vectors, else one at a
 // time; step receives a value of the lane type (Float4 or float) to pick its instantiation.
@@ -142,37 +280,31 @@ inline void forEachLaneStep (int begin, int end, Step&& step) noexcept
 
 inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
 {
-    for (int i = begin; i < end; ++i)
+    bool resized = false;
+    forEachLaneStep (begin, end, [&s, &resized] (auto lanes, int i)
     {
-        s.loopGain[i] += (s.targetLoopGain[i] - s.loopGain[i]) * s.smoothingCoefficient[i];
-        s.lossCoefficient[i] += (s.targetLossCoefficient[i] - s.lossCoefficient[i]) * s.smoothingCoefficient[i];
-        s.allpassCoefficient[i] += (s.targetAllpassCoefficient[i] - s.allpassCoefficient[i]) * s.smoothingCoefficient[i];
-        s.drive[i] += (s.targetDrive[i] - s.drive[i]) * s.smoothingCoefficient[i];
-        s.delay[i] += (s.targetDelay[i] - s.delay[i]) * s.glideCoefficient[i];
+        resized |= stepStringPositions<decltype (lanes)> (s, i);
+    });
 
-        // 4-point Lagrange weights for the taps floor(D) - 1 .. floor(D) + 2 behind.
-        const int whole = (int) s.delay[i];
-        const float f = s.delay[i] - (float) whole;
-        const auto weights = lagrange4Weights (f);
-        s.tapIndex[i] = whole;
-        s.tapWeight[0][i] = weights.w[0];
-        s.tapWeight[1][i] = weights.w[1];
-        s.tapWeight[2][i] = weights.w[2];
-        s.tapWeight[3][i] = weights.w[3];
-    }
+    if (resized)
+        for (int i = begin; i < end; ++i)
+            if (s.windowCount[i] != s.windowWhole[i])
+                resizeStringWindow (s, i);
 
     // Gather: the oldest tap (floor(D) + 2 behind) and the three after it lie
-    // in a row, past the end into the guard copies when they wrap.
+    // in a row, past the end of the line in the guard copies when they wrap;
+    // the window's tail lies just after its edge, which while the window keeps
+    // its length is the tail of the sample before.
     for (int i = begin; i < end; ++i)
     {
-        int oldest = s.writeIndex[i] - s.tapIndex[i] - 2;
-        if (oldest < 0)
-            oldest += s.lineLength[i];
-        const float* taps = s.line[i] + oldest;
+        const float* line = s.line[i];
+        const float* taps = line + s.tapStart[i];
         s.tap[3][i] = taps[0];
         s.tap[2][i] = taps[1];
         s.tap[1][i] = taps[2];
         s.tap[0][i] = taps[3];
+
+        s.windowTail[i] = line[s.windowIndex[i] + 1];
     }
 
     forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringFilters<decltype (lanes)> (s, i); });
@@ -194,18 +326,26 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
                 s.out[i] = 0.0f;
         }
 
-    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringEnergy<decltype (lanes)> (s, i); });
+    bool wrapped = false;
+    forEachLaneStep (begin, end, [&s, &wrapped] (auto lanes, int i)
+    {
+        wrapped |= stepStringEnergy<decltype (lanes)> (s, i);
+    });
 
     for (int i = begin; i < end; ++i)
     {
         float* line = s.line[i];
-        const int w = s.writeIndex[i];
-        const float v = s.input[i] * s.inputGain[i] + s.out[i];
+        const int w = s.writeAt[i];
+        const float v = s.written[i];
         line[w] = v;
         if (w < StringLanes::guardSamples)
             line[w + s.lineLength[i]] = v;
-        s.writeIndex[i] = w + 1 < s.lineLength[i] ? w + 1 : 0;
     }
+
+    if (wrapped)
+        for (int i = begin; i < end; ++i)
+            if (s.writeIndex[i] == 0)
+                resumStringWindow (s, i);
 
     // A blown-up string starts again from silence and gives 0 this sample.
     if (nonFinite != 0)

@@ -8,10 +8,13 @@ namespace
 {
     constexpr double pi = 3.14159265358979323846;
     constexpr double fallbackSampleRate = 48000.0;
-    constexpr double dcBlockerHz = 15.0;
     constexpr double energySeconds = 0.05;
     constexpr double smoothingSeconds = 0.02;
     constexpr double minimumDelaySamples = 2.5;
+    constexpr double maxLoopGain = 0.9999;
+    constexpr double maxWindowLagShare = 0.12;  // filters' lag over the loop length
+    constexpr double dcBlockerHz = 15.0;
+    constexpr double dcFadeSeconds = 0.01;      // between window and blocker
     constexpr float tinyValue = 1.0e-15f;  // feedback values below this become 0
     constexpr float tinyEnergy = 1.0e-30f; // mean square of a tiny value
 
@@ -51,6 +54,9 @@ void StringVoice::initialiseLane() noexcept
     s.loopGain[lane] = s.targetLoopGain[lane] = 0.99f;
     s.lossCoefficient[lane] = s.targetLossCoefficient[lane] = 0.5f;
     s.allpassCoefficient[lane] = s.targetAllpassCoefficient[lane] = 0.0f;
+    s.periodOffset[lane] = 0.0f;
+    s.blockerMix[lane] = 0.0f;
+    s.blockerStep[lane] = -1.0f;
     s.dcCoefficient[lane] = 0.998f;
     s.drive[lane] = s.targetDrive[lane] = 1.0f;
     s.warmthOn[lane] = 0.0f;
@@ -67,8 +73,8 @@ void StringVoice::prepare (double newSampleRate, float newLowestFrequency)
     sampleRate = newSampleRate > 1000.0 ? newSampleRate : fallbackSampleRate;
     lowestFrequency = std::isfinite (newLowestFrequency) && newLowestFrequency > 1.0f ? newLowestFrequency : 50.0f;
 
-    // At the lowest frequency the DC blocker leads the loop's phase, so the
-    // tuned delay is longer than one period; size the line for that bound.
+    // The window's loop only lags, so its delay stays within a period; the
+    // blocker leads, so size the line for its longest delay.
     const double w0 = 2.0 * pi * lowestFrequency / sampleRate;
     const double dc = std::exp (-2.0 * pi * dcBlockerHz / sampleRate);
     const auto z1 = std::polar (1.0, -w0);
@@ -103,9 +109,9 @@ float StringVoice::processSample (float x) noexcept
     return lanes->out[lane];
 }
 
-double StringVoice::computeLoopDelay (double frequency, double rate, double lossCoefficient,
-                                      double allpassCoefficient, double dcCoefficient,
-                                      double* loopMagnitude) noexcept
+StringVoice::LoopTuning StringVoice::computeLoopDelay (double frequency, double rate, double lossCoefficient,
+                                                       double allpassCoefficient, double dcCoefficient,
+                                                       double perPeriodGain) noexcept
 {
     using Complex = std::complex<double>;
     const double w0 = 2.0 * pi * frequency / rate;
@@ -113,26 +119,57 @@ double StringVoice::computeLoopDelay (double frequency, double rate, double loss
 
     const Complex loss = (1.0 - lossCoefficient) / (1.0 - lossCoefficient * z1);
     const Complex allpass = (allpassCoefficient + z1) / (1.0 + allpassCoefficient * z1);
-    const Complex dc = (1.0 - z1) / (1.0 - dcCoefficient * z1);
+    LoopTuning tuning;
+    tuning.magnitude = std::abs (loss) * std::pow (std::abs (allpass), StringLanes::allpassStages);
 
     // Each first-order section's phase stays within (-pi, pi), so their sum is
     // the unwrapped lag; wrapping the total would add a whole period once the
     // lag passes pi and the string would sound far too low.
     const double allpassPhase = std::arg (allpassCoefficient + z1) - std::arg (1.0 + allpassCoefficient * z1);
-    const double phase = -std::arg (1.0 - lossCoefficient * z1)
-                       + StringLanes::allpassStages * allpassPhase
-                       + std::arg (1.0 - z1) - std::arg (1.0 - dcCoefficient * z1);
-
-    if (loopMagnitude != nullptr)
-        *loopMagnitude = std::abs (loss) * std::pow (std::abs (allpass), StringLanes::allpassStages) * std::abs (dc);
+    double phase = -std::arg (1.0 - lossCoefficient * z1)
+                 + StringLanes::allpassStages * allpassPhase;
 
     // Only when the filters alone lag by more than a period does the loop need
     // more than one turn to stay at or above the shortest delay.
-    double turns = 1.0;
-    while ((2.0 * pi * turns + phase) / w0 < minimumDelaySamples)
-        turns += 1.0;
+    auto turnsFor = [w0] (double lag)
+    {
+        double turns = 1.0;
+        while ((2.0 * pi * turns + lag) / w0 < minimumDelaySamples)
+            turns += 1.0;
+        return turns;
+    };
+    double turns = turnsFor (phase);
+    tuning.period = rate / frequency;
 
-    return (2.0 * pi * turns + phase) / w0;
+    // Where the filters lag a large share of the loop (stiff high strings) its
+    // modes fall between the harmonics, where the window's response is large
+    // and would lift them above unity gain. There the one-pole blocker keeps
+    // DC out; its lead at the fundamental goes into the delay and its loss into
+    // the gain, and with the partials already stretched its slight bend is moot.
+    if (turns > 1.0 || -phase / (2.0 * pi * turns) > maxWindowLagShare)
+    {
+        tuning.useWindow = false;
+        phase += std::arg (1.0 - z1) - std::arg (1.0 - dcCoefficient * z1);
+        tuning.magnitude *= std::abs ((1.0 - z1) / (1.0 - dcCoefficient * z1));
+        turns = turnsFor (phase);
+        tuning.delay = (2.0 * pi * turns + phase) / w0;
+        return tuning;
+    }
+
+    // The window spans one period, so its zeros fall on every harmonic. On the
+    // unit circle it is zero at the fundamental; a decaying tone sees a small
+    // lead from it (a few cents for short low strings), taken here from the
+    // window's response at the loop's pole.
+    const double gain = std::min (perPeriodGain, maxLoopGain * tuning.magnitude);
+    const int whole = (int) tuning.period;
+    const double fraction = tuning.period - whole;
+    const Complex q = std::polar (std::pow (gain, -1.0 / tuning.period), -w0); // 1 / pole
+    const Complex qWhole = std::pow (q, (double) whole);
+    const Complex windowMean = (q * (1.0 - qWhole) / (1.0 - q) + fraction * qWhole * q) / tuning.period;
+    const double lead = std::arg (1.0 + gain * std::polar (1.0, phase) * windowMean);
+
+    tuning.delay = (2.0 * pi * turns + phase - lead) / w0;
+    return tuning;
 }
 
 void StringVoice::configure (const StringSettings& asked) noexcept
@@ -152,16 +189,19 @@ void StringVoice::configure (const StringSettings& asked) noexcept
     const double a = -0.5 * settings.dispersion;
 
     auto& s = *lanes;
-    double magnitude = 1.0;
-    const double loopDelay = computeLoopDelay (settings.frequency, sampleRate, c, a, s.dcCoefficient[lane], &magnitude);
+    const double perPeriodGain = std::pow (10.0, -3.0 / ((double) settings.frequency * settings.decay));
+    const auto tuning = computeLoopDelay (settings.frequency, sampleRate, c, a, s.dcCoefficient[lane], perPeriodGain);
+    const double loopDelay = tuning.delay, magnitude = tuning.magnitude;
 
     s.targetLossCoefficient[lane] = (float) c;
     s.targetAllpassCoefficient[lane] = (float) a;
     s.targetDelay[lane] = (float) std::clamp (loopDelay, minimumDelaySamples, (double) maxDelay);
+    s.periodOffset[lane] = (float) tuning.period - s.targetDelay[lane];
+    const float fadeStep = (float) (1.0 / (dcFadeSeconds * sampleRate));
+    s.blockerStep[lane] = tuning.useWindow ? -fadeStep : fadeStep;
 
-    const double perPeriodGain = std::pow (10.0, -3.0 / ((double) settings.frequency * settings.decay));
     filterMagnitude = (float) magnitude;
-    s.targetLoopGain[lane] = (float) std::min (0.9999, perPeriodGain / std::max (1.0e-6, magnitude));
+    s.targetLoopGain[lane] = (float) std::min (maxLoopGain, perPeriodGain / std::max (1.0e-6, magnitude));
 
     s.targetDrive[lane] = 1.0f + 3.0f * settings.warmth;
     s.warmthOn[lane] = settings.warmth > 0.0001f ? 1.0f : 0.0f;
@@ -175,6 +215,7 @@ void StringVoice::snapToTargets() noexcept
     s.lossCoefficient[lane] = s.targetLossCoefficient[lane];
     s.allpassCoefficient[lane] = s.targetAllpassCoefficient[lane];
     s.drive[lane] = s.targetDrive[lane];
+    s.blockerMix[lane] = s.blockerStep[lane] > 0.0f ? 1.0f : 0.0f;
 }
 
 void StringVoice::setGlide (float milliseconds) noexcept
@@ -200,6 +241,8 @@ void StringVoice::scaleState (float factor) noexcept
         s.allpassIn[k][lane] *= factor;
         s.allpassOut[k][lane] *= factor;
     }
+    s.runningSum[lane] *= factor;
+    s.windowEdge[lane] *= factor;
     s.dcLastIn[lane] *= factor;
     s.dcLastOut[lane] *= factor;
     s.lastOutput[lane] *= factor;
@@ -215,6 +258,7 @@ void StringVoice::flushTinyStates() noexcept
         s.allpassIn[k][lane] = flushTiny (s.allpassIn[k][lane]);
         s.allpassOut[k][lane] = flushTiny (s.allpassOut[k][lane]);
     }
+    s.runningSum[lane] = flushTiny (s.runningSum[lane]);
     s.dcLastIn[lane] = flushTiny (s.dcLastIn[lane]);
     s.dcLastOut[lane] = flushTiny (s.dcLastOut[lane]);
     s.lastOutput[lane] = flushTiny (s.lastOutput[lane]);

@@ -7,9 +7,11 @@
 #include <vector>
 
 // One tuned waveguide string: a delay line closed through a loss low-pass,
-// four dispersion allpasses, optional warmth saturation, a soft limit and a
-// DC blocker. configure() works out the delay and loop gain so the loop rings
-// at the asked frequency and loses 60 dB in the asked decay time.
+// four dispersion allpasses, optional warmth saturation, a soft limit and the
+// removal of the line's mean over one period (DC leaves, every harmonic passes
+// untouched; stiff high strings use a one-pole DC blocker instead).
+// configure() works out the delay and loop gain so the loop rings at the asked
+// frequency and loses 60 dB in the asked decay time.
 //
 // Its running state lives in one lane of a StringLanes block, so that a bank
 // can run all its strings side by side; a voice on its own uses a private block.
@@ -59,11 +61,19 @@ public:
     float getFilterMagnitude() const noexcept               { return filterMagnitude; }
     float getLowestFrequency() const noexcept               { return lowestFrequency; }
 
-    // Loop delay in samples that tunes a loop with these filters to frequency,
-    // and the filters' magnitude there.
-    static double computeLoopDelay (double frequency, double sampleRate,
-                                    double lossCoefficient, double allpassCoefficient,
-                                    double dcCoefficient, double* loopMagnitude) noexcept;
+    struct LoopTuning
+    {
+        double delay = 0.0;       // samples
+        double magnitude = 1.0;   // the loop filters' gain at the frequency
+        double period = 0.0;      // samples: the DC window
+        bool useWindow = true;    // DC leaves through the window, else through the one-pole blocker
+    };
+
+    // The delay that tunes a loop with these filters, losing perPeriodGain each
+    // period, to frequency, and how it keeps DC out.
+    static LoopTuning computeLoopDelay (double frequency, double sampleRate,
+                                        double lossCoefficient, double allpassCoefficient,
+                                        double dcCoefficient, double perPeriodGain) noexcept;
 
 private:
     void initialiseLane() noexcept;
