@@ -2,6 +2,7 @@
 #include "support/BareTestProcessor.h"
 #include "support/FileSizeCap.h"
 #include "support/MessagePump.h"
+#include "support/ModalAlerts.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -10,25 +11,8 @@
 
 namespace
 {
-juce::AlertWindow* modalAlert()
-{
-    auto& modals = *juce::ModalComponentManager::getInstance();
-
-    for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modals.getModalComponent (i)))
-            return alert;
-
-    return nullptr;
-}
-
-void closeAlerts()
-{
-    while (auto* alert = modalAlert())
-    {
-        alert->exitModalState (0);
-        testsupport::pumpMessages (20);
-    }
-}
+using testsupport::closeAlerts;
+using testsupport::modalAlert;
 
 struct PresetBarFixture : ::testing::Test
 {
