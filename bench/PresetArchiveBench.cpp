@@ -2,34 +2,13 @@
 // and block it, so each must stay well under a second (aim: 300 ms).
 #include "framework/VoskPresetManager.h"
 #include "support/BareTestProcessor.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace
 {
 constexpr int presetCount = 500;
-
-struct BenchHome
-{
-    BenchHome()
-    {
-        if (const char* current = std::getenv ("HOME"))
-            previous = current;
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~BenchHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::String previous;
-    juce::File folder = juce::File::createTempFile ("bench-home");
-};
 
 // About 5 KB: a preset's parameters and its curve, with varied values as real ones have.
 juce::String presetText (int index)
@@ -65,11 +44,11 @@ struct ArchiveScene
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    BenchHome home;
+    TemporaryHome home;
     // The manager needs a parameter state; the archive operations never touch it.
     testsupport::BareTestProcessor processor { testsupport::BareTestProcessor::gainLayout() };
     VoskPresetManager manager { processor.state, "Sombrel", "Fennmarrow" };
-    juce::File zip = home.folder.getChildFile ("presets_backup.zip");
+    juce::File zip = home.getFolder().getChildFile ("presets_backup.zip");
 };
 
 void backupOf500Presets (benchmark::State& state)
