@@ -27,14 +27,7 @@ struct SombrelEditorViews : ::testing::Test
 {
     void SetUp() override
     {
-        auto& manager = h.processor.getPresetManager();
-        ASSERT_FALSE (manager.presets.isEmpty());
-        ASSERT_TRUE (manager.loadPreset (manager.presets.getReference (0).name));
-        name = manager.currentPresetName;
-        h.editor->onPresetLoaded (manager.presets.getReference (0));
-        testsupport::pumpMessages (30);
-        h.editor->timerCallback();
-        ASSERT_FALSE (dirty());
+        ASSERT_NO_FATAL_FAILURE (h.loadFirstPreset (name));
         h.editor->launchSampleChooser = [this] (juce::FileChooser& chooser, std::function<void (const juce::File&)> handler)
         {
             launchedChoosers.push_back (&chooser);
