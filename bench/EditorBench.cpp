@@ -1,38 +1,16 @@
 // What opening the editor costs: constructing it with every control and attachment, laying
 // it out from the embedded layout and painting it once, at the smallest and largest sizes.
 #include "editor/SombrelEditor.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace
 {
-// Keeps the benchmark's preset tree out of the real Documents folder.
-struct EditorScratchHome
-{
-    EditorScratchHome()
-    {
-        if (const char* current = std::getenv ("HOME"))
-            previous = current;
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~EditorScratchHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::String previous;
-    juce::File folder = juce::File::createTempFile ("editor-bench-home");
-};
-
 void editorOpenLayOutAndPaint (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    EditorScratchHome home;
+    TemporaryHome home;
     SombrelProcessor processor;
     const auto width = (int) state.range (0);
     processor.editorWidth = width;

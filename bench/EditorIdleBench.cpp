@@ -3,39 +3,19 @@
 // message thread's CPU time over wall time, as a share of one core (the X server's own CPU
 // is not in it); the frame benchmarks below explain it.
 #include "editor/SombrelEditor.h"
-#include "../tests/support/BareXServer.h"
+#include "support/BareXServer.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <thread>
 
 namespace
 {
 constexpr double idleSeconds = 10.0;
-
-struct IdleScratchHome
-{
-    IdleScratchHome()
-    {
-        if (const char* current = std::getenv ("HOME"))
-            previous = current;
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~IdleScratchHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::String previous;
-    juce::File folder = juce::File::createTempFile ("editor-idle-bench-home");
-};
 
 // A bare X server needs its window-manager atoms before JUCE opens a window.
 void makeWindowsWorkOnABareServer()
@@ -101,7 +81,7 @@ void editorIdleOnDesktop (benchmark::State& state)
 {
     makeWindowsWorkOnABareServer();
     juce::ScopedJuceInitialiser_GUI juce;
-    IdleScratchHome home;
+    TemporaryHome home;
 
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
@@ -174,7 +154,7 @@ BENCHMARK (backgroundFrame)->Arg (1000)->Arg (2000)->Unit (benchmark::kMilliseco
 void editorFrame (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    IdleScratchHome home;
+    TemporaryHome home;
     SombrelProcessor processor;
     const auto width = (int) state.range (0);
     const bool backgroundAreaOnly = state.range (1) != 0;

@@ -2,38 +2,16 @@
 // already installed (the quick path every host session takes), and a full install.
 #include "FactoryContentInstaller.h"
 #include "SombrelProcessor.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace
 {
-// Keeps the benchmark's preset tree out of the real Documents folder.
-struct ScratchHome
-{
-    ScratchHome()
-    {
-        if (const char* current = std::getenv ("HOME"))
-            previous = current;
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScratchHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::String previous;
-    juce::File folder = juce::File::createTempFile ("bench-home");
-};
-
 void processorConstructionWithContentInstalled (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    ScratchHome home;
+    TemporaryHome home;
     { SombrelProcessor first; } // installs everything once
 
     for (auto _ : state)
@@ -47,10 +25,10 @@ BENCHMARK (processorConstructionWithContentInstalled)->Unit (benchmark::kMillise
 void fullFactoryInstall (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    ScratchHome home;
+    TemporaryHome home;
     SombrelProcessor processor;
     const auto defaults = processor.getParameterState().copyState();
-    const auto root = home.folder.getChildFile ("Other").getChildFile ("Presets");
+    const auto root = home.getFolder().getChildFile ("Other").getChildFile ("Presets");
 
     for (auto _ : state)
     {

@@ -1,63 +1,14 @@
 // Backup and restore of a tree of 500 presets of about 5 KB: both run on the message thread
 // and block it, so each must stay well under a second (aim: 300 ms).
 #include "framework/VoskPresetManager.h"
+#include "support/BareTestProcessor.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace
 {
 constexpr int presetCount = 500;
-
-struct BenchHome
-{
-    BenchHome()
-    {
-        if (const char* current = std::getenv ("HOME"))
-            previous = current;
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~BenchHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::String previous;
-    juce::File folder = juce::File::createTempFile ("bench-home");
-};
-
-// The manager needs a parameter state; the archive operations never touch it.
-class BareProcessor : public juce::AudioProcessor
-{
-public:
-    BareProcessor() : state (*this, nullptr, "PARAMS", { std::make_unique<juce::AudioParameterFloat> (
-                                                         juce::ParameterID { "gain", 1 }, "Gain",
-                                                         juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f) }) {}
-
-    const juce::String getName() const override { return "Bare"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-};
 
 // About 5 KB: a preset's parameters and its curve, with varied values as real ones have.
 juce::String presetText (int index)
@@ -93,10 +44,11 @@ struct ArchiveScene
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    BenchHome home;
-    BareProcessor processor;
+    TemporaryHome home;
+    // The manager needs a parameter state; the archive operations never touch it.
+    testsupport::BareTestProcessor processor { testsupport::BareTestProcessor::gainLayout() };
     VoskPresetManager manager { processor.state, "Sombrel", "Fennmarrow" };
-    juce::File zip = home.folder.getChildFile ("presets_backup.zip");
+    juce::File zip = home.getFolder().getChildFile ("presets_backup.zip");
 };
 
 void backupOf500Presets (benchmark::State& state)

@@ -2,34 +2,12 @@
 // both lists) and while it paints: opening on a large tree, and a full paint at 2x size.
 #include "SombrelProcessor.h"
 #include "framework/presets/VoskPresetBrowser.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace
 {
-// Keeps the benchmark's preset tree out of the real Documents folder.
-struct ScratchHome
-{
-    ScratchHome()
-    {
-        if (const char* current = std::getenv ("HOME"))
-            previous = current;
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScratchHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::String previous;
-    juce::File folder = juce::File::createTempFile ("bench-home");
-};
-
 constexpr int numFolders = 20;
 constexpr int presetsPerFolder = 25;
 
@@ -62,7 +40,7 @@ struct LargeTree
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    ScratchHome home;
+    TemporaryHome home;
     SombrelProcessor processor;
     VoskPresetBrowser browser;
 };

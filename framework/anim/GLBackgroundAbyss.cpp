@@ -11,21 +11,6 @@ using namespace animdraw;
 namespace
 {
 const juce::Colour lightCyan (0xffe0ffff);
-
-template <typename PointAt>
-juce::Path openPath (int count, PointAt&& pointAt)
-{
-    juce::Path p;
-    for (int i = 0; i < count; ++i)
-    {
-        const juce::Point<float> pt = pointAt (i);
-        if (i == 0)
-            p.startNewSubPath (pt);
-        else
-            p.lineTo (pt);
-    }
-    return p;
-}
 } // namespace
 
 const std::array<GLBackground::AppearanceCycle, 5> GLBackground::abyssCycles { {
@@ -155,7 +140,7 @@ void GLBackground::drawAbyssMarine (juce::Graphics& g, float L, float P)
         for (int l = 0; l < tentacles; ++l)
         {
             const float startX = x + 0.75f * w * cosE (pi * l / (double) tentacles);
-            const auto tentacle = openPath (25, [&] (int q)
+            const auto tentacle = polyline (25, false, [&] (int q)
             {
                 if (q == 0)
                     return juce::Point<float> (startX, d);
@@ -243,7 +228,7 @@ void GLBackground::drawAbyssMarine (juce::Graphics& g, float L, float P)
             stroke (g, left, 0.8f);
             stroke (g, right, 0.8f);
 
-            const auto tail = openPath (21, [&] (int q)
+            const auto tail = polyline (21, false, [&] (int q)
             {
                 if (q == 0)
                     return juce::Point<float> (x, y + 0.05f * b);
@@ -312,7 +297,7 @@ void GLBackground::drawAbyssMarine (juce::Graphics& g, float L, float P)
                                                         * sinE (4.0 * pi * u - 2.0 * e + 0.2 * q));
                 };
 
-                const auto body = openPath (31, [&] (int l) { return bodyAt (l / 30.0); });
+                const auto body = polyline (31, false, [&] (int l) { return bodyAt (l / 30.0); });
                 g.setColour (juce::Colour (0xff0a1a2a).withAlpha (clamp01 (z + 0.2f)));
                 roundStroke (g, body, t0 * f.S + 2.0f);
                 g.setColour (pal (0).withAlpha (clamp01 (0.5f * z)));
@@ -340,7 +325,7 @@ void GLBackground::drawAbyssMarine (juce::Graphics& g, float L, float P)
             const float z = 0.32f * f.B * env;
             const juce::Colour body (0xff081520);
 
-            const auto spine = openPath (51, [&] (int q)
+            const auto spine = polyline (51, false, [&] (int q)
             {
                 const double u = q / 50.0;
                 return juce::Point<float> (x0 + 0.8f * f.W * (float) u,
@@ -386,7 +371,7 @@ void GLBackground::drawAbyssMarine (juce::Graphics& g, float L, float P)
         const float rootX = (0.092f * (float) q + 0.04f) * f.W;
         const float h = (0.18f * std::abs (sinE (1.3 * q)) + 0.08f) * f.H * f.S;
         const float swayAmount = sinE (0.5 * e + q) * 0.18f * h * (RL * 0.3f + 1.0f);
-        const auto strand = openPath (15, [&] (int n)
+        const auto strand = polyline (15, false, [&] (int n)
         {
             const float u = (float) n / 14.0f;
             return juce::Point<float> (rootX + swayAmount * sinE (0.7 * e + twoPi * u + q) * u, f.H - h * u);

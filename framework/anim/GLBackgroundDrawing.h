@@ -86,4 +86,27 @@ inline void setRadial (juce::Graphics& g, juce::Colour inner, juce::Colour outer
     radius = gradientRadius (radius);
     g.setGradientFill (juce::ColourGradient (inner, x, y, outer, x + radius, y, true));
 }
+/** The point at angle (radians) and radius from (cx, cy). */
+inline juce::Point<float> polar (float cx, float cy, double angle, double radius)
+{
+    return { (float) (std::cos (angle) * radius + cx), (float) (std::sin (angle) * radius + cy) };
+}
+
+/** A path through the points, closed or open. */
+template <typename PointAt>
+juce::Path polyline (int count, bool closed, PointAt&& pointAt)
+{
+    juce::Path p;
+    for (int i = 0; i < count; ++i)
+    {
+        const juce::Point<float> pt = pointAt (i);
+        if (i == 0)
+            p.startNewSubPath (pt);
+        else
+            p.lineTo (pt);
+    }
+    if (closed)
+        p.closeSubPath();
+    return p;
+}
 } // namespace animdraw

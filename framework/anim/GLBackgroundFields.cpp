@@ -10,29 +10,6 @@ using namespace animdraw;
 
 namespace
 {
-/** A path through the points, closed or open. */
-template <typename PointAt>
-juce::Path polyline (int count, bool closed, PointAt&& pointAt)
-{
-    juce::Path p;
-    for (int i = 0; i < count; ++i)
-    {
-        const juce::Point<float> pt = pointAt (i);
-        if (i == 0)
-            p.startNewSubPath (pt);
-        else
-            p.lineTo (pt);
-    }
-    if (closed)
-        p.closeSubPath();
-    return p;
-}
-
-juce::Point<float> polar (float cx, float cy, double angle, double radius)
-{
-    return { (float) (std::cos (angle) * radius + cx), (float) (std::sin (angle) * radius + cy) };
-}
-
 // Past this many honeycomb cells a frame no longer fits its time budget; the cells grow instead.
 constexpr double kMaxHexCells = 1800.0;
 } // namespace

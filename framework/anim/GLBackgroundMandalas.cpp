@@ -10,11 +10,6 @@ using namespace animdraw;
 
 namespace
 {
-juce::Point<float> polar (float cx, float cy, double angle, double radius)
-{
-    return { (float) (std::cos (angle) * radius + cx), (float) (std::sin (angle) * radius + cy) };
-}
-
 /** An ellipse `length` long along `angle` and `width` across, centred at `distance` from (cx, cy)
     in that direction. */
 juce::Path petal (float cx, float cy, float angle, float distance, float length, float width)

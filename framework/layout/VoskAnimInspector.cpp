@@ -1,14 +1,16 @@
 #include "framework/layout/VoskAnimInspector.h"
 
+#include "framework/layout/VoskDarkPanel.h"
 #include "framework/layout/VoskLayoutEditableEditor.h"
 
 namespace vosk
 {
 namespace
 {
-const juce::Colour accent (0xff35e0c0);
+using darkpanel::accent;
+using darkpanel::placeFour;
+using darkpanel::titleStripHeight;
 const juce::Colour controlBackground (0xff2a2a3e);
-constexpr int titleStripHeight = 20;
 constexpr auto defaultBackgroundText = "ff050810";
 
 struct SliderSpec
@@ -46,20 +48,6 @@ const Preset presets[] = {
 };
 
 const juce::Identifier paletteKeys[] = { "colour1", "colour2", "colour3" };
-
-// Cuts a row into four columns with 3 pixels between them; the last takes what is left.
-void placeFour (juce::Rectangle<int> row, juce::Component& a, juce::Component& b, juce::Component& c, juce::Component& d)
-{
-    const int column = (row.getWidth() - 9) / 4;
-
-    for (auto* target : { &a, &b, &c })
-    {
-        target->setBounds (row.removeFromLeft (column));
-        row.removeFromLeft (3);
-    }
-
-    d.setBounds (row);
-}
 } // namespace
 
 VoskAnimInspector::VoskAnimInspector()
@@ -355,22 +343,7 @@ void VoskAnimInspector::resized()
 
 void VoskAnimInspector::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    g.setColour (juce::Colour (0xf60b0e11));
-    g.fillRoundedRectangle (bounds, 6.0f);
-
-    g.setColour (accent.withAlpha (0.7f));
-    g.drawRoundedRectangle (bounds.getX() + 0.5f, bounds.getY() + 0.5f,
-                            juce::jmax (0.0f, bounds.getWidth() - 1.0f),
-                            juce::jmax (0.0f, bounds.getHeight() - 1.0f), 6.0f, 1.0f);
-
-    g.setColour (juce::Colour (0xff141c20));
-    g.fillRect (0, 0, getWidth(), titleStripHeight);
-
-    g.setColour (accent);
-    g.setFont (juce::Font (12.0f, juce::Font::bold));
-    g.drawText ("ANIMACION  (arrastra)", juce::Rectangle<int> (8, 0, getWidth() - 16, titleStripHeight),
-                juce::Justification::centredLeft, true);
+    darkpanel::paintFrame (g, *this, "ANIMACION  (arrastra)", 8);
 }
 
 void VoskAnimInspector::mouseDown (const juce::MouseEvent& e)

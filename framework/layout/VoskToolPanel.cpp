@@ -1,13 +1,15 @@
 #include "framework/layout/VoskToolPanel.h"
 
+#include "framework/layout/VoskDarkPanel.h"
 #include "framework/layout/VoskLayoutEditableEditor.h"
 
 namespace vosk
 {
 namespace
 {
-const juce::Colour accent (0xff35e0c0);
-constexpr int titleStripHeight = 20;
+using darkpanel::accent;
+using darkpanel::placeFour;
+using darkpanel::titleStripHeight;
 constexpr int collapsedHeight = 22;
 
 void styleTitle (juce::Label& title, const juce::String& text)
@@ -31,20 +33,6 @@ void placePair (juce::Rectangle<int> row, juce::Component& left, juce::Component
     const int half = (row.getWidth() - 4) / 2;
     left.setBounds (row.removeFromLeft (half));
     right.setBounds (row.removeFromRight (half));
-}
-
-// Cuts a row into four columns with 3 pixels between them; the last takes what is left.
-void placeFour (juce::Rectangle<int> row, juce::Component& a, juce::Component& b, juce::Component& c, juce::Component& d)
-{
-    const int column = (row.getWidth() - 9) / 4;
-
-    for (auto* target : { &a, &b, &c })
-    {
-        target->setBounds (row.removeFromLeft (column));
-        row.removeFromLeft (3);
-    }
-
-    d.setBounds (row);
 }
 
 double fontScaleOf (const juce::DynamicObject* entry)
@@ -508,23 +496,8 @@ void VoskToolPanel::resized()
 
 void VoskToolPanel::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    g.setColour (juce::Colour (0xf60b0e11));
-    g.fillRoundedRectangle (bounds, 6.0f);
-
-    g.setColour (accent.withAlpha (0.7f));
-    g.drawRoundedRectangle (bounds.getX() + 0.5f, bounds.getY() + 0.5f,
-                            juce::jmax (0.0f, bounds.getWidth() - 1.0f),
-                            juce::jmax (0.0f, bounds.getHeight() - 1.0f), 6.0f, 1.0f);
-
-    g.setColour (juce::Colour (0xff141c20));
-    g.fillRect (0, 0, getWidth(), titleStripHeight);
-
-    g.setColour (accent);
-    g.setFont (juce::Font (12.0f, juce::Font::bold));
-    g.drawText (collapsed ? "HERRAMIENTAS" : "HERRAMIENTAS  (arrastra)",
-                juce::Rectangle<int> (8, 0, getWidth() - 28, titleStripHeight),
-                juce::Justification::centredLeft, true);
+    // The right end of the title strip holds the collapse marker.
+    darkpanel::paintFrame (g, *this, collapsed ? "HERRAMIENTAS" : "HERRAMIENTAS  (arrastra)", 20);
 
     const float cx = (float) getWidth() - 14.0f;
     juce::Path marker;

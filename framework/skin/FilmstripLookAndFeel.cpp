@@ -208,6 +208,13 @@ void FilmstripLookAndFeel::strokePointer (juce::Graphics& g, const KnobGeometry&
                                               juce::PathStrokeType::rounded));
 }
 
+bool FilmstripLookAndFeel::drawKnobFilmstrip (juce::Graphics& g, int x, int y, int width, int height,
+                                              float position, juce::Slider& slider)
+{
+    return getSkinFilmstrip (g, slider, { x, y, width, height }, position)
+           || drawOwnFilmstrip (g, x, y, width, height, position, slider);
+}
+
 juce::Point<float> FilmstripLookAndFeel::KnobGeometry::pointOnArc() const
 {
     return centre + juce::Point<float> { std::sin (angle), -std::cos (angle) } * radius;
@@ -216,10 +223,7 @@ juce::Point<float> FilmstripLookAndFeel::KnobGeometry::pointOnArc() const
 void FilmstripLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                              float position, float startAngle, float endAngle, juce::Slider& slider)
 {
-    if (getSkinFilmstrip (g, slider, { x, y, width, height }, position))
-        return;
-
-    if (drawOwnFilmstrip (g, x, y, width, height, position, slider))
+    if (drawKnobFilmstrip (g, x, y, width, height, position, slider))
         return;
 
     const auto knob = knobGeometry (x, y, width, height, position, startAngle, endAngle, slider);

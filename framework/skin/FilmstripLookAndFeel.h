@@ -57,6 +57,10 @@ protected:
     /** Draws a frame of the look-and-feel's own strip; false when it has none to draw. */
     bool drawOwnFilmstrip (juce::Graphics&, int x, int y, int width, int height, float position, juce::Slider&);
 
+    /** Draws a rotary slider from its skin strip, else from the look-and-feel's own strip;
+        false when neither applies and the knob is left to be drawn as a vector. */
+    bool drawKnobFilmstrip (juce::Graphics&, int x, int y, int width, int height, float position, juce::Slider&);
+
     /** Geometry shared by the vector knobs of this family. */
     struct KnobGeometry
     {

@@ -11,6 +11,7 @@
 
 namespace
 {
+using testsupport::countCallOutBoxes;
 using testsupport::EditModeTestEditor;
 using testsupport::MinimalPlugin;
 using testsupport::OverlayDriver;
@@ -40,18 +41,6 @@ bool pumpUntil (const std::function<bool()>& condition)
         testsupport::pumpMessages (5);
 
     return condition();
-}
-
-int countCallOutBoxes()
-{
-    int boxes = 0;
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)) != nullptr)
-            ++boxes;
-
-    return boxes;
 }
 
 juce::Image paintWidget (AnimWidgetComponent& widget)
@@ -87,11 +76,7 @@ struct InspectorTest : ::testing::Test
 
     void select (juce::Component& c, juce::ModifierKeys mods = {}) { user.click (c.getBounds().getCentre(), mods); }
 
-    juce::var stored (const juce::String& key, const char* property)
-    {
-        auto* entry = store.getEntry (key);
-        return entry != nullptr ? entry->getProperty (property) : juce::var();
-    }
+    juce::var stored (const juce::String& key, const char* property) { return testsupport::storedProperty (store, key, property); }
 
     juce::String layoutText() { return juce::JSON::toString (store.root); }
 };

@@ -6,6 +6,7 @@
 
 namespace
 {
+using testsupport::countCallOutBoxes;
 using testsupport::EditModeTestEditor;
 using testsupport::MinimalPlugin;
 using testsupport::OverlayDriver;
@@ -34,11 +35,7 @@ struct EditOpsRig
     vosk::VoskLayoutStore& store = editor.getLayoutStore();
     OverlayDriver user { overlay };
 
-    juce::var stored (const juce::String& key, const char* property)
-    {
-        auto* entry = store.getEntry (key);
-        return entry != nullptr ? entry->getProperty (property) : juce::var();
-    }
+    juce::var stored (const juce::String& key, const char* property) { return testsupport::storedProperty (store, key, property); }
 
     void clickAlign (int mode, bool withShift)
     {
@@ -51,18 +48,6 @@ struct EditOpsRig
 struct EditOperationsTest : ::testing::Test, EditOpsRig
 {
 };
-
-int countCallOutBoxes()
-{
-    int boxes = 0;
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)) != nullptr)
-            ++boxes;
-
-    return boxes;
-}
 } // namespace
 
 TEST (EditOperations, AlignButtonsMoveTheSelectionAndStoreIt)

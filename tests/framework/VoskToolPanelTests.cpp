@@ -28,11 +28,7 @@ struct ToolPanelTest : ::testing::Test
     vosk::VoskLayoutStore& store = editor.getLayoutStore();
     OverlayDriver user { overlay };
 
-    juce::var stored (const juce::String& key, const char* property)
-    {
-        auto* entry = store.getEntry (key);
-        return entry != nullptr ? entry->getProperty (property) : juce::var();
-    }
+    juce::var stored (const juce::String& key, const char* property) { return testsupport::storedProperty (store, key, property); }
 
     // Typing as a user does: the text changes, then Return.
     static void type (juce::TextEditor& field, const juce::String& text)

@@ -2,23 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "PluginHost.h"
+#include "host/HostedSombrel.h"
 
 #include <cmath>
 
 namespace
 {
 using namespace sombrel::host;
+using hosttest::loadSombrel;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-
-std::unique_ptr<juce::AudioPluginInstance> loadSombrel()
-{
-    juce::String error;
-    auto plugin = loadPlugin (juce::File (SOMBREL_VST3_BUNDLE), sampleRate, blockSize, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
 
 // JUCE's VST3 hosting stores the component's own bytes as base64 under "IComponent".
 juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
@@ -99,7 +93,7 @@ juce::String rampCurveText()
 
 TEST (HostState, EveryParameterAndTheCurveReachAFreshInstance)
 {
-    auto first = loadSombrel();
+    auto first = loadSombrel (sampleRate, blockSize);
     ASSERT_NE (first, nullptr);
 
     // A curve can only arrive through a state, so give the first instance one.
@@ -115,7 +109,7 @@ TEST (HostState, EveryParameterAndTheCurveReachAFreshInstance)
         if (p != first->getBypassParameter())
             p->setValueNotifyingHost (random.nextFloat());
 
-    auto second = loadSombrel();
+    auto second = loadSombrel (sampleRate, blockSize);
     ASSERT_NE (second, nullptr);
     loadState (*second, saveState (*first));
 
@@ -145,7 +139,7 @@ TEST (HostState, EveryParameterAndTheCurveReachAFreshInstance)
 
 TEST (HostState, RandomBlobsLeaveItWorking)
 {
-    auto plugin = loadSombrel();
+    auto plugin = loadSombrel (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
 
     const auto valid = pluginXml (*plugin);

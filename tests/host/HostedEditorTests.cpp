@@ -4,6 +4,7 @@
 
 #include "PluginHost.h"
 #include "PluginWindow.h"
+#include "host/HostedSombrel.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -12,17 +13,10 @@
 namespace
 {
 using namespace sombrel::host;
+using hosttest::loadSombrel;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-
-std::unique_ptr<juce::AudioPluginInstance> loadSombrel()
-{
-    juce::String error;
-    auto plugin = loadPlugin (juce::File (SOMBREL_VST3_BUNDLE), sampleRate, blockSize, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
 
 // The ribbon strips are saturated warm or teal; the editor's ground is near-black and grey.
 bool isRibbonTint (juce::Colour c)
@@ -103,7 +97,7 @@ struct AudioThread
 
 TEST_F (HostedEditor, OpensAtTheStoredSizeWithinItsLimits)
 {
-    auto plugin = loadSombrel();
+    auto plugin = loadSombrel (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     const auto fresh = saveState (*plugin);
 
@@ -137,7 +131,7 @@ TEST_F (HostedEditor, OpensAtTheStoredSizeWithinItsLimits)
 
 TEST_F (HostedEditor, HostResizesAndRestoresResizeTheWindow)
 {
-    auto plugin = loadSombrel();
+    auto plugin = loadSombrel (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     const auto fresh = saveState (*plugin);
 
@@ -165,7 +159,7 @@ TEST_F (HostedEditor, HostResizesAndRestoresResizeTheWindow)
 
 TEST_F (HostedEditor, OpensAndClosesWhileAudioRuns)
 {
-    auto plugin = loadSombrel();
+    auto plugin = loadSombrel (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     AudioThread audio (*plugin);
 
@@ -189,8 +183,8 @@ TEST_F (HostedEditor, OpensAndClosesWhileAudioRuns)
 
 TEST_F (HostedEditor, TwoInstancesOneClosedWhileTheOtherPaints)
 {
-    auto first = loadSombrel();
-    auto second = loadSombrel();
+    auto first = loadSombrel (sampleRate, blockSize);
+    auto second = loadSombrel (sampleRate, blockSize);
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
     AudioThread audio (*second);

@@ -2,20 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "PluginHost.h"
+#include "host/HostedSombrel.h"
 
 namespace
 {
 using namespace sombrel::host;
+using hosttest::loadSombrel;
 
 constexpr double sampleRate = 48000.0;
-
-std::unique_ptr<juce::AudioPluginInstance> loadSombrel (int blockSize = 512)
-{
-    juce::String error;
-    auto plugin = loadPlugin (juce::File (SOMBREL_VST3_BUNDLE), sampleRate, blockSize, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    return plugin;
-}
 
 juce::AudioBuffer<float> pluckInput (int channels, int length)
 {
@@ -40,7 +34,7 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 
 TEST (HostedPlugin, IdentityAndBuses)
 {
-    auto plugin = loadSombrel();
+    auto plugin = loadSombrel (sampleRate, 512);
     ASSERT_NE (plugin, nullptr);
 
     const auto description = plugin->getPluginDescription();
@@ -64,7 +58,7 @@ TEST (HostedPlugin, IdentityAndBuses)
 
 TEST (HostedPlugin, ParametersAsTheHostSeesThem)
 {
-    auto plugin = loadSombrel();
+    auto plugin = loadSombrel (sampleRate, 512);
     ASSERT_NE (plugin, nullptr);
 
     // The 88 parameters and the wrapper's own bypass.
@@ -112,7 +106,7 @@ TEST (HostedPlugin, ParametersAsTheHostSeesThem)
 
 TEST (HostedPlugin, ProcessesAnyBlockSize)
 {
-    auto plugin = loadSombrel (512);
+    auto plugin = loadSombrel (sampleRate, 512);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, 512);
 
@@ -148,7 +142,7 @@ TEST (HostedPlugin, ProcessesAnyBlockSize)
 
 TEST (HostedPlugin, RunsMonoInMonoOut)
 {
-    auto plugin = loadSombrel();
+    auto plugin = loadSombrel (sampleRate, 512);
     ASSERT_NE (plugin, nullptr);
 
     juce::AudioProcessor::BusesLayout mono;
@@ -170,7 +164,7 @@ TEST (HostedPlugin, RunsMonoInMonoOut)
 
 TEST (HostedPlugin, StateRestoresIntoASecondInstance)
 {
-    auto first = loadSombrel();
+    auto first = loadSombrel (sampleRate, 512);
     ASSERT_NE (first, nullptr);
 
     const struct
@@ -189,7 +183,7 @@ TEST (HostedPlugin, StateRestoresIntoASecondInstance)
     const auto state = saveState (*first);
     ASSERT_GT (state.getSize(), 0u);
 
-    auto second = loadSombrel();
+    auto second = loadSombrel (sampleRate, 512);
     ASSERT_NE (second, nullptr);
     loadState (*second, state);
 

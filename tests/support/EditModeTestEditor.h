@@ -104,4 +104,23 @@ struct OverlayDriver
         return overlay.keyPressed (juce::KeyPress (code, mods, character));
     }
 };
+// A property of a component's stored layout entry, or void when the entry is missing.
+inline juce::var storedProperty (const vosk::VoskLayoutStore& store, const juce::String& key, const char* property)
+{
+    auto* entry = store.getEntry (key);
+    return entry != nullptr ? entry->getProperty (property) : juce::var();
+}
+
+// The colour pickers of edit mode open as call-out boxes on the desktop.
+inline int countCallOutBoxes()
+{
+    int boxes = 0;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)) != nullptr)
+            ++boxes;
+
+    return boxes;
+}
 } // namespace testsupport

@@ -3,6 +3,8 @@
 #include "editor/SombrelEditor.h"
 #include "support/MessagePump.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace testsupport
@@ -55,6 +57,21 @@ struct EditorHarness
     }
 
     float raw (const juce::String& id) { return processor.getParameterState().getRawParameterValue (id)->load(); }
+
+    // Loads the first preset of the tree as the bar does and lets the editor's timer see it,
+    // so that a later change shows as " *" after the preset's name. Call it inside
+    // ASSERT_NO_FATAL_FAILURE: it stops at the first step that fails.
+    void loadFirstPreset (juce::String& loadedName)
+    {
+        auto& manager = processor.getPresetManager();
+        ASSERT_FALSE (manager.presets.isEmpty());
+        ASSERT_TRUE (manager.loadPreset (manager.presets.getReference (0).name));
+        loadedName = manager.currentPresetName;
+        editor->onPresetLoaded (manager.presets.getReference (0));
+        pumpMessages (30);
+        editor->timerCallback();
+        ASSERT_FALSE (manager.isDirty);
+    }
 
     // A click as the user makes it; the button's own click message is delivered by the pump.
     void click (const juce::String& key)

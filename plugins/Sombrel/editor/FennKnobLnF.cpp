@@ -10,10 +10,7 @@ FennKnobLnF::FennKnobLnF()
 void FennKnobLnF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                     float position, float startAngle, float endAngle, juce::Slider& slider)
 {
-    if (getSkinFilmstrip (g, slider, { x, y, width, height }, position))
-        return;
-
-    if (drawOwnFilmstrip (g, x, y, width, height, position, slider))
+    if (drawKnobFilmstrip (g, x, y, width, height, position, slider))
         return;
 
     const auto knob = knobGeometry (x, y, width, height, position, startAngle, endAngle, slider);

@@ -3,6 +3,7 @@
 #include "framework/presets/VoskPresetBar.h"
 #include "framework/presets/VoskPresetBrowser.h"
 #include "support/MessagePump.h"
+#include "support/ModalAlerts.h"
 #include "support/PresetTestProcessor.h"
 #include "support/TemporaryHome.h"
 
@@ -10,34 +11,6 @@
 
 namespace testsupport
 {
-inline juce::AlertWindow* modalAlert()
-{
-    auto& modals = *juce::ModalComponentManager::getInstance();
-
-    for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modals.getModalComponent (i)))
-            return alert;
-
-    return nullptr;
-}
-
-// Answers the open alert with a button result and waits until it is gone.
-inline void answerAlert (int result)
-{
-    if (auto* alert = modalAlert())
-    {
-        const juce::Component::SafePointer<juce::Component> gone (alert);
-        alert->exitModalState (result);
-        pumpUntil ([gone] { return gone == nullptr; });
-    }
-}
-
-inline void closeAlerts()
-{
-    for (int guard = 0; guard < 20 && modalAlert() != nullptr; ++guard)
-        answerAlert (0);
-}
-
 // A browser and a bar on one manager, wired as the editor wires them.
 struct PresetBrowserFixture : ::testing::Test
 {

@@ -1,6 +1,8 @@
 #include "framework/presets/VoskPresetBar.h"
+#include "support/BareTestProcessor.h"
 #include "support/FileSizeCap.h"
 #include "support/MessagePump.h"
+#include "support/ModalAlerts.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -9,73 +11,14 @@
 
 namespace
 {
-// A small processor of its own, so the bar is tested on a real manager without the plug-in.
-class BarTestProcessor : public juce::AudioProcessor
-{
-public:
-    BarTestProcessor() : state (*this, nullptr, "PARAMS", createLayout()) {}
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain",
-                                                                 juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
-        return layout;
-    }
-
-    float gain() const { return state.getRawParameterValue ("gain")->load(); }
-
-    void setGain (float value)
-    {
-        auto* p = state.getParameter ("gain");
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
-    const juce::String getName() const override { return "BarTest"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-};
-
-juce::AlertWindow* modalAlert()
-{
-    auto& modals = *juce::ModalComponentManager::getInstance();
-
-    for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modals.getModalComponent (i)))
-            return alert;
-
-    return nullptr;
-}
-
-void closeAlerts()
-{
-    while (auto* alert = modalAlert())
-    {
-        alert->exitModalState (0);
-        testsupport::pumpMessages (20);
-    }
-}
+using testsupport::closeAlerts;
+using testsupport::modalAlert;
 
 struct PresetBarFixture : ::testing::Test
 {
     TemporaryHome home;
-    BarTestProcessor processor;
+    // A processor of its own, so the bar is tested on a real manager without the plug-in.
+    testsupport::BareTestProcessor processor { testsupport::BareTestProcessor::gainLayout() };
     VoskPresetManager manager { processor.state, "Sombrel", "Fennmarrow" };
     vosk::VoskPresetBar bar;
     juce::StringArray beforeLoadLog;
@@ -83,7 +26,7 @@ struct PresetBarFixture : ::testing::Test
     PresetBarFixture()
     {
         bar.setBounds (0, 0, 463, 30);
-        bar.onBeforeLoad = [this] { beforeLoadLog.add (manager.currentPresetName + "@" + juce::String (processor.gain(), 2)); };
+        bar.onBeforeLoad = [this] { beforeLoadLog.add (manager.currentPresetName + "@" + juce::String (processor.get ("gain"), 2)); };
     }
 
     ~PresetBarFixture() override { closeAlerts(); }
@@ -194,7 +137,7 @@ TEST_F (PresetBarFixture, RefillingNeverLoadsNorClearsTheMark)
 {
     writeTree();
     choose (idOf ("Factory", "Bell"));
-    processor.setGain (0.77f);
+    processor.set ("gain", 0.77f);
     bar.setDirty (true);
     beforeLoadLog.clear();
 
@@ -203,7 +146,7 @@ TEST_F (PresetBarFixture, RefillingNeverLoadsNorClearsTheMark)
     testsupport::pumpMessages();
 
     EXPECT_TRUE (beforeLoadLog.isEmpty());
-    EXPECT_FLOAT_EQ (processor.gain(), 0.77f);
+    EXPECT_FLOAT_EQ (processor.get ("gain"), 0.77f);
     EXPECT_TRUE (bar.isDirty());
     EXPECT_EQ (bar.presetCombo.getText(), "Bell *");
     EXPECT_EQ (bar.getSelectedId(), idOf ("Factory", "Bell"));
@@ -215,7 +158,7 @@ TEST_F (PresetBarFixture, ChoosingADuplicatedNameLoadsThatCopy)
     const int userAir = idOf ("User", "Air");
     choose (userAir);
 
-    EXPECT_FLOAT_EQ (processor.gain(), 0.9f);
+    EXPECT_FLOAT_EQ (processor.get ("gain"), 0.9f);
     EXPECT_EQ (manager.currentCategory, "User");
     EXPECT_EQ (bar.presetCombo.getSelectedId(), userAir);
     EXPECT_EQ (bar.getSelectedId(), userAir);
@@ -292,12 +235,12 @@ TEST_F (PresetBarFixture, FailedLoadKeepsNameSelectionAndMark)
     const int bell = idOf ("Factory", "Bell");
     choose (bell);
     bar.setDirty (true);
-    processor.setGain (0.66f);
+    processor.set ("gain", 0.66f);
 
     ASSERT_TRUE (root().getChildFile ("User/Mine.xml").deleteFile());   // gone since the scan
     choose (idOf ("User", "Mine"));
 
-    EXPECT_FLOAT_EQ (processor.gain(), 0.66f);
+    EXPECT_FLOAT_EQ (processor.get ("gain"), 0.66f);
     EXPECT_EQ (manager.currentPresetName, "Bell");
     EXPECT_EQ (bar.getShownName(), "Bell");
     EXPECT_TRUE (bar.isDirty());
@@ -315,7 +258,7 @@ TEST_F (PresetBarFixture, SaveWritesUserPresetsAndAsksBeforeReplacingAnother)
     choose (idOf ("Factory", "Bell"));
 
     // A new name: written at once, shown without a mark.
-    processor.setGain (0.375f);
+    processor.set ("gain", 0.375f);
     bar.setDirty (true);
     saveThroughDialog ("Air");
     EXPECT_EQ (modalAlert(), nullptr);
@@ -328,7 +271,7 @@ TEST_F (PresetBarFixture, SaveWritesUserPresetsAndAsksBeforeReplacingAnother)
     EXPECT_EQ (bar.presetCombo.getSelectedId(), idOf ("User", "Air"));
 
     // The shown preset itself: replaced without a question.
-    processor.setGain (0.625f);
+    processor.set ("gain", 0.625f);
     saveThroughDialog ("Air");
     EXPECT_EQ (modalAlert(), nullptr);
     EXPECT_TRUE (fileText ("User/Air.xml").contains ("\"0.625\""));
@@ -342,7 +285,7 @@ TEST_F (PresetBarFixture, SaveWritesUserPresetsAndAsksBeforeReplacingAnother)
     for (const auto& c : { Case { "User", "Air", "Mine", "User/Mine.xml" }, Case { "Factory", "Air", "Air", "User/Air.xml" } })
     {
         choose (idOf (c.shownCategory, c.shownName));
-        processor.setGain (0.875f);
+        processor.set ("gain", 0.875f);
         const auto before = fileText (c.target);
         saveThroughDialog (c.typed);
 

@@ -1,22 +1,14 @@
 #include "SombrelProcessor.h"
 #include "framework/presets/VoskPresetBar.h"
 #include "support/MessagePump.h"
+#include "support/ModalAlerts.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::AlertWindow* modalAlert()
-{
-    auto& modals = *juce::ModalComponentManager::getInstance();
-
-    for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modals.getModalComponent (i)))
-            return alert;
-
-    return nullptr;
-}
+using testsupport::modalAlert;
 
 void answer (juce::AlertWindow& alert, int result)
 {

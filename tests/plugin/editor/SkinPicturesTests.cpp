@@ -6,6 +6,7 @@
 #include "framework/VoskPresetManager.h"
 #include "framework/presets/VoskPresetBar.h"
 #include "framework/skin/VoskLookAndFeel.h"
+#include "support/BareTestProcessor.h"
 #include "support/SkinTestSupport.h"
 #include "support/TemporaryHome.h"
 
@@ -51,31 +52,6 @@ public:
 
 private:
     juce::Graphics g;
-};
-
-class PictureSource : public juce::AudioProcessor
-{
-public:
-    PictureSource() : state (*this, nullptr, "PARAMS", { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 1.0f, 0.5f) }) {}
-    const juce::String getName() const override { return "Pictures"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
 };
 } // namespace
 
@@ -134,7 +110,7 @@ TEST (SkinPictures, KnobsAndPowerButtonFromTheEmbeddedStrips)
 TEST (SkinPictures, PresetBarFromItsFourStrips)
 {
     TemporaryHome home;
-    PictureSource source;
+    testsupport::BareTestProcessor source { testsupport::BareTestProcessor::gainLayout() };
     VoskPresetManager manager (source.state, "Sombrel", "Fennmarrow");
     const auto air = manager.getPresetsRoot().getChildFile ("Factory/Air.xml");
     ASSERT_TRUE (air.replaceWithText ("<VXPreset><PARAMS><PARAM id=\"gain\" value=\"0.2\"/></PARAMS></VXPreset>"));

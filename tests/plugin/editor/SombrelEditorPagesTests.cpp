@@ -159,14 +159,7 @@ struct SombrelEditorMarking : ::testing::Test
 {
     void SetUp() override
     {
-        auto& manager = h.processor.getPresetManager();
-        ASSERT_FALSE (manager.presets.isEmpty());
-        ASSERT_TRUE (manager.loadPreset (manager.presets.getReference (0).name));
-        name = manager.currentPresetName;
-        h.editor->onPresetLoaded (manager.presets.getReference (0));
-        testsupport::pumpMessages (30);
-        h.editor->timerCallback();
-        ASSERT_FALSE (manager.isDirty);
+        ASSERT_NO_FATAL_FAILURE (h.loadFirstPreset (name));
         ASSERT_EQ (barText(), name);
     }
 

@@ -1,6 +1,7 @@
 // The editor around its views: loading texture samples by chooser and drop, the loop
 // markers, the curve editor's edits and GEN, and what the 30 Hz timer feeds them.
 #include "support/EditorHarness.h"
+#include "support/ModalAlerts.h"
 #include "support/MouseEvents.h"
 #include "support/RepaintCounter.h"
 #include "support/SkinTestSupport.h"
@@ -12,27 +13,9 @@ using namespace testfiles;
 
 namespace
 {
+using testsupport::closeAlerts;
 using testsupport::EditorHarness;
-
-juce::AlertWindow* modalAlert()
-{
-    auto& modals = *juce::ModalComponentManager::getInstance();
-
-    for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modals.getModalComponent (i)))
-            return alert;
-
-    return nullptr;
-}
-
-void closeAlerts()
-{
-    while (auto* alert = modalAlert())
-    {
-        alert->exitModalState (0);
-        testsupport::pumpMessages (20);
-    }
-}
+using testsupport::modalAlert;
 
 Bytes toneWav (int frames)
 {
@@ -44,14 +27,7 @@ struct SombrelEditorViews : ::testing::Test
 {
     void SetUp() override
     {
-        auto& manager = h.processor.getPresetManager();
-        ASSERT_FALSE (manager.presets.isEmpty());
-        ASSERT_TRUE (manager.loadPreset (manager.presets.getReference (0).name));
-        name = manager.currentPresetName;
-        h.editor->onPresetLoaded (manager.presets.getReference (0));
-        testsupport::pumpMessages (30);
-        h.editor->timerCallback();
-        ASSERT_FALSE (dirty());
+        ASSERT_NO_FATAL_FAILURE (h.loadFirstPreset (name));
         h.editor->launchSampleChooser = [this] (juce::FileChooser& chooser, std::function<void (const juce::File&)> handler)
         {
             launchedChoosers.push_back (&chooser);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "support/MessagePump.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace testsupport
+{
+// The alert window the code under test has opened, or null when there is none.
+inline juce::AlertWindow* modalAlert()
+{
+    auto& modals = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modals.getModalComponent (i)))
+            return alert;
+
+    return nullptr;
+}
+
+// Answers the open alert with a button result and waits until it is gone.
+inline void answerAlert (int result)
+{
+    if (auto* alert = modalAlert())
+    {
+        const juce::Component::SafePointer<juce::Component> gone (alert);
+        alert->exitModalState (result);
+        pumpUntil ([gone] { return gone == nullptr; });
+    }
+}
+
+// Dismisses whatever alerts a test left open, so none outlives its fixture; the guard
+// stops a dialog that keeps reopening from hanging the run.
+inline void closeAlerts()
+{
+    for (int guard = 0; guard < 20 && modalAlert() != nullptr; ++guard)
+        answerAlert (0);
+}
+} // namespace testsupport
