@@ -26,13 +26,16 @@ struct ZipExtractionReport
     juce::StringArray refused;  // "entry name: reason", in archive order
 };
 
-/** The file itself when nothing is there, else "Name (2).ext", "Name (3).ext", ... */
-juce::File makeClashFreeSibling (const juce::File& file);
+/** The file itself when nothing is there, else "Name (2).ext", "Name (3).ext", ...
+    isTaken marks names that are spoken for but not on disk yet. */
+juce::File makeClashFreeSibling (const juce::File& file, const std::function<bool (const juce::File&)>& isTaken = nullptr);
 
 /** Extracts the entries the rule picks, each only when it lands strictly inside the
     destination without passing through a symbolic link, is no link itself, fits the size
     bound and decompresses to exactly its declared size. A file is only ever replaced by a
     complete entry. Every check runs before the disk is touched.
+    The files are written together: when one cannot be written (a full disk), none replaces
+    anything, and the folders made for them are removed again.
     Returns the number of files written. */
 int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
                       ZipOverwrite overwrite, ZipExtractionReport* report = nullptr);
