@@ -1,6 +1,8 @@
 #include "framework/VoskSafeFileBatch.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #if JUCE_LINUX
  #include <fcntl.h>

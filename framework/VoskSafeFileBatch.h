@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace vosk
@@ -48,8 +48,13 @@ private:
 
     juce::File makeTemporaryFor (const juce::File& target) const;
 
+    struct PathHash
+    {
+        size_t operator() (const juce::String& path) const noexcept { return (size_t) path.hashCode64(); }
+    };
+
     std::vector<Staged> staged;
-    std::set<juce::String> stagedTargets; // a temporary must not take the name of a target still to come
+    std::unordered_set<juce::String, PathHash> stagedTargets; // a temporary must not take the name of a target still to come
 
     JUCE_DECLARE_NON_COPYABLE (SafeFileBatch)
 };

@@ -79,6 +79,15 @@ bool readWholeEntry (juce::ZipFile& zip, int index, juce::int64 declaredSize, ju
     return total == declaredSize;
 }
 
+bool holdsExactly (const juce::File& file, const juce::MemoryBlock& data)
+{
+    if (! file.existsAsFile() || file.getSize() != (juce::int64) data.getSize())
+        return false;
+
+    juce::MemoryBlock onDisk;
+    return file.loadFileAsData (onDisk) && onDisk == data;
+}
+
 // Whether the folder, or one of its parents below the destination, is a file the batch is
 // about to write.
 bool passesThroughStagedFile (const SafeFileBatch& batch, const juce::File& destination, const juce::File& folder)
@@ -142,14 +151,15 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
     // so a write that fails half-way (a full disk) replaces nothing at all.
     SafeFileBatch batch;
 
-    struct StagedEntry
+    struct AcceptedEntry
     {
         int index;
         juce::String shownName;
         juce::String path; // below the destination
+        bool staged;       // false: the file already held these bytes
     };
 
-    std::vector<StagedEntry> stagedEntries;
+    std::vector<AcceptedEntry> acceptedEntries;
     std::vector<std::pair<int, juce::String>> refusals; // by entry index, to report in archive order
     CreatedFolders createdFolders;
     bool failed = false;
@@ -265,6 +275,14 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
             continue;
         }
 
+        // A file that already holds exactly these bytes stays as it is: restoring over a tree
+        // that has hardly changed then costs a read per file, not a new file and a rename.
+        if (overwrite == ZipOverwrite::replace && ! batch.willReplace (target) && holdsExactly (target, data))
+        {
+            acceptedEntries.push_back ({ index, shownName, target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'), false });
+            continue;
+        }
+
         if (overwrite == ZipOverwrite::keepBoth)
             target = makeClashFreeSibling (target, [&batch] (const juce::File& f) { return batch.willReplace (f); });
 
@@ -284,7 +302,7 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
             continue;
         }
 
-        stagedEntries.push_back ({ index, shownName, target.getRelativePathFrom (destination).replaceCharacter ('\\', '/') });
+        acceptedEntries.push_back ({ index, shownName, target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'), true });
     }
 
     std::vector<bool> replaced;
@@ -292,20 +310,20 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
 
     if (! failed && batch.commit (replaced))
     {
-        for (size_t i = 0; i < stagedEntries.size(); ++i)
-        {
-            const auto& staged = stagedEntries[i];
+        size_t stagedIndex = 0;
 
-            if (! replaced[i])
+        for (const auto& accepted : acceptedEntries)
+        {
+            if (accepted.staged && ! replaced[stagedIndex++])
             {
-                refusals.emplace_back (staged.index, staged.shownName + ": could not replace the file");
+                refusals.emplace_back (accepted.index, accepted.shownName + ": could not replace the file");
                 continue;
             }
 
             ++filesWritten;
 
             if (report != nullptr)
-                report->written.add (staged.path);
+                report->written.add (accepted.path);
         }
     }
     else
@@ -315,8 +333,9 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
 
         // A failed write already said so; a failed flush leaves every staged entry unwritten.
         if (! failed)
-            for (const auto& staged : stagedEntries)
-                refusals.emplace_back (staged.index, staged.shownName + ": could not be written, so no file was replaced");
+            for (const auto& accepted : acceptedEntries)
+                if (accepted.staged)
+                    refusals.emplace_back (accepted.index, accepted.shownName + ": could not be written, so no file was replaced");
     }
 
     if (report != nullptr)

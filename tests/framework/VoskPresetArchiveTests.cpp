@@ -96,6 +96,11 @@ TEST (VoskPresetArchives, BackupHoldsEveryListedPresetAndRestoresItByteForByte)
     ASSERT_TRUE (f.manager.restoreFromZip (zipFile));
     EXPECT_EQ (root.getChildFile ("User/A.xml").loadFileAsString(), presetText ("A"));
 
+    // An edit that keeps the size is no less an edit.
+    writeText (root.getChildFile ("User/A.xml"), presetText ("A").replace ("0.3", "0.7"));
+    ASSERT_TRUE (f.manager.restoreFromZip (zipFile));
+    EXPECT_EQ (root.getChildFile ("User/A.xml").loadFileAsString(), presetText ("A"));
+
     // A second backup onto the same file is an archive of the tree as it is now.
     writeText (root.getChildFile ("User/C.xml"), presetText ("C"));
     f.manager.scanPresets();
@@ -506,6 +511,9 @@ TEST (VoskPresetArchives, EntriesThatMeetInOneArchiveEndAsIfWrittenInTurn)
         { "the later of two same names wins", ArchivePath::restore,
           { { "d.xml", "first" }, { "d.xml", "second" } },
           { { "d.xml", "file:second" } }, 0 },
+        { "a later entry that matches the file on disk still comes last", ArchivePath::restore,
+          { { "p.xml", "new p" }, { "p.xml", "old p" } },
+          { { "p.xml", "file:old p" } }, 0 },
         { "a file where a later entry needs a folder", ArchivePath::restore,
           { { "X", "a file" }, { "X/y.xml", "under X" }, { "X/", "" } },
           { { "X", "file:a file" } }, 2 },
