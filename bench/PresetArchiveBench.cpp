@@ -63,29 +63,40 @@ void backupOf500Presets (benchmark::State& state)
 }
 BENCHMARK (backupOf500Presets)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-void restoreOf500Presets (benchmark::State& state)
+enum class RestoreOnto
+{
+    emptyRoot,   // after a lost or new machine
+    sameTree,    // nothing changed since the backup: every file already holds its entry
+    editedTree   // every preset changed since the backup, the most a restore has to write
+};
+
+void restoreOf500Presets (benchmark::State& state, RestoreOnto onto)
 {
     ArchiveScene scene;
 
     if (! scene.manager.backupToZip (scene.zip))
         state.SkipWithError ("backup failed");
 
-    // Into an emptied root, as after a lost or new machine; over the same tree, as when
-    // undoing changes.
-    const bool intoEmptyRoot = state.range (0) != 0;
+    const auto root = scene.manager.getPresetsRoot();
+    const auto presetFiles = root.findChildFiles (juce::File::findFiles, true, "*.xml");
 
     for (auto _ : state)
     {
-        if (intoEmptyRoot)
-        {
-            state.PauseTiming();
-            scene.manager.getPresetsRoot().deleteRecursively();
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+
+        if (onto == RestoreOnto::emptyRoot)
+            root.deleteRecursively();
+        else if (onto == RestoreOnto::editedTree)
+            for (const auto& file : presetFiles)
+                file.appendText ("<!-- edited -->\n");
+
+        state.ResumeTiming();
 
         if (! scene.manager.restoreFromZip (scene.zip))
             state.SkipWithError ("restore failed");
     }
 }
-BENCHMARK (restoreOf500Presets)->Arg (1)->Arg (0)->ArgName ("intoEmptyRoot")->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (restoreOf500Presets, intoEmptyRoot, RestoreOnto::emptyRoot)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (restoreOf500Presets, overSameTree, RestoreOnto::sameTree)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (restoreOf500Presets, overEditedTree, RestoreOnto::editedTree)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -1,7 +1,8 @@
 #include "framework/VoskZipExtractor.h"
 
-#include "framework/VoskFileWriting.h"
+#include "framework/VoskSafeFileBatch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -77,16 +78,67 @@ bool readWholeEntry (juce::ZipFile& zip, int index, juce::int64 declaredSize, ju
     out.flush();
     return total == declaredSize;
 }
+
+bool holdsExactly (const juce::File& file, const juce::MemoryBlock& data)
+{
+    if (! file.existsAsFile() || file.getSize() != (juce::int64) data.getSize())
+        return false;
+
+    juce::MemoryBlock onDisk;
+    return file.loadFileAsData (onDisk) && onDisk == data;
+}
+
+// Whether the folder, or one of its parents below the destination, is a file the batch is
+// about to write.
+bool passesThroughStagedFile (const SafeFileBatch& batch, const juce::File& destination, const juce::File& folder)
+{
+    if (batch.getNumStaged() == 0)
+        return false;
+
+    for (auto f = folder; f.isAChildOf (destination); f = f.getParentDirectory())
+        if (batch.willReplace (f))
+            return true;
+
+    return false;
+}
+
+// The folders an extraction made, so that one that writes nothing leaves none behind.
+class CreatedFolders
+{
+public:
+    bool create (const juce::File& folder)
+    {
+        // Outermost first, so that removing in reverse empties children before parents.
+        juce::Array<juce::File> missing;
+
+        for (auto f = folder; ! f.exists() && ! f.isSymbolicLink() && f != f.getParentDirectory(); f = f.getParentDirectory())
+            missing.insert (0, f);
+
+        created.addArray (missing);
+        return folder.createDirectory().wasOk();
+    }
+
+    void removeIfEmpty() const
+    {
+        // deleteFile on a folder is rmdir, which leaves one with anything in it alone.
+        for (int i = created.size(); --i >= 0;)
+            if (created[i].isDirectory() && ! created[i].isSymbolicLink())
+                created[i].deleteFile();
+    }
+
+private:
+    juce::Array<juce::File> created;
+};
 } // namespace
 
-juce::File makeClashFreeSibling (const juce::File& file)
+juce::File makeClashFreeSibling (const juce::File& file, const std::function<bool (const juce::File&)>& isTaken)
 {
     const auto folder = file.getParentDirectory();
     const auto stem = file.getFileNameWithoutExtension();
     const auto extension = file.getFileExtension();
     auto candidate = file;
 
-    for (int number = 2; candidate.exists() || candidate.isSymbolicLink(); ++number)
+    for (int number = 2; candidate.exists() || candidate.isSymbolicLink() || (isTaken != nullptr && isTaken (candidate)); ++number)
         candidate = folder.getChildFile (stem + " (" + juce::String (number) + ")" + extension);
 
     return candidate;
@@ -95,9 +147,24 @@ juce::File makeClashFreeSibling (const juce::File& file)
 int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
                       ZipOverwrite overwrite, ZipExtractionReport* report)
 {
-    int filesWritten = 0;
+    // Every accepted entry is staged first and all are moved into place together at the end,
+    // so a write that fails half-way (a full disk) replaces nothing at all.
+    SafeFileBatch batch;
 
-    for (int index = 0; index < zip.getNumEntries(); ++index)
+    struct AcceptedEntry
+    {
+        int index;
+        juce::String shownName;
+        juce::String path; // below the destination
+        bool staged;       // false: the file already held these bytes
+    };
+
+    std::vector<AcceptedEntry> acceptedEntries;
+    std::vector<std::pair<int, juce::String>> refusals; // by entry index, to report in archive order
+    CreatedFolders createdFolders;
+    bool failed = false;
+
+    for (int index = 0; index < zip.getNumEntries() && ! failed; ++index)
     {
         const auto* entry = zip.getEntry (index);
 
@@ -112,8 +179,7 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
 
         const auto refuse = [&] (const juce::String& reason)
         {
-            if (report != nullptr)
-                report->refused.add (shownName + ": " + reason);
+            refusals.emplace_back (index, shownName + ": " + reason);
         };
 
         if (! validName)
@@ -172,15 +238,24 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
             continue;
         }
 
-        if (target.isDirectory() && ! path.endsWithChar ('/') && overwrite == ZipOverwrite::replace)
+        const auto isFolderEntry = path.endsWithChar ('/');
+
+        if (target.isDirectory() && ! isFolderEntry && overwrite == ZipOverwrite::replace)
         {
             refuse ("a folder of that name is in the way");
             continue;
         }
 
-        if (path.endsWithChar ('/'))
+        // An earlier entry's file, not on disk yet, where this one needs a folder.
+        if (passesThroughStagedFile (batch, destination, isFolderEntry ? target : target.getParentDirectory()))
         {
-            if (! target.createDirectory())
+            refuse ("a file of that name is in the way");
+            continue;
+        }
+
+        if (isFolderEntry)
+        {
+            if (! createdFolders.create (target))
                 refuse ("could not create the folder");
 
             continue;
@@ -200,10 +275,18 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
             continue;
         }
 
-        if (overwrite == ZipOverwrite::keepBoth && target.exists())
-            target = makeClashFreeSibling (target);
+        // A file that already holds exactly these bytes stays as it is: restoring over a tree
+        // that has hardly changed then costs a read per file, not a new file and a rename.
+        if (overwrite == ZipOverwrite::replace && ! batch.willReplace (target) && holdsExactly (target, data))
+        {
+            acceptedEntries.push_back ({ index, shownName, target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'), false });
+            continue;
+        }
 
-        if (! target.getParentDirectory().createDirectory())
+        if (overwrite == ZipOverwrite::keepBoth)
+            target = makeClashFreeSibling (target, [&batch] (const juce::File& f) { return batch.willReplace (f); });
+
+        if (! createdFolders.create (target.getParentDirectory()))
         {
             refuse ("could not create its folder");
             continue;
@@ -212,16 +295,55 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
         // An empty block has no data pointer, and the writer hands it to memcpy.
         static const char noBytes = 0;
 
-        if (! replaceFileSafely (target, data.getSize() > 0 ? data.getData() : &noBytes, data.getSize()))
+        if (! batch.stage (target, data.getSize() > 0 ? data.getData() : &noBytes, data.getSize()))
         {
-            refuse ("could not be written");
+            refuse ("could not be written, so no file was replaced");
+            failed = true;
             continue;
         }
 
-        ++filesWritten;
+        acceptedEntries.push_back ({ index, shownName, target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'), true });
+    }
 
-        if (report != nullptr)
-            report->written.add (target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'));
+    std::vector<bool> replaced;
+    int filesWritten = 0;
+
+    if (! failed && batch.commit (replaced))
+    {
+        size_t stagedIndex = 0;
+
+        for (const auto& accepted : acceptedEntries)
+        {
+            if (accepted.staged && ! replaced[stagedIndex++])
+            {
+                refusals.emplace_back (accepted.index, accepted.shownName + ": could not replace the file");
+                continue;
+            }
+
+            ++filesWritten;
+
+            if (report != nullptr)
+                report->written.add (accepted.path);
+        }
+    }
+    else
+    {
+        batch.discard();
+        createdFolders.removeIfEmpty();
+
+        // A failed write already said so; a failed flush leaves every staged entry unwritten.
+        if (! failed)
+            for (const auto& accepted : acceptedEntries)
+                if (accepted.staged)
+                    refusals.emplace_back (accepted.index, accepted.shownName + ": could not be written, so no file was replaced");
+    }
+
+    if (report != nullptr)
+    {
+        std::stable_sort (refusals.begin(), refusals.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        for (const auto& refusal : refusals)
+            report->refused.add (refusal.second);
     }
 
     return filesWritten;

@@ -22,17 +22,21 @@ using ZipEntryRule = std::function<juce::String (const juce::String& entryName)>
 /** What one extraction did, for callers that show it. */
 struct ZipExtractionReport
 {
-    juce::StringArray written;  // paths below the destination, in archive order
+    juce::StringArray written;  // paths below the destination that hold their entry now, in archive order
     juce::StringArray refused;  // "entry name: reason", in archive order
 };
 
-/** The file itself when nothing is there, else "Name (2).ext", "Name (3).ext", ... */
-juce::File makeClashFreeSibling (const juce::File& file);
+/** The file itself when nothing is there, else "Name (2).ext", "Name (3).ext", ...
+    isTaken marks names that are spoken for but not on disk yet. */
+juce::File makeClashFreeSibling (const juce::File& file, const std::function<bool (const juce::File&)>& isTaken = nullptr);
 
 /** Extracts the entries the rule picks, each only when it lands strictly inside the
     destination without passing through a symbolic link, is no link itself, fits the size
     bound and decompresses to exactly its declared size. A file is only ever replaced by a
-    complete entry. Every check runs before the disk is touched.
+    complete entry; one that already holds the entry's bytes is left as it is. Every check
+    runs before the disk is touched. The files are written together: when one cannot be
+    written (a full disk), none replaces anything, and the folders made for them are
+    removed again.
     Returns the number of files written. */
 int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
                       ZipOverwrite overwrite, ZipExtractionReport* report = nullptr);

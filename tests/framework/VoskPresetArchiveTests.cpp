@@ -9,7 +9,9 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -91,6 +93,11 @@ TEST (VoskPresetArchives, BackupHoldsEveryListedPresetAndRestoresItByteForByte)
 
     // Same names are replaced without asking.
     writeText (root.getChildFile ("User/A.xml"), "changed since");
+    ASSERT_TRUE (f.manager.restoreFromZip (zipFile));
+    EXPECT_EQ (root.getChildFile ("User/A.xml").loadFileAsString(), presetText ("A"));
+
+    // An edit that keeps the size is no less an edit.
+    writeText (root.getChildFile ("User/A.xml"), presetText ("A").replace ("0.3", "0.7"));
     ASSERT_TRUE (f.manager.restoreFromZip (zipFile));
     EXPECT_EQ (root.getChildFile ("User/A.xml").loadFileAsString(), presetText ("A"));
 
@@ -440,6 +447,105 @@ TEST (VoskPresetArchives, HostileEntriesNeverReachOutsideTheirFolder)
             ASSERT_EQ (report.refused.size(), 1) << report.refused.joinIntoString ("; ");
             EXPECT_TRUE (report.refused[0].contains (": ")) << report.refused[0];
         }
+    }
+}
+
+TEST (VoskPresetArchives, AWriteThatFailsHalfWayReplacesNothing)
+{
+    // The third entry outgrows the cap, as on a disk that fills up during the restore.
+    constexpr rlim_t cap = 4096;
+    const juce::String big = juce::String::repeatedString ("0123456789", 800);
+
+    for (const auto path : { ArchivePath::restore, ArchivePath::expansion, ArchivePath::pack })
+    {
+        SCOPED_TRACE (describe (path));
+        HostileScene scene (path);
+        const auto destination = scene.destination();
+        writeText (destination.getChildFile ("a.xml"), "old a");
+        writeText (destination.getChildFile ("big.xml"), "old big");
+        writeText (destination.getChildFile ("c.xml"), "old c");
+
+        const auto zipFile = scene.scratch().getChildFile ("Partial.zip");
+        ASSERT_TRUE (ArchiveBuilder()
+                         .add ("a.xml", presetText ("new a"))
+                         .add ("New/d.xml", presetText ("d")) // a folder the run has to make
+                         .add ("big.xml", big)
+                         .add ("c.xml", presetText ("new c"))
+                         .writeTo (zipFile));
+
+        const auto before = testzip::snapshot (scene.f.home.getFolder());
+        vosk::ZipExtractionReport report;
+        bool result = false;
+        {
+            const testsupport::FileSizeCap capped (cap);
+            result = scene.run (zipFile, report);
+        }
+
+        // A restore still reports the archive as read; the other two installed nothing.
+        EXPECT_EQ (result, path == ArchivePath::restore);
+        EXPECT_TRUE (report.written.isEmpty()) << report.written.joinIntoString ("; ");
+        ASSERT_EQ (report.refused.size(), 1) << report.refused.joinIntoString ("; ");
+        EXPECT_TRUE (report.refused[0].startsWith ("big.xml: ")) << report.refused[0];
+        // Old files whole, no temporary left, no folder made for nothing.
+        EXPECT_EQ (testzip::snapshot (scene.f.home.getFolder()), before);
+
+        // With room on the disk, the same archive goes in whole.
+        report = {};
+        EXPECT_TRUE (scene.run (zipFile, report));
+        EXPECT_EQ (report.written.size(), 4) << report.refused.joinIntoString ("; ");
+    }
+}
+
+TEST (VoskPresetArchives, EntriesThatMeetInOneArchiveEndAsIfWrittenInTurn)
+{
+    struct Case
+    {
+        const char* label;
+        ArchivePath path;
+        std::vector<std::pair<const char*, const char*>> entries; // stored name, text
+        std::map<std::string, std::string> expected;              // changes below the destination
+        int refusedCount;
+    };
+
+    const Case cases[] = {
+        { "the later of two same names wins", ArchivePath::restore,
+          { { "d.xml", "first" }, { "d.xml", "second" } },
+          { { "d.xml", "file:second" } }, 0 },
+        { "a later entry that matches the file on disk still comes last", ArchivePath::restore,
+          { { "p.xml", "new p" }, { "p.xml", "old p" } },
+          { { "p.xml", "file:old p" } }, 0 },
+        { "a file where a later entry needs a folder", ArchivePath::restore,
+          { { "X", "a file" }, { "X/y.xml", "under X" }, { "X/", "" } },
+          { { "X", "file:a file" } }, 2 },
+        { "a folder where a later entry needs a file", ArchivePath::restore,
+          { { "Y/z.xml", "under Y" }, { "Y", "a file" } },
+          { { "Y", "folder" }, { "Y/z.xml", "file:under Y" } }, 1 },
+        { "kept clashes number on past each other", ArchivePath::pack,
+          { { "p.xml", "one" }, { "p.xml", "two" } },
+          { { "p.xml", "file:old p" }, { "p (2).xml", "file:one" }, { "p (3).xml", "file:two" } }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        HostileScene scene (c.path);
+        const auto destination = scene.destination();
+        writeText (destination.getChildFile ("p.xml"), "old p");
+        auto expected = testzip::snapshot (destination);
+        for (const auto& [relativePath, value] : c.expected)
+            expected[relativePath] = value;
+
+        ArchiveBuilder builder;
+        for (const auto& [name, text] : c.entries)
+            builder.add (name, juce::String (text));
+
+        const auto zipFile = scene.scratch().getChildFile ("Meeting.zip");
+        ASSERT_TRUE (builder.writeTo (zipFile));
+        vosk::ZipExtractionReport report;
+        EXPECT_TRUE (scene.run (zipFile, report));
+
+        EXPECT_EQ (testzip::snapshot (destination), expected);
+        EXPECT_EQ (report.refused.size(), c.refusedCount) << report.refused.joinIntoString ("; ");
     }
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <unordered_set>
+#include <vector>
+
+namespace vosk
+{
+/** Replaces many files in one go, with the promise of replaceFileSafely for each: a target is
+    only ever replaced by all of its bytes. Every file is written beside its target first, then
+    all are made durable together and only then moved over their targets. One flush of the
+    filesystem instead of one per file is what keeps a few hundred presets quick.
+
+    A failed write or flush replaces nothing. Whatever is staged and not committed is deleted
+    when the batch goes away, so no temporary file is left behind.
+*/
+class SafeFileBatch
+{
+public:
+    SafeFileBatch() = default;
+    ~SafeFileBatch();
+
+    /** Writes the bytes into a hidden file beside the target (its folder must exist). False when
+        they did not all get there; the batch then holds nothing for this call. */
+    bool stage (const juce::File& target, const void* data, size_t numBytes);
+
+    /** Whether a staged file is waiting to replace this target. */
+    bool willReplace (const juce::File& target) const;
+
+    int getNumStaged() const { return (int) staged.size(); }
+
+    /** Makes every staged file durable, then moves each over its target in the order staged;
+        replaced[i] says whether the i-th one got there (a folder may have taken its place).
+        Returns false, with nothing replaced, when the files could not be made durable.
+        The batch is empty afterwards either way. */
+    bool commit (std::vector<bool>& replaced);
+
+    /** Deletes every staged file; the targets keep what they had. */
+    void discard();
+
+private:
+    struct Staged
+    {
+        juce::File target;
+        juce::File temporary;
+    };
+
+    juce::File makeTemporaryFor (const juce::File& target) const;
+
+    struct PathHash
+    {
+        size_t operator() (const juce::String& path) const noexcept { return (size_t) path.hashCode64(); }
+    };
+
+    std::vector<Staged> staged;
+    std::unordered_set<juce::String, PathHash> stagedTargets; // a temporary must not take the name of a target still to come
+
+    JUCE_DECLARE_NON_COPYABLE (SafeFileBatch)
+};
+} // namespace vosk
