@@ -148,10 +148,89 @@ void StringFieldWidget::update (float dt)
 
 void StringFieldWidget::paint (juce::Graphics& g)
 {
+    if (getFieldArea().isEmpty())
+        return;
+
+    const float scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    sceneScratch.clear();
+    drawField (nullptr, &sceneScratch);
+
+    if (picture.size != getLocalBounds() || picture.scale != scale || picture.scene != sceneScratch)
+    {
+        picture.size = getLocalBounds();
+        picture.scale = scale;
+        std::swap (picture.scene, sceneScratch);
+        drawPicture();
+    }
+
+    // One strip at a time: a clip of many strips would cost the whole picture's area.
+    for (const auto& [left, strip] : picture.inkedColumns)
+    {
+        if (scale == 1.0f)
+            g.drawImageAt (strip, left, 0);
+        else
+            g.drawImageTransformed (strip, juce::AffineTransform::translation ((float) left, 0.0f).scaled (1.0f / scale));
+    }
+}
+
+void StringFieldWidget::drawPicture() const
+{
+    const auto device = (getLocalBounds().toFloat() * picture.scale).getSmallestIntegerContainer();
+    picture.image = juce::Image (juce::Image::ARGB, juce::jmax (1, device.getWidth()), juce::jmax (1, device.getHeight()), true);
+
+    {
+        juce::Graphics g (picture.image);
+        g.addTransform (juce::AffineTransform::scale (picture.scale));
+        drawField (&g, nullptr);
+    }
+
+    // Only the columns with ink are drawn again each frame.
+    const juce::Image::BitmapData pixels (picture.image, juce::Image::BitmapData::readOnly);
+    std::vector<juce::uint8> inkedColumns ((size_t) pixels.width, 0);
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        const auto* alpha = pixels.getLinePointer (y) + juce::PixelARGB::indexA;
+
+        for (int x = 0; x < pixels.width; ++x)
+            inkedColumns[(size_t) x] |= alpha[x * pixels.pixelStride];
+    }
+
+    picture.inkedColumns.clear();
+
+    for (int x = 0; x < pixels.width;)
+    {
+        if (inkedColumns[(size_t) x] == 0)
+        {
+            ++x;
+            continue;
+        }
+
+        const int runStart = x;
+
+        while (x < pixels.width && inkedColumns[(size_t) x] != 0)
+            ++x;
+
+        picture.inkedColumns.emplace_back (runStart, picture.image.getClippedImage ({ runStart, 0, x - runStart, pixels.height }));
+    }
+}
+
+void StringFieldWidget::drawField (juce::Graphics* g, std::vector<int>* scene) const
+{
+    // Recorded to 1/1024 of a pixel or of full alpha: finer than any pixel's level can show.
+    auto note = [scene] (float value)
+    {
+        if (scene != nullptr)
+            scene->push_back (std::isfinite (value) ? juce::roundToInt (juce::jlimit (-1.0e6f, 1.0e6f, value) * 1024.0f) : 0);
+    };
+
     const auto area = getFieldArea();
 
     if (area.isEmpty())
         return;
+
+    note (area.getWidth());
+    note (area.getHeight());
 
     const float t = (float) time;
     const float ox = std::sin (47.0f * t) * 7.0f * pulse;
@@ -185,11 +264,17 @@ void StringFieldWidget::paint (juce::Graphics& g)
         const float quieter = juce::jmin (displayLevel[(size_t) a], displayLevel[(size_t) b]);
         const float lift = (0.5f + 0.5f * std::sin (1.7f * t + (float) k)) * (40.0f * quieter + 28.0f);
 
+        for (float v : { xa, xb, cy, lift, quieter })
+            note (v);
+
+        if (g == nullptr)
+            continue;
+
         juce::Path arc;
         arc.startNewSubPath (xa, cy);
         arc.quadraticTo (0.5f * (xa + xb), cy - lift, xb, cy);
-        g.setColour (juce::Colour (0xff8fd6ff).withAlpha (0.14f * quieter + 0.06f));
-        g.strokePath (arc, juce::PathStrokeType (1.0f));
+        g->setColour (juce::Colour (0xff8fd6ff).withAlpha (0.14f * quieter + 0.06f));
+        g->strokePath (arc, juce::PathStrokeType (1.0f));
     }
 
     // The strings.
@@ -201,10 +286,19 @@ void StringFieldWidget::paint (juce::Graphics& g)
         const float x = xs[(size_t) i];
         const float d = displayLevel[(size_t) i], a = activity[(size_t) i];
 
+        note ((float) reading.state);
+
         if (reading.state == StringResonatorBank::stringOff)
         {
-            g.setColour (juce::Colour (0xffcfe8ff).withAlpha (0.1f * (0.6f * a + 0.401f)));
-            g.drawLine (x, area.getY(), x, area.getBottom(), 1.0f);
+            note (x);
+            note (a);
+
+            if (g != nullptr)
+            {
+                g->setColour (juce::Colour (0xffcfe8ff).withAlpha (0.1f * (0.6f * a + 0.401f)));
+                g->drawLine (x, area.getY(), x, area.getBottom(), 1.0f);
+            }
+
             continue;
         }
 
@@ -217,6 +311,14 @@ void StringFieldWidget::paint (juce::Graphics& g)
         {
             const float phase = (t - delay) * speed + 0.7f * (float) i;
             const float sway2 = std::sin (2.0f * phase + 0.6f), sway1 = std::sin (phase);
+
+            // Each point's x is x + (0.45 sin(2 pi u) sway2 + sin(pi u) sway1) amplitude.
+            for (float v : { x, cy, halfLength, sway2 * amplitude, sway1 * amplitude, colour.getFloatAlpha() })
+                note (v);
+
+            if (g == nullptr)
+                return;
+
             juce::Path wave;
 
             for (int j = 0; j < wavePoints; ++j)
@@ -232,8 +334,8 @@ void StringFieldWidget::paint (juce::Graphics& g)
                     wave.lineTo (px, py);
             }
 
-            g.setColour (colour);
-            g.strokePath (wave, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g->setColour (colour);
+            g->strokePath (wave, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         };
 
         stroke (0.06f, juce::Colour (0xff6fb8ff).withAlpha (0.18f * brightness), 2.4f);
@@ -243,8 +345,13 @@ void StringFieldWidget::paint (juce::Graphics& g)
         if (d > 0.35f)
         {
             const float radius = 4.0f * d + 3.0f;
-            g.setColour (juce::Colour (0xffeaf6ff).withAlpha (0.22f * d));
-            g.fillEllipse (x - radius, cy - radius, 2.0f * radius, 2.0f * radius);
+            note (d);
+
+            if (g != nullptr)
+            {
+                g->setColour (juce::Colour (0xffeaf6ff).withAlpha (0.22f * d));
+                g->fillEllipse (x - radius, cy - radius, 2.0f * radius, 2.0f * radius);
+            }
         }
     }
 
@@ -256,7 +363,13 @@ void StringFieldWidget::paint (juce::Graphics& g)
 
         const float w = juce::jlimit (0.0f, 1.0f, spark.life / spark.fullLife);
         const float diameter = 2.2f * w + 1.4f;
-        g.setColour (juce::Colour (0xffeaf6ff).withAlpha (0.55f * w));
-        g.fillEllipse (spark.x + ox - 0.5f * diameter, spark.y + oy - 0.5f * diameter, diameter, diameter);
+        for (float v : { spark.x + ox, spark.y + oy, w })
+            note (v);
+
+        if (g != nullptr)
+        {
+            g->setColour (juce::Colour (0xffeaf6ff).withAlpha (0.55f * w));
+            g->fillEllipse (spark.x + ox - 0.5f * diameter, spark.y + oy - 0.5f * diameter, diameter, diameter);
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <vector>
 
 /** The strings page's picture of the resonator: one line per string, placed by its
     frequency on a five-octave axis, swaying and glowing with the levels the strings bank
@@ -62,6 +63,23 @@ protected:
 
 private:
     float nextRandom() noexcept;
+    void drawField (juce::Graphics*, std::vector<int>* scene) const;
+    void drawPicture() const;
+
+    // The field repaints with the background 60 times a second but moves at most 30 times, and
+    // not at all while the strings are silent: it keeps its last picture, with the columns that
+    // hold ink, and draws it again until what it shows moves.
+    struct Picture
+    {
+        juce::Image image;
+        juce::Rectangle<int> size;
+        float scale = 0.0f;
+        std::vector<int> scene;
+        std::vector<std::pair<int, juce::Image>> inkedColumns; // left edge in device pixels, strip
+    };
+
+    mutable Picture picture;
+    mutable std::vector<int> sceneScratch;
 
     StringResonatorBank& bank;
     double time = 0.0;
