@@ -126,6 +126,25 @@ void VoskPresetBrowser::paint (juce::Graphics& g)
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), cornerSize * s, 1.0f);
 }
 
+namespace
+{
+    // A small padlock: a filled body under an open-bottomed shackle.
+    void drawPadlock (juce::Graphics& g, juce::Rectangle<float> area)
+    {
+        const auto body = area.withTrimmedTop (area.getHeight() * 0.45f);
+        g.fillRoundedRectangle (body, body.getHeight() * 0.15f);
+
+        const auto shackle = area.withHeight (area.getHeight() * 0.6f).reduced (area.getWidth() * 0.18f, 0.0f);
+        juce::Path arc;
+        arc.startNewSubPath (shackle.getX(), shackle.getBottom());
+        arc.lineTo (shackle.getX(), shackle.getY() + shackle.getWidth() * 0.5f);
+        arc.addArc (shackle.getX(), shackle.getY(), shackle.getWidth(), shackle.getWidth(),
+                    -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi, false);
+        arc.lineTo (shackle.getRight(), shackle.getBottom());
+        g.strokePath (arc, juce::PathStrokeType (juce::jmax (1.0f, area.getWidth() * 0.16f)));
+    }
+}
+
 void VoskPresetBrowser::FolderModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
     if (! juce::isPositiveAndBelow (row, browser.folderKeys.size()))
@@ -142,8 +161,22 @@ void VoskPresetBrowser::FolderModel::paintListBoxItem (int row, juce::Graphics& 
     g.setColour (selected ? c (selectedText) : c (text));
     g.setFont (browser.makeFont (14.0f, juce::Font::bold));
 
-    const auto indent = browser.getFolderRowIndent (row);
-    g.drawText (browser.getFolderRowText (row), indent, 0, width - indent - 6, height, juce::Justification::centredLeft, true);
+    auto indent = browser.getFolderRowIndent (row);
+    auto text = browser.getFolderRowText (row);
+
+    // The bundled typeface has no padlock glyph, and JUCE would draw its empty box:
+    // draw the padlock as a picture in its place.
+    const juce::String padlock (juce::CharPointer_UTF8 ("\xf0\x9f\x94\x92"));
+    if (text.startsWith (padlock))
+    {
+        const auto side = (float) height * 0.42f;
+        const auto top = ((float) height - side) * 0.5f;
+        drawPadlock (g, { (float) indent, top, side * 0.8f, side });
+        indent += juce::roundToInt (side * 0.8f + side * 0.35f);
+        text = text.substring (padlock.length()).trimStart();
+    }
+
+    g.drawText (text, indent, 0, width - indent - 6, height, juce::Justification::centredLeft, true);
 }
 
 void VoskPresetBrowser::PresetModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)

@@ -189,6 +189,21 @@ TEST_F (PresetBrowserLookTest, PaintsBarsLinesAndBody)
     EXPECT_EQ (image.getPixelAt (600, 82), c (role::body));
 }
 
+TEST_F (PresetBrowserLookTest, FactoryRowDrawsAPadlockWhereTheFontHasNoGlyph)
+{
+    writeTree();
+    browser.setTheme (4);
+
+    const int row = folderRow ("Factory");
+    ASSERT_TRUE (browser.getFolderRowText (row).startsWith (juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x94\x92"))));
+
+    // The padlock's body is solid where a missing-glyph box would be hollow.
+    const auto image = folderRowImage (row, false);
+    const int indent = browser.getFolderRowIndent (row);
+    EXPECT_EQ (image.getPixelAt (indent + 4, 17), c (role::text));
+    EXPECT_EQ (image.getPixelAt (indent + 5, 16), c (role::text));
+}
+
 TEST_F (PresetBrowserLookTest, RowsFillProtectedFoldersAndTheSelection)
 {
     writeTree();
