@@ -90,8 +90,8 @@ void StringResonatorBank::prepare (double newSampleRate, int maxVoices)
     rampsArmed = false;
     updatePanLaw();
     updateRouting();
-    materialGain = materialGainTarget = getMaterialRow (materialIndex).outputGain;
-    materialGainRampSamples = 0;
+    materialGain.reset (gainRampLength);
+    materialGain.setCurrentAndTargetValue (getMaterialRow (materialIndex).outputGain);
     normGain = normTarget;
     normCoefficient = coefficientFor (normalisationSeconds, sampleRate);
     housekeepingCounter = 0;
@@ -194,14 +194,10 @@ void StringResonatorBank::setMaterial (int newMaterialIndex) noexcept
 {
     materialIndex = (newMaterialIndex >= 0 && newMaterialIndex < numStringMaterials) ? newMaterialIndex : 0;
     const float target = getMaterialRow (materialIndex).outputGain;
-    if (target != materialGainTarget)
-    {
-        materialGainTarget = target;
-        materialGainRampSamples = rampsArmed ? gainRampLength : 0;
-        materialGainStep = (target - materialGain) / (float) gainRampLength;
-        if (! rampsArmed)
-            materialGain = target;
-    }
+    if (rampsArmed)
+        materialGain.setTargetValue (target);
+    else
+        materialGain.setCurrentAndTargetValue (target);
     configureLiveStrings();
 }
 
@@ -343,8 +339,7 @@ void StringResonatorBank::stepGainRamps() noexcept
         }
     }
 
-    if (materialGainRampSamples > 0)
-        materialGain = --materialGainRampSamples == 0 ? materialGainTarget : materialGain + materialGainStep;
+    materialGain.getNextValue();
 }
 
 void StringResonatorBank::updateRouting() noexcept
@@ -417,7 +412,7 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
     }
 
     normGain += (normTarget - normGain) * normCoefficient;
-    const float gain = normGain * materialGain;
+    const float gain = normGain * materialGain.getCurrentValue();
 
     const float xl = gain * sumLeft;
     const float yl = xl - dcLastInLeft + outputDcCoefficient * dcLastOutLeft;

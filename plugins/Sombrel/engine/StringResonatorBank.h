@@ -7,6 +7,8 @@
 #include "engine/StringTuningTables.h"
 #include "engine/Xorshift32.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <array>
 #include <atomic>
 
@@ -120,8 +122,7 @@ private:
 
     int materialIndex = 0;
     // The material's output gain ramps to a new material's level, like the pans.
-    float materialGain = 1.0f, materialGainTarget = 1.0f, materialGainStep = 0.0f;
-    int materialGainRampSamples = 0;
+    juce::SmoothedValue<float> materialGain { 1.0f };
     int gainRampLength = 480;   // samples, set by prepare
     // Until the first sample after prepare nothing is heard, so settings apply at once.
     bool rampsArmed = false;
