@@ -236,32 +236,26 @@ void VoskLayoutEditableEditor::removeImageFromSelection (const juce::StringArray
 //==============================================================================
 void VoskLayoutEditableEditor::pickTextColour()
 {
-    const auto selected = overlay.getSelection();
-
-    if (selected.empty())
-        return;
-
-    const auto text = store.getEntry (overlay.keyOf (selected.front())) != nullptr
-                        ? store.getEntry (overlay.keyOf (selected.front()))->getProperty ("textColour").toString()
-                        : juce::String();
-
-    textColourListener.open (*this, text.isNotEmpty() ? juce::Colour::fromString (text) : juce::Colours::white,
-                             overlay.toolPanel.getScreenBounds());
+    openColourPicker (textColourListener, "textColour");
 }
 
 void VoskLayoutEditableEditor::pickTextColour2()
+{
+    openColourPicker (textColour2Listener, "textColour2");
+}
+
+void VoskLayoutEditableEditor::openColourPicker (TextColourListener& listener, const juce::Identifier& property)
 {
     const auto selected = overlay.getSelection();
 
     if (selected.empty())
         return;
 
-    const auto text = store.getEntry (overlay.keyOf (selected.front())) != nullptr
-                        ? store.getEntry (overlay.keyOf (selected.front()))->getProperty ("textColour2").toString()
-                        : juce::String();
+    const auto* entry = store.getEntry (overlay.keyOf (selected.front()));
+    const auto text = entry != nullptr ? entry->getProperty (property).toString() : juce::String();
 
-    textColour2Listener.open (*this, text.isNotEmpty() ? juce::Colour::fromString (text) : juce::Colours::white,
-                              overlay.toolPanel.getScreenBounds());
+    listener.open (*this, text.isNotEmpty() ? juce::Colour::fromString (text) : juce::Colours::white,
+                   overlay.toolPanel.getScreenBounds());
 }
 
 void VoskLayoutEditableEditor::applyTextColour (juce::Colour colour)

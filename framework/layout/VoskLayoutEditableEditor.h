@@ -177,6 +177,7 @@ private:
     static void applyEntryTextColour (juce::Component& component, const juce::String& colourText);
     void writeToSelection (const juce::Identifier& name, const juce::var& value);
     void removeFromSelection (const juce::Identifier& name);
+    void openColourPicker (TextColourListener& listener, const juce::Identifier& property);
     void relayoutAfterEdit();
     void reskinAfterEdit();
 

@@ -205,9 +205,11 @@ TEST_F (EditOperationsTest, TextColoursWriteOnlyWhatTheUserPicksAndResetRestores
     EXPECT_EQ (l1.findColour (juce::Label::textColourId), juce::Colours::orange);
     EXPECT_EQ (l2.findColour (juce::Label::textColourId), juce::Colours::pink);
 
-    // The second colour the same way.
+    // The second colour the same way, starting from the second colour stored, not the first.
+    store.setProperty ("l1", "textColour2", "ff445566");
     panel.colour2Button.onClick();
     ASSERT_NE (editor.textColour2Listener.selector.getComponent(), nullptr);
+    EXPECT_EQ (editor.textColour2Listener.selector->getCurrentColour(), juce::Colour (0xff445566));
     editor.textColour2Listener.selector->setCurrentColour (juce::Colour (0xff0000ff));
     testsupport::pumpMessages (50);
     EXPECT_EQ (stored ("l2", "textColour2").toString(), "ff0000ff");
