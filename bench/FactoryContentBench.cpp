@@ -1,7 +1,7 @@
 // Start-up cost of the factory content: a processor construction when everything is
 // already installed (the quick path every host session takes), and a full install.
-#include "FactoryContentInstaller.h"
-#include "SombrelProcessor.h"
+#include "content/FactoryContentInstaller.h"
+#include "processor/SombrelProcessor.h"
 #include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>

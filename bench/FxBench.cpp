@@ -3,10 +3,10 @@
 // real-time factor each reports the slowest single block as a fraction of the block period,
 // the figure that decides whether a host's audio thread ever misses its deadline. Times are
 // the thread's CPU time, so a busy machine preempting the benchmark does not count.
-#include "SombrelProcessor.h"
-#include "engine/FdnReverb.h"
-#include "engine/NoteTracker.h"
-#include "engine/StereoDelay.h"
+#include "processor/SombrelProcessor.h"
+#include "engine/fx/FdnReverb.h"
+#include "engine/follower/NoteTracker.h"
+#include "engine/fx/StereoDelay.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The preset browser blocks the message thread while it opens (a rescan of the tree and
 // both lists) and while it paints: opening on a large tree, and a full paint at 2x size.
-#include "SombrelProcessor.h"
+#include "processor/SombrelProcessor.h"
 #include "framework/presets/VoskPresetBrowser.h"
 #include "support/TemporaryHome.h"
 

@@ -1,6 +1,6 @@
 // Real-time factor of SombrelProcessor::processBlock: processing time over audio time, at
 // 48 kHz in 256-sample blocks, on a stereo input that keeps exciting the strings.
-#include "SombrelProcessor.h"
+#include "processor/SombrelProcessor.h"
 
 #include <benchmark/benchmark.h>
 

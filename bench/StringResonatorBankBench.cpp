@@ -1,5 +1,5 @@
-#include "engine/StringResonatorBank.h"
-#include "engine/Xorshift32.h"
+#include "engine/strings/StringResonatorBank.h"
+#include "engine/dsp/Xorshift32.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Texture layer alone at its most expensive: Trigger mode with all eight voices
 // busy on a stereo sample, pitch and tone follow, shaped envelopes, variation.
-#include "engine/TextureEngine.h"
+#include "engine/texture/TextureEngine.h"
 
 #include <benchmark/benchmark.h>
 

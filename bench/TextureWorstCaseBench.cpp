@@ -9,7 +9,7 @@
 //   busyVoices     trigger voices sounding, mean over the timed blocks (8 = all busy)
 //   allBusyShare   share of timed blocks with all eight busy; a voice whose envelope has
 //                  ended waits for the next onset (60 ms at most) before it plays again
-#include "SombrelProcessor.h"
+#include "processor/SombrelProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the loop-point readers (from memory) and to the sample decoder
 // (as .wav, .aif and .flac files). Neither may crash, hang, read out of bounds or allocate
 // beyond what the file can hold; whatever decodes must be finite and at most two channels.
-#include "engine/SampleFileDecoder.h"
-#include "engine/SampleLoopReader.h"
+#include "engine/texture/SampleFileDecoder.h"
+#include "engine/texture/SampleLoopReader.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "support/EditModeTestEditor.h"
 #include "support/FileSizeCap.h"
 
-#include "EmbeddedAssets.h"
+#include "content/EmbeddedAssets.h"
 
 #include <AssetData.h>
 

@@ -1,7 +1,7 @@
 #include "framework/layout/VoskLayoutEditableEditor.h"
 #include "support/MinimalPlugin.h"
 
-#include "EmbeddedAssets.h"
+#include "content/EmbeddedAssets.h"
 
 #include <AssetData.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SombrelProcessor.h"
+#include "processor/SombrelProcessor.h"
 
 #include <cmath>
 

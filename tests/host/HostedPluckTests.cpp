@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginHost.h"
-#include "engine/StringMeasurement.h"
+#include "engine/strings/StringMeasurement.h"
 
 namespace
 {

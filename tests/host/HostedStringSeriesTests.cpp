@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginHost.h"
-#include "engine/StringMeasurement.h"
+#include "engine/strings/StringMeasurement.h"
 
 #include <iomanip>
 #include <sstream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SombrelProcessor.h"
+#include "processor/SombrelProcessor.h"
 
 #include <cmath>
 #include <memory>

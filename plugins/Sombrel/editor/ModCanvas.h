@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CurveData.h"
+#include "engine/modulation/CurveData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EmbeddedAssets.h"
-#include "SombrelProcessor.h"
+#include "content/EmbeddedAssets.h"
+#include "processor/SombrelProcessor.h"
 #include "editor/CustomAnodeSlider.h"
 #include "editor/FennKnobLnF.h"
 #include "editor/ModCanvas.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/StringResonatorBank.h"
+#include "engine/strings/StringResonatorBank.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,5 +1,5 @@
 #include "editor/ModCanvas.h"
-#include "engine/ModulationCurve.h"
+#include "engine/modulation/ModulationCurve.h"
 #include "support/MouseEvents.h"
 #include "support/SkinTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "SombrelProcessor.h"
+#include "processor/SombrelProcessor.h"
 #include "framework/presets/VoskPresetBar.h"
 #include "support/MessagePump.h"
 #include "support/ModalAlerts.h"

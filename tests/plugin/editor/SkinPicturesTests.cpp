@@ -1,6 +1,6 @@
 // Renders the skinned controls from the embedded strips into PNG files beside the test
 // program, for a person to look at; the checks only make sure the pictures were drawn.
-#include "EmbeddedAssets.h"
+#include "content/EmbeddedAssets.h"
 #include "editor/FennKnobLnF.h"
 #include "editor/SombrelEditor.h"
 #include "framework/VoskPresetManager.h"

@@ -1,5 +1,5 @@
 #include "editor/SombrelTexWaveformView.h"
-#include "engine/TextureEngine.h"
+#include "engine/texture/TextureEngine.h"
 #include "support/MouseEvents.h"
 #include "support/MessagePump.h"
 #include "support/RepaintCounter.h"

@@ -1,5 +1,5 @@
 #include "editor/StringFieldWidget.h"
-#include "SombrelProcessor.h"
+#include "processor/SombrelProcessor.h"
 #include "support/SkinTestSupport.h"
 
 #include <gtest/gtest.h>

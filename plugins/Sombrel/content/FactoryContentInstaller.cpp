@@ -1,0 +1,233 @@
+#include "content/FactoryContentInstaller.h"
+
+#include "content/FactoryPresetDefs.h"
+#include "framework/VoskFileWriting.h"
+
+#include <AssetData.h>
+
+namespace
+{
+    struct EmbeddedResource
+    {
+        juce::String fileName;
+        const char* data = nullptr;
+        int size = 0;
+    };
+
+    EmbeddedResource embeddedResource (int index)
+    {
+        EmbeddedResource r;
+        r.fileName = juce::String::fromUTF8 (AssetData::originalFilenames[index]);
+        r.data = AssetData::getNamedResource (AssetData::namedResourceList[index], r.size);
+        return r;
+    }
+
+    bool isSampleFile (const juce::String& fileName)
+    {
+        for (auto* ext : { ".wav", ".flac", ".aif", ".aiff" })
+            if (fileName.endsWithIgnoreCase (ext))
+                return true;
+        return false;
+    }
+
+    bool isPresetFile (const juce::String& fileName)
+    {
+        return fileName.endsWithIgnoreCase (".xml") && ! isSampleFile (fileName);
+    }
+
+    // A factory file the user edited and saved as current content is left alone.
+    bool isCurrentVersionFile (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return false;
+        const auto xml = juce::XmlDocument::parse (file);
+        return xml != nullptr && xml->getDoubleAttribute ("version", 0.0) >= FactoryContentInstaller::kFactoryContentVersionNumber;
+    }
+
+    juce::File presetFileFor (const juce::File& folder, const juce::String& presetName)
+    {
+        return folder.getChildFile (juce::File::createLegalFileName (presetName) + ".xml");
+    }
+}
+
+FactoryContentInstaller::FactoryContentInstaller (const juce::File& root, const juce::ValueTree& state)
+    : presetsRoot (root), parentFolder (root.getParentDirectory()), defaultState (state.createCopy())
+{
+}
+
+bool FactoryContentInstaller::isUpToDate() const
+{
+    const auto marker = getMarkerFile();
+    return marker.existsAsFile()
+        && marker.loadFileAsString().trim() == kFactoryContentVersion
+        && getFactoryFolder().getNumberOfChildFiles (juce::File::findFiles, "*.xml") > 0;
+}
+
+bool FactoryContentInstaller::run()
+{
+    if (isUpToDate())
+        return installFactorySamples (getSamplesFolder(), false);
+
+    return runFullInstall();
+}
+
+bool FactoryContentInstaller::runFullInstall()
+{
+    const auto factory = getFactoryFolder();
+    bool allWritten = factory.createDirectory().wasOk();
+    juce::StringArray installedNames;
+
+    for (const auto& def : kFactoryPresetDefs)
+    {
+        if (def.extraA >= kFactoryRowGate)
+            continue;
+        auto state = defaultState.createCopy();
+        applyFactoryPresetDef (state, def, 0.0f);
+        allWritten = writeFactoryPreset (installedNames, def.name, state) && allWritten;
+    }
+
+    for (const auto& [def, noteFollow] : { std::pair { &kHarpTrackerDef, kHarpTrackerNoteFollow },
+                                           std::pair { &kBassTrackerDef, kBassTrackerNoteFollow } })
+    {
+        auto state = defaultState.createCopy();
+        applyFactoryPresetDef (state, *def, noteFollow);
+        allWritten = writeFactoryPreset (installedNames, def->name, state) && allWritten;
+    }
+
+    allWritten = installFactorySamples (getSamplesFolder(), true) && allWritten;
+    allWritten = installEmbeddedPresets (installedNames) && allWritten;
+
+    removeOldAmbientFactoryFiles();
+    purgeObsoleteFactoryFiles (installedNames);
+
+    // Without the marker the next start tries the full install again, which is
+    // what a half-failed install needs.
+    if (allWritten)
+        allWritten = getMarkerFile().replaceWithText (kFactoryContentVersion, false, false, nullptr);
+
+    return allWritten;
+}
+
+bool FactoryContentInstaller::writeFactoryPreset (juce::StringArray& installedNames, const juce::String& name,
+                                                  const juce::ValueTree& state) const
+{
+    installedNames.add (name);
+    const auto file = presetFileFor (getFactoryFolder(), name);
+    if (isCurrentVersionFile (file))
+        return true;
+
+    juce::XmlElement root ("VXPreset");
+    root.setAttribute ("presetName", name);
+    root.setAttribute ("author", kFactoryAuthor);
+    root.setAttribute ("description", kFactoryDescription);
+    root.setAttribute ("version", kFactoryContentVersion);
+    if (auto params = state.createXml())
+        root.addChildElement (params.release());
+
+    return vosk::writeXmlSafely (root, file);
+}
+
+bool FactoryContentInstaller::installFactorySamples (const juce::File& samplesFolder, bool force) const
+{
+    bool allWritten = samplesFolder.createDirectory().wasOk();
+
+    for (int i = 0; i < AssetData::namedResourceListSize; ++i)
+    {
+        const auto resource = embeddedResource (i);
+        if (resource.data == nullptr || resource.size <= 0 || ! isSampleFile (resource.fileName))
+            continue;
+
+        const auto target = samplesFolder.getChildFile (resource.fileName);
+        if (force || ! target.existsAsFile() || target.getSize() != (juce::int64) resource.size)
+            allWritten = vosk::replaceFileSafely (target, resource.data, (size_t) resource.size) && allWritten;
+    }
+
+    return allWritten;
+}
+
+bool FactoryContentInstaller::installEmbeddedPresets (juce::StringArray& installedNames) const
+{
+    const auto factory = getFactoryFolder();
+    const auto samplesFolder = getSamplesFolder();
+    bool allWritten = true;
+
+    for (int i = 0; i < AssetData::namedResourceListSize; ++i)
+    {
+        const auto resource = embeddedResource (i);
+        if (resource.data == nullptr || resource.size <= 0 || ! isPresetFile (resource.fileName))
+            continue;
+
+        auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (resource.data, resource.size));
+        if (xml == nullptr)
+            continue;
+
+        const auto presetName = xml->getStringAttribute ("presetName");
+        if (presetName.isEmpty())
+            continue;
+
+        installedNames.add (presetName);
+        const auto target = presetFileFor (factory, presetName);
+        if (isCurrentVersionFile (target))
+            continue;
+
+        // The stored path names the machine the preset was made on; only the
+        // file name is kept, pointed at the installed samples.
+        const auto storedPath = xml->getStringAttribute ("texSamplePath");
+        juce::String installedPath;
+        if (storedPath.isNotEmpty())
+        {
+            installedPath = samplesFolder.getChildFile (storedPath.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false))
+                                .getFullPathName();
+            xml->setAttribute ("texSamplePath", installedPath);
+        }
+
+        for (auto* child : xml->getChildIterator())
+        {
+            if (! child->hasAttribute ("texSamplePath"))
+                continue;
+            if (installedPath.isNotEmpty())
+                child->setAttribute ("texSamplePath", installedPath);
+            else
+                child->removeAttribute ("texSamplePath");
+        }
+
+        xml->setAttribute ("author", kFactoryAuthor);
+        xml->setAttribute ("description", kFactoryDescription);
+        xml->setAttribute ("version", kFactoryContentVersion);
+
+        allWritten = vosk::writeXmlSafely (*xml, target) && allWritten;
+    }
+
+    return allWritten;
+}
+
+void FactoryContentInstaller::removeOldAmbientFactoryFiles() const
+{
+    // Earlier versions installed their presets here; the user may keep own files in it too.
+    const auto ambient = presetsRoot.getChildFile ("Ambient");
+    if (! ambient.isDirectory())
+        return;
+
+    for (const auto& file : ambient.findChildFiles (juce::File::findFiles, false, "*.xml"))
+        if (auto xml = juce::XmlDocument::parse (file))
+            if (xml->getStringAttribute ("author") == kFactoryAuthor)
+                file.deleteFile();
+
+    if (ambient.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+        ambient.deleteFile();
+}
+
+void FactoryContentInstaller::purgeObsoleteFactoryFiles (const juce::StringArray& installedNames) const
+{
+    for (const auto& file : getFactoryFolder().findChildFiles (juce::File::findFiles, false, "*.xml"))
+    {
+        const auto xml = juce::XmlDocument::parse (file);
+        if (xml == nullptr)
+            continue;
+
+        const bool factoryMade = xml->getStringAttribute ("author") == kFactoryAuthor
+                              || xml->getStringAttribute ("description") == kFactoryDescription;
+        if (factoryMade && ! installedNames.contains (xml->getStringAttribute ("presetName")))
+            file.deleteFile();
+    }
+}

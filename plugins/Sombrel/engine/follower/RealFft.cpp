@@ -1,0 +1,128 @@
+#include "engine/follower/RealFft.h"
+
+#include <algorithm>
+#include <cmath>
+
+RealFft::RealFft (int order)
+    : size (1 << order), half (1 << (order - 1))
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    bitReversed.resize ((size_t) half);
+    int bits = 0;
+    while ((1 << bits) < half)
+        ++bits;
+    for (int i = 0; i < half; ++i)
+    {
+        int r = 0;
+        for (int b = 0; b < bits; ++b)
+            r |= ((i >> b) & 1) << (bits - 1 - b);
+        bitReversed[(size_t) i] = r;
+    }
+
+    twiddleRe.resize ((size_t) std::max (1, half / 2));
+    twiddleIm.resize (twiddleRe.size());
+    for (int k = 0; k < half / 2; ++k)
+    {
+        twiddleRe[(size_t) k] = (float) std::cos (-2.0 * pi * k / half);
+        twiddleIm[(size_t) k] = (float) std::sin (-2.0 * pi * k / half);
+    }
+
+    fullTwiddles.resize ((size_t) half + 1);
+    for (int k = 0; k <= half; ++k)
+        fullTwiddles[(size_t) k] = std::polar (1.0f, (float) (-2.0 * pi * k / size));
+
+    workRe.resize ((size_t) half);
+    workIm.resize ((size_t) half);
+}
+
+void RealFft::transformHalf() noexcept
+{
+    float* re = workRe.data();
+    float* im = workIm.data();
+
+    for (int i = 0; i < half; ++i)
+    {
+        const int j = bitReversed[(size_t) i];
+        if (j > i)
+        {
+            std::swap (re[i], re[j]);
+            std::swap (im[i], im[j]);
+        }
+    }
+
+    for (int span = 1; span < half; span *= 2)
+    {
+        const int twiddleStep = half / (2 * span);
+        for (int start = 0; start < half; start += 2 * span)
+        {
+            float* aRe = re + start;
+            float* aIm = im + start;
+            float* bRe = aRe + span;
+            float* bIm = aIm + span;
+            for (int k = 0; k < span; ++k)
+            {
+                const float wRe = twiddleRe[(size_t) (k * twiddleStep)];
+                const float wIm = twiddleIm[(size_t) (k * twiddleStep)];
+                const float tRe = bRe[k] * wRe - bIm[k] * wIm;
+                const float tIm = bRe[k] * wIm + bIm[k] * wRe;
+                bRe[k] = aRe[k] - tRe;
+                bIm[k] = aIm[k] - tIm;
+                aRe[k] += tRe;
+                aIm[k] += tIm;
+            }
+        }
+    }
+}
+
+void RealFft::forward (const float* samples, std::complex<float>* bins) noexcept
+{
+    for (int k = 0; k < half; ++k)
+    {
+        workRe[(size_t) k] = samples[2 * k];
+        workIm[(size_t) k] = samples[2 * k + 1];
+    }
+
+    transformHalf();
+    const auto z = [this] (int k) { return std::complex<float> { workRe[(size_t) k], workIm[(size_t) k] }; };
+
+    // Split the half-size transform into the even and odd samples' spectra and combine.
+    for (int k = 0; k <= half; ++k)
+    {
+        const auto zk = z (k == half ? 0 : k);
+        const auto zc = std::conj (z (k == 0 ? 0 : half - k));
+        const auto even = 0.5f * (zk + zc);
+        const auto oddTimesI = 0.5f * (zk - zc);            // i x odd spectrum
+        const std::complex<float> odd { oddTimesI.imag(), -oddTimesI.real() };
+        const auto w = fullTwiddles[(size_t) k];
+        bins[k] = even + std::complex<float> { odd.real() * w.real() - odd.imag() * w.imag(),
+                                               odd.real() * w.imag() + odd.imag() * w.real() };
+    }
+}
+
+void RealFft::inverse (std::complex<float>* bins, float* samples) noexcept
+{
+    for (int k = 0; k < half; ++k)
+    {
+        const auto xk = bins[k];
+        const auto xc = std::conj (bins[half - k]);
+        const auto even = xk + xc;
+        const auto w = std::conj (fullTwiddles[(size_t) k]);
+        const auto diff = xk - xc;
+        const std::complex<float> odd { diff.real() * w.real() - diff.imag() * w.imag(),
+                                        diff.real() * w.imag() + diff.imag() * w.real() };
+        // Z = even + i odd, conjugated so the forward transform computes the inverse.
+        const auto zk = std::conj (even + std::complex<float> { -odd.imag(), odd.real() });
+        workRe[(size_t) k] = zk.real();
+        workIm[(size_t) k] = zk.imag();
+    }
+
+    transformHalf();
+
+    const float scale = 1.0f / (float) size;
+    for (int k = 0; k < half; ++k)
+    {
+        samples[2 * k] = workRe[(size_t) k] * scale;
+        samples[2 * k + 1] = -workIm[(size_t) k] * scale;
+    }
+}

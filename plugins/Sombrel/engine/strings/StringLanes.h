@@ -1,0 +1,358 @@
+#pragma once
+
+#include "engine/dsp/FastMath.h"
+#include "engine/dsp/LagrangeInterpolation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Per-sample state of up to 24 waveguide strings, laid out side by side so one
+// sample of every string runs through the same short loops (which the compiler
+// turns into vector code). StringVoice owns the configuration of one lane; the
+// bank runs processStringLanes over all of them at once.
+struct StringLanes
+{
+    static constexpr int count = 24;          // a multiple of the vector width
+    static constexpr int allpassStages = 4;
+    static constexpr int guardSamples = 3;    // copies of the line's head kept past its end
+
+    alignas (32) float input[count] {};
+    alignas (32) float out[count] {};
+
+    alignas (32) float delay[count] {};
+    alignas (32) float targetDelay[count] {};
+    alignas (32) float loopGain[count] {};
+    alignas (32) float targetLoopGain[count] {};
+    alignas (32) float lossCoefficient[count] {};
+    alignas (32) float targetLossCoefficient[count] {};
+    alignas (32) float lossState[count] {};
+    alignas (32) float allpassCoefficient[count] {};
+    alignas (32) float targetAllpassCoefficient[count] {};
+    alignas (32) float allpassIn[allpassStages][count] {};
+    alignas (32) float allpassOut[allpassStages][count] {};
+    // DC removal: the mean of the line over exactly one period of the note,
+    // whose zeros fall on every harmonic. Every lane keeps its window up to
+    // date, so a string that changes between window and blocker finds it ready.
+    alignas (32) float periodOffset[count] {};   // period minus delay, samples
+    alignas (32) float windowScale[count] {};    // (1 - blockerMix) / period, this sample
+    alignas (32) float windowFraction[count] {}; // the period's part past its whole samples
+    alignas (32) float windowEdge[count] {};     // whole + 1 behind: weighted by the fraction
+    alignas (32) float windowTail[count] {};     // whole behind: leaves the sum at the write,
+                                                 // and is the next sample's edge
+    alignas (32) float written[count] {};        // the value written into the line this sample
+    // Stiff high strings, whose modes lie off the harmonics, keep DC out with a
+    // one-pole blocker instead (it never lifts a mode above unity gain). A
+    // string that changes over fades from one to the other, so it never clicks.
+    alignas (32) float blockerMix[count] {};    // 0 window .. 1 blocker
+    alignas (32) float blockerStep[count] {};   // per sample: + toward the blocker, - toward the window
+    alignas (32) float dcCoefficient[count] {};
+    alignas (32) float dcLastIn[count] {};
+    alignas (32) float dcLastOut[count] {};
+    alignas (32) float drive[count] {};
+    alignas (32) float targetDrive[count] {};
+    alignas (32) float warmthOn[count] {};    // 1 or 0
+    alignas (32) float inputGain[count] {};
+    alignas (32) float lastOutput[count] {};
+    alignas (32) float glideCoefficient[count] {};
+    alignas (32) float smoothingCoefficient[count] {};
+    alignas (32) float energyCoefficient[count] {};
+    alignas (32) float energy[count] {};
+
+    // Interpolation taps gathered from each line, and their weights.
+    alignas (32) int tapStart[count] {};         // line index of the oldest tap
+    alignas (32) float tapWeight[4][count] {};
+    alignas (32) float tap[4][count] {};
+
+    float* line[count] {};                    // each holds lineLength + guardSamples floats
+    alignas (32) int lineLength[count] {};
+    alignas (32) int writeIndex[count] {};      // where the next sample goes
+    alignas (32) int writeAt[count] {};         // where this sample went
+    int resetCount[count] {};
+
+    alignas (32) int windowIndex[count] {};      // line index of windowEdge
+    alignas (32) int windowWhole[count] {};      // whole samples in the period, this sample
+
+    // Sum of the newest windowCount samples of the line, kept by adding the
+    // new sample and taking away the one that leaves; summed afresh from the
+    // line each time the write wraps, so rounding never builds up.
+    alignas (32) float runningSum[count] {};
+    alignas (32) int windowCount[count] {};
+
+    // An empty window refills from the line on the next sample.
+    void clearWindow (int i) noexcept
+    {
+        runningSum[i] = 0.0f;
+        windowCount[i] = 0;
+    }
+
+    void resetLane (int i) noexcept
+    {
+        if (line[i] != nullptr)
+            std::memset (line[i], 0, sizeof (float) * (size_t) (lineLength[i] + guardSamples));
+        writeIndex[i] = 0;
+        lossState[i] = 0.0f;
+        for (int k = 0; k < allpassStages; ++k)
+            allpassIn[k][i] = allpassOut[k][i] = 0.0f;
+        clearWindow (i);
+        dcLastIn[i] = dcLastOut[i] = 0.0f;
+        lastOutput[i] = 0.0f;
+        energy[i] = 0.0f;
+    }
+};
+
+// DC removal, loss low-pass, allpasses, warmth, soft limit and loop gain for
+// the lanes from i on (one for float, four for Float4), from the gathered taps.
+template <typename V>
+inline void stepStringFilters (StringLanes& s, int i) noexcept
+{
+    using namespace Float4Ops;
+    auto at = [i] (const float* row) { return loadAs<V> (row + i); };
+
+    // Each step is arranged so that only the signal's own path is sequential:
+    // the terms from filter states and coefficients are formed beside it.
+
+    // The line's mean over one trip leaves before the filters and the
+    // saturation, so no DC ever reaches them.
+    const V windowMean = at (s.windowScale) * (at (s.runningSum) + at (s.windowFraction) * at (s.windowEdge));
+    const V read = (at (s.tapWeight[0]) * at (s.tap[0]) + at (s.tapWeight[1]) * at (s.tap[1]))
+                 + (at (s.tapWeight[2]) * at (s.tap[2]) + at (s.tapWeight[3]) * at (s.tap[3]))
+                 - windowMean;
+
+    const V c = at (s.lossCoefficient);
+    V y = (V (1.0f) - c) * read + c * at (s.lossState);
+    store (s.lossState + i, y);
+
+    const V a = at (s.allpassCoefficient);
+    for (int k = 0; k < StringLanes::allpassStages; ++k)
+    {
+        const V stage = a * y + (at (s.allpassIn[k]) - a * at (s.allpassOut[k]));
+        store (s.allpassIn[k] + i, y);
+        store (s.allpassOut[k] + i, stage);
+        y = stage;
+    }
+
+    // Both sides are computed so the warmth switch is a select, not a branch.
+    const V drive = at (s.drive);
+    const V warmed = FastMath::tanhOver<V> (drive * y, drive);
+    y = whereNonZero (at (s.warmthOn), warmed, y);
+
+    y = FastMath::tanhOver<V> (V (0.5f) * y, V (0.5f)); // 2 tanh (y / 2)
+
+    // The blocker adds R * last out - last in; the fade takes its share of that.
+    const V blockerChange = at (s.dcCoefficient) * at (s.dcLastOut) - at (s.dcLastIn);
+    store (s.dcLastIn + i, y);
+    store (s.dcLastOut + i, y + blockerChange);
+    store (s.out + i, (y + at (s.blockerMix) * blockerChange) * at (s.loopGain));
+}
+
+// Tiny outputs become exact zeros (so a silent string never goes denormal),
+// then the output's running mean square, the value for the line and the
+// window's sum with it (the tail sample steps out), and the write position
+// moves on. Returns whether a line wrapped.
+template <typename V>
+inline bool stepStringEnergy (StringLanes& s, int i) noexcept
+{
+    using namespace Float4Ops;
+    const V raw = loadAs<V> (s.out + i);
+    const V o = whereLess (absOf (raw), V (1.0e-15f), V (0.0f), raw);
+    store (s.out + i, o);
+    store (s.lastOutput + i, o);
+    const V e = loadAs<V> (s.energy + i);
+    store (s.energy + i, e + (o * o - e) * loadAs<V> (s.energyCoefficient + i));
+
+    const V written = loadAs<V> (s.input + i) * loadAs<V> (s.inputGain + i) + o;
+    store (s.written + i, written);
+    const V tail = loadAs<V> (s.windowTail + i);
+    store (s.runningSum + i, loadAs<V> (s.runningSum + i) + (written - tail));
+    store (s.windowEdge + i, tail);
+
+    const auto writeIndex = loadInts (s.writeIndex + i, V {});
+    store (s.writeAt + i, writeIndex);
+    const auto next = zeroWhereEqual (writeIndex + 1, loadInts (s.lineLength + i, V {}));
+    store (s.writeIndex + i, next);
+    return anyDifferent (next, writeIndex + 1);
+}
+
+// Smoothing toward the targets, then where this sample reads: the Lagrange
+// taps floor(D) - 1 .. floor(D) + 2 behind and their weights, and the period's
+// window, the newest `periodWhole` samples plus the next older one (the edge)
+// by the fraction; the window follows the delay's glide. Returns whether any
+// lane's window must change its length.
+template <typename V>
+inline bool stepStringPositions (StringLanes& s, int i) noexcept
+{
+    using namespace Float4Ops;
+    auto at = [i] (const float* row) { return loadAs<V> (row + i); };
+    auto ints = [i] (const int* row) { return loadInts (row + i, V {}); };
+    auto smooth = [i, &at] (float* value, const float* target, V coefficient)
+    {
+        const V current = at (value);
+        const V next = current + (at (target) - current) * coefficient;
+        store (value + i, next);
+        return next;
+    };
+
+    const V k = at (s.smoothingCoefficient);
+    smooth (s.loopGain, s.targetLoopGain, k);
+    smooth (s.lossCoefficient, s.targetLossCoefficient, k);
+    smooth (s.allpassCoefficient, s.targetAllpassCoefficient, k);
+    smooth (s.drive, s.targetDrive, k);
+    const V delay = smooth (s.delay, s.targetDelay, at (s.glideCoefficient));
+
+    const auto length = ints (s.lineLength);
+    const auto writeIndex = ints (s.writeIndex);
+
+    const auto whole = truncated (delay);
+    const auto weights = lagrange4Weights (delay - toFloat (whole));
+    for (int tap = 0; tap < 4; ++tap)
+        store (s.tapWeight[tap] + i, weights.w[tap]);
+    store (s.tapStart + i, plusWhereNegative (writeIndex - whole - 2, length));
+
+    const V period = minOf (maxOf (delay + at (s.periodOffset), V (1.0f)), toFloat (length - 2));
+    const auto periodWhole = truncated (period);
+    store (s.windowFraction + i, period - toFloat (periodWhole));
+    const V blockerMix = minOf (maxOf (at (s.blockerMix) + at (s.blockerStep), V (0.0f)), V (1.0f));
+    store (s.blockerMix + i, blockerMix);
+    store (s.windowScale + i, (V (1.0f) - blockerMix) / period);
+    store (s.windowWhole + i, periodWhole);
+    store (s.windowIndex + i, plusWhereNegative (writeIndex - periodWhole - 1, length));
+    return anyDifferent (periodWhole, ints (s.windowCount));
+}
+
+// Brings lane i's running sum to its new length, one sample at a time: the
+// window grows or shrinks by a few samples per call while the pitch glides
+// (and fills from scratch after a reset). Its edge moves with it.
+inline void resizeStringWindow (StringLanes& s, int i) noexcept
+{
+    const float* line = s.line[i];
+    const int w = s.writeIndex[i], length = s.lineLength[i], whole = s.windowWhole[i];
+    auto behind = [line, w, length] (int k) { const int j = w - k; return line[j < 0 ? j + length : j]; };
+
+    float sum = s.runningSum[i];
+    int count = s.windowCount[i];
+    while (count < whole)
+        sum += behind (++count);
+    while (count > whole)
+        sum -= behind (count--);
+    s.runningSum[i] = sum;
+    s.windowCount[i] = whole;
+    s.windowEdge[i] = line[s.windowIndex[i]];
+}
+
+// Lane i's window sum taken afresh from the line, just after the write wrapped:
+// its windowCount newest samples then end the line, in one run.
+inline void resumStringWindow (StringLanes& s, int i) noexcept
+{
+    const float* newest = s.line[i] + s.lineLength[i];
+    const int count = s.windowCount[i];
+    double partial[4] {};
+    int k = 1;
+    for (; k + 3 <= count; k += 4)
+        for (int j = 0; j < 4; ++j)
+            partial[j] += (double) newest[-k - j];
+    for (; k <= count; ++k)
+        partial[0] += (double) newest[-k];
+    s.runningSum[i] = (float) ((partial[0] + partial[1]) + (partial[2] + partial[3]));
+}
+
+// One sample of lanes [begin, end): reads input[], writes out[]. Every lane in
+// the range must have a line. Follows the waveguide step by step: smoothing,
+// Lagrange read, DC removal, loss low-pass, four allpasses, warmth, soft limit,
+// loop gain, non-finite reset, energy, write.
+// Runs step four strings at a time when the range is aligned to whole vectors, else one at a
+// time; step receives a value of the lane type (Float4 or float) to pick its instantiation.
+template <typename Step>
+inline void forEachLaneStep (int begin, int end, Step&& step) noexcept
+{
+#if SOMBREL_HAS_FLOAT4
+    if (begin % 4 == 0 && end % 4 == 0)
+    {
+        for (int i = begin; i < end; i += 4)
+            step (Float4 {}, i);
+        return;
+    }
+#endif
+    for (int i = begin; i < end; ++i)
+        step (0.0f, i);
+}
+
+inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
+{
+    bool resized = false;
+    forEachLaneStep (begin, end, [&s, &resized] (auto lanes, int i)
+    {
+        resized |= stepStringPositions<decltype (lanes)> (s, i);
+    });
+
+    if (resized)
+        for (int i = begin; i < end; ++i)
+            if (s.windowCount[i] != s.windowWhole[i])
+                resizeStringWindow (s, i);
+
+    // Gather: the oldest tap (floor(D) + 2 behind) and the three after it lie
+    // in a row, past the end of the line in the guard copies when they wrap;
+    // the window's tail lies just after its edge, which while the window keeps
+    // its length is the tail of the sample before.
+    for (int i = begin; i < end; ++i)
+    {
+        const float* line = s.line[i];
+        const float* taps = line + s.tapStart[i];
+        s.tap[3][i] = taps[0];
+        s.tap[2][i] = taps[1];
+        s.tap[1][i] = taps[2];
+        s.tap[0][i] = taps[3];
+
+        s.windowTail[i] = line[s.windowIndex[i] + 1];
+    }
+
+    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringFilters<decltype (lanes)> (s, i); });
+
+    uint32_t nonFinite = 0;
+    for (int i = begin; i < end; ++i)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &s.out[i], sizeof bits);
+        nonFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+    }
+
+    bool blownUp[StringLanes::count];
+    if (nonFinite != 0)
+        for (int i = begin; i < end; ++i)
+        {
+            blownUp[i] = ! FastMath::isFinite (s.out[i]);
+            if (blownUp[i])
+                s.out[i] = 0.0f;
+        }
+
+    bool wrapped = false;
+    forEachLaneStep (begin, end, [&s, &wrapped] (auto lanes, int i)
+    {
+        wrapped |= stepStringEnergy<decltype (lanes)> (s, i);
+    });
+
+    for (int i = begin; i < end; ++i)
+    {
+        float* line = s.line[i];
+        const int w = s.writeAt[i];
+        const float v = s.written[i];
+        line[w] = v;
+        if (w < StringLanes::guardSamples)
+            line[w + s.lineLength[i]] = v;
+    }
+
+    if (wrapped)
+        for (int i = begin; i < end; ++i)
+            if (s.writeIndex[i] == 0)
+                resumStringWindow (s, i);
+
+    // A blown-up string starts again from silence and gives 0 this sample.
+    if (nonFinite != 0)
+        for (int i = begin; i < end; ++i)
+            if (blownUp[i])
+            {
+                ++s.resetCount[i];
+                s.resetLane (i);
+            }
+}

@@ -1,0 +1,411 @@
+#include "engine/texture/SampleFileDecoder.h"
+
+#include <cmath>
+#include <new>
+
+namespace
+{
+enum class Encoding { pcmSigned, pcmUnsigned8, float32, float64 };
+
+// What the header says, once validated.
+struct PcmLayout
+{
+    int channels = 0;
+    int bytesPerSample = 0;
+    Encoding encoding = Encoding::pcmSigned;
+    bool bigEndian = false;
+    double sampleRate = 0.0;
+    juce::int64 dataOffset = 0;
+    juce::int64 frames = 0;
+
+    int frameBytes() const noexcept { return channels * bytesPerSample; }
+};
+
+constexpr juce::int64 kChunkHeaderBytes = 8;
+constexpr int kDecodeBlockFrames = 16384;
+
+bool readExact (juce::InputStream& in, void* dest, int numBytes)
+{
+    return in.read (dest, numBytes) == numBytes;
+}
+
+bool idIs (const char* id, const char* tag) { return std::memcmp (id, tag, 4) == 0; }
+
+juce::Result fail (const juce::String& why) { return juce::Result::fail (why); }
+
+// 80-bit IEEE extended, as AIFF stores its sample rate.
+double readExtended (const juce::uint8* b)
+{
+    const int exponent = ((b[0] & 0x7f) << 8) | b[1];
+    juce::uint64 mantissa = 0;
+    for (int i = 0; i < 8; ++i)
+        mantissa = (mantissa << 8) | b[2 + i];
+
+    if (exponent == 0 && mantissa == 0)
+        return 0.0;
+    if (exponent == 0x7fff)
+        return std::numeric_limits<double>::quiet_NaN();
+
+    const double value = std::ldexp ((double) mantissa, exponent - 16383 - 63);
+    return (b[0] & 0x80) ? -value : value;
+}
+
+juce::Result checkCommon (PcmLayout& layout, juce::int64 fileLength, juce::int64 dataBytes)
+{
+    if (layout.channels < 1 || layout.channels > SampleFileDecoder::kMaxFileChannels)
+        return fail ("unsupported channel count " + juce::String (layout.channels));
+
+    if (! (layout.sampleRate >= SampleFileDecoder::kMinSampleRateHz
+           && layout.sampleRate <= SampleFileDecoder::kMaxSampleRateHz))
+        return fail ("unsupported sample rate");
+
+    // What the file can actually hold bounds the length, whatever the header claims.
+    dataBytes = juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, fileLength - layout.dataOffset), dataBytes);
+    const auto available = dataBytes / layout.frameBytes();
+    layout.frames = layout.frames < 0 ? available : juce::jmin (layout.frames, available);
+
+    if (layout.frames <= 0)
+        return fail ("the file holds no audio");
+    if (layout.frames > SampleFileDecoder::kMaxFrames)
+        return fail ("the sample is too long");
+
+    return juce::Result::ok();
+}
+
+juce::Result parseWav (juce::InputStream& in, PcmLayout& layout)
+{
+    const auto total = in.getTotalLength();
+    bool haveFormat = false, haveData = false;
+    juce::int64 dataBytes = 0;
+    int formatTag = 0, bits = 0, blockAlign = 0;
+
+    for (juce::int64 pos = 12; pos + kChunkHeaderBytes <= total && ! (haveFormat && haveData);)
+    {
+        char id[4];
+        juce::uint8 sizeBytes[4];
+        if (! in.setPosition (pos) || ! readExact (in, id, 4) || ! readExact (in, sizeBytes, 4))
+            break;
+
+        const auto size = (juce::uint32) juce::ByteOrder::littleEndianInt (sizeBytes);
+        const auto dataStart = pos + kChunkHeaderBytes;
+
+        if (idIs (id, "fmt ") && ! haveFormat)
+        {
+            juce::uint8 f[40] {};
+            if (size < 16 || ! readExact (in, f, 16))
+                return fail ("bad format chunk");
+
+            formatTag = juce::ByteOrder::littleEndianShort (f);
+            layout.channels = juce::ByteOrder::littleEndianShort (f + 2);
+            layout.sampleRate = (double) juce::ByteOrder::littleEndianInt (f + 4);
+            blockAlign = juce::ByteOrder::littleEndianShort (f + 12);
+            bits = juce::ByteOrder::littleEndianShort (f + 14);
+
+            if (formatTag == 0xfffe)
+            {
+                if (size < 40 || ! readExact (in, f + 16, 24))
+                    return fail ("bad extensible format chunk");
+                formatTag = juce::ByteOrder::littleEndianShort (f + 24); // sub-format GUID's leading tag
+            }
+            haveFormat = true;
+        }
+        else if (idIs (id, "data") && ! haveData)
+        {
+            layout.dataOffset = dataStart;
+            dataBytes = (juce::int64) size;
+            haveData = true;
+        }
+
+        pos = dataStart + (juce::int64) size + (juce::int64) (size & 1u);
+    }
+
+    if (! haveFormat || ! haveData)
+        return fail ("no format or data chunk");
+
+    if (formatTag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32))
+        layout.encoding = bits == 8 ? Encoding::pcmUnsigned8 : Encoding::pcmSigned;
+    else if (formatTag == 3 && (bits == 32 || bits == 64))
+        layout.encoding = bits == 32 ? Encoding::float32 : Encoding::float64;
+    else
+        return fail ("unsupported WAV encoding");
+
+    layout.bytesPerSample = bits / 8;
+    layout.bigEndian = false;
+    layout.frames = -1;
+
+    if (layout.channels >= 1 && blockAlign != layout.frameBytes())
+        return fail ("inconsistent WAV block size");
+
+    return checkCommon (layout, total, dataBytes);
+}
+
+juce::Result parseAiff (juce::InputStream& in, PcmLayout& layout, bool isAifc)
+{
+    const auto total = in.getTotalLength();
+    bool haveComm = false, haveData = false;
+    juce::int64 dataBytes = 0;
+    int bits = 0;
+    char compression[4] = { 'N', 'O', 'N', 'E' };
+
+    for (juce::int64 pos = 12; pos + kChunkHeaderBytes <= total && ! (haveComm && haveData);)
+    {
+        char id[4];
+        juce::uint8 sizeBytes[4];
+        if (! in.setPosition (pos) || ! readExact (in, id, 4) || ! readExact (in, sizeBytes, 4))
+            break;
+
+        const auto size = (juce::uint32) juce::ByteOrder::bigEndianInt (sizeBytes);
+        const auto dataStart = pos + kChunkHeaderBytes;
+
+        if (idIs (id, "COMM") && ! haveComm)
+        {
+            juce::uint8 c[22] {};
+            const int needed = isAifc ? 22 : 18;
+            if (size < (juce::uint32) needed || ! readExact (in, c, needed))
+                return fail ("bad COMM chunk");
+
+            layout.channels = (juce::int16) juce::ByteOrder::bigEndianShort (c);
+            layout.frames = (juce::int64) juce::ByteOrder::bigEndianInt (c + 2);
+            bits = (juce::int16) juce::ByteOrder::bigEndianShort (c + 6);
+            layout.sampleRate = readExtended (c + 8);
+            if (isAifc)
+                std::memcpy (compression, c + 18, 4);
+            haveComm = true;
+        }
+        else if (idIs (id, "SSND") && ! haveData)
+        {
+            juce::uint8 s[8];
+            if (size < 8 || ! readExact (in, s, 8))
+                return fail ("bad SSND chunk");
+
+            const auto offset = (juce::int64) juce::ByteOrder::bigEndianInt (s);
+            layout.dataOffset = dataStart + 8 + offset;
+            dataBytes = (juce::int64) size - 8 - offset;
+            haveData = true;
+        }
+
+        pos = dataStart + (juce::int64) size + (juce::int64) (size & 1u);
+    }
+
+    if (! haveComm || ! haveData)
+        return fail ("no COMM or SSND chunk");
+
+    const bool pcmBits = bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    layout.bigEndian = true;
+
+    if ((idIs (compression, "NONE") || idIs (compression, "twos")) && pcmBits)
+        layout.encoding = Encoding::pcmSigned;
+    else if (idIs (compression, "sowt") && pcmBits)
+    {
+        layout.encoding = Encoding::pcmSigned;
+        layout.bigEndian = false;
+    }
+    else if (idIs (compression, "fl32") || idIs (compression, "FL32"))
+    {
+        layout.encoding = Encoding::float32;
+        bits = 32;
+    }
+    else if (idIs (compression, "fl64") || idIs (compression, "FL64"))
+    {
+        layout.encoding = Encoding::float64;
+        bits = 64;
+    }
+    else
+        return fail ("unsupported AIFF encoding");
+
+    layout.bytesPerSample = bits / 8;
+    return checkCommon (layout, total, dataBytes);
+}
+
+float decodeOne (const juce::uint8* p, const PcmLayout& layout)
+{
+    switch (layout.encoding)
+    {
+        case Encoding::pcmUnsigned8:
+            return ((int) p[0] - 128) * (1.0f / 128.0f);
+
+        case Encoding::pcmSigned:
+        {
+            juce::uint32 raw = 0;
+            const int n = layout.bytesPerSample;
+            for (int i = 0; i < n; ++i)
+                raw = (raw << 8) | p[layout.bigEndian ? i : n - 1 - i];
+
+            const auto value = (juce::int32) (raw << (32 - 8 * n)); // sign-extend via the top bits
+            return (float) ((double) value * (1.0 / 2147483648.0));
+        }
+
+        case Encoding::float32:
+        {
+            const auto bitsValue = layout.bigEndian ? juce::ByteOrder::bigEndianInt (p) : juce::ByteOrder::littleEndianInt (p);
+            float f;
+            std::memcpy (&f, &bitsValue, 4);
+            return f;
+        }
+
+        case Encoding::float64:
+        {
+            juce::uint64 bitsValue = 0;
+            for (int i = 0; i < 8; ++i)
+                bitsValue = (bitsValue << 8) | p[layout.bigEndian ? i : 7 - i];
+            double d;
+            std::memcpy (&d, &bitsValue, 8);
+            return (float) juce::jlimit (-1.0e6, 1.0e6, std::isfinite (d) ? d : 0.0);
+        }
+    }
+    return 0.0f;
+}
+
+float sanitise (float x)
+{
+    return std::isfinite (x) ? juce::jlimit (-SampleFileDecoder::kMaxMagnitude, SampleFileDecoder::kMaxMagnitude, x) : 0.0f;
+}
+
+bool allocate (juce::AudioBuffer<float>& buffer, int channels, int frames)
+{
+    try
+    {
+        buffer.setSize (channels, frames, false, true, false);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+
+juce::Result decodePcm (juce::InputStream& in, const PcmLayout& layout, SampleFileDecoder::Decoded& out)
+{
+    const int outChannels = juce::jmin (layout.channels, 2);
+    const int frames = (int) layout.frames;
+
+    if (! allocate (out.audio, outChannels, frames))
+        return fail ("not enough memory for the sample");
+
+    juce::HeapBlock<juce::uint8> raw;
+    const int frameBytes = layout.frameBytes();
+    try { raw.malloc ((size_t) kDecodeBlockFrames * (size_t) frameBytes); }
+    catch (const std::bad_alloc&) { return fail ("not enough memory for the sample"); }
+
+    if (! in.setPosition (layout.dataOffset))
+        return fail ("cannot seek to the audio data");
+
+    for (int done = 0; done < frames;)
+    {
+        const int n = juce::jmin (kDecodeBlockFrames, frames - done);
+        if (! readExact (in, raw.get(), n * frameBytes))
+            return fail ("the file ended early");
+
+        for (int ch = 0; ch < outChannels; ++ch)
+        {
+            auto* dest = out.audio.getWritePointer (ch, done);
+            const auto* src = raw.get() + ch * layout.bytesPerSample;
+            for (int i = 0; i < n; ++i)
+                dest[i] = sanitise (decodeOne (src + (size_t) i * (size_t) frameBytes, layout));
+        }
+        done += n;
+    }
+
+    out.sampleRate = layout.sampleRate;
+    return juce::Result::ok();
+}
+
+} // namespace
+
+SampleFileDecoder::SampleFileDecoder()
+{
+   #if JUCE_USE_FLAC
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+   #endif
+   #if JUCE_USE_OGGVORBIS
+    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+   #endif
+}
+
+juce::Result SampleFileDecoder::decode (const juce::File& file, Decoded& out)
+{
+    if (! file.existsAsFile())
+        return fail ("the file does not exist");
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return fail ("the file cannot be opened");
+
+    char magic[12] {};
+    if (! readExact (in, magic, 12))
+        return fail ("the file is too short");
+
+    const bool riff = idIs (magic, "RIFF");
+    const bool form = idIs (magic, "FORM");
+
+    if (riff || form || idIs (magic, "RF64") || idIs (magic, "RIFX"))
+    {
+        PcmLayout layout;
+        juce::Result parsed = fail ("unsupported container");
+
+        if (riff && idIs (magic + 8, "WAVE"))
+            parsed = parseWav (in, layout);
+        else if (form && (idIs (magic + 8, "AIFF") || idIs (magic + 8, "AIFC")))
+            parsed = parseAiff (in, layout, idIs (magic + 8, "AIFC"));
+
+        if (parsed.failed())
+            return parsed;
+
+        Decoded decoded;
+        auto result = decodePcm (in, layout, decoded);
+        if (result.wasOk())
+            out = std::move (decoded);
+        return result;
+    }
+
+    return decodeWithJuceReader (file, out);
+}
+
+juce::Result SampleFileDecoder::decodeWithJuceReader (const juce::File& file, Decoded& out)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
+    {
+        auto stream = std::make_unique<juce::FileInputStream> (file);
+        if (stream->openedOk())
+            reader.reset (formats.getKnownFormat (i)->createReaderFor (stream.release(), true));
+    }
+
+    if (reader == nullptr)
+        return fail ("unknown audio format");
+
+    PcmLayout layout;
+    layout.channels = (int) reader->numChannels;
+    layout.sampleRate = reader->sampleRate;
+    if (layout.channels < 1 || layout.channels > kMaxFileChannels)
+        return fail ("unsupported channel count " + juce::String (layout.channels));
+    if (! (layout.sampleRate >= kMinSampleRateHz && layout.sampleRate <= kMaxSampleRateHz))
+        return fail ("unsupported sample rate");
+    if (reader->lengthInSamples <= 0)
+        return fail ("the file holds no audio");
+    if (reader->lengthInSamples > kMaxFrames)
+        return fail ("the sample is too long");
+    if (reader->lengthInSamples > file.getSize() * kMaxFramesPerCompressedByte)
+        return fail ("the header claims more audio than the file holds");
+
+    const int frames = (int) reader->lengthInSamples;
+    const int channels = juce::jmin (layout.channels, 2);
+
+    Decoded decoded;
+    if (! allocate (decoded.audio, channels, frames))
+        return fail ("not enough memory for the sample");
+
+    if (! reader->read (decoded.audio.getArrayOfWritePointers(), channels, 0, frames))
+        return fail ("the file cannot be decoded");
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* d = decoded.audio.getWritePointer (ch);
+        for (int i = 0; i < frames; ++i)
+            d[i] = sanitise (d[i]);
+    }
+
+    decoded.sampleRate = layout.sampleRate;
+    out = std::move (decoded);
+    return juce::Result::ok();
+}

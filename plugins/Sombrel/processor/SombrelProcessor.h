@@ -1,0 +1,130 @@
+#pragma once
+
+#include "framework/VoskPluginBase.h"
+#include "framework/VoskPresetManager.h"
+
+#include "processor/SombrelParameterRefs.h"
+#include "engine/strings/CustomScale.h"
+#include "engine/excitation/ExcitationStage.h"
+#include "engine/fx/FdnReverb.h"
+#include "engine/dsp/MixRamps.h"
+#include "engine/modulation/ModulationCurve.h"
+#include "engine/modulation/ModulationTargets.h"
+#include "engine/modulation/Modulator.h"
+#include "engine/follower/NoteTracker.h"
+#include "processor/ParameterSyncCache.h"
+#include "engine/fx/StereoDelay.h"
+#include "engine/strings/StringResonatorBank.h"
+#include "engine/texture/TextureEngine.h"
+
+#include <array>
+#include <atomic>
+
+/** Sombrel's processor: owns the parameter state and the sound engine. */
+class SombrelProcessor : public VoskPluginBase
+{
+public:
+    SombrelProcessor();
+    ~SombrelProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    const juce::String getName() const override { return "Sombrel"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using VoskPluginBase::processBlock;
+    // The host's bypass: fades to the untouched input, which then passes exactly.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using VoskPluginBase::processBlockBypassed;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    VoskPresetManager& getPresetManager() noexcept { return presetManager; }
+    StringResonatorBank& getStringBank() noexcept { return stringBank; }
+    TextureEngine& getTextureEngine() noexcept { return textureEngine; }
+
+    // Message thread: hands a new curve to the audio thread without a lock.
+    void setModCurve (const vosk::CurveData& curve) { modCurve.set (curve); }
+    // Message thread: the curve as last set (getActiveHalf), for the editor and the stored state.
+    const ModulationCurve& getModCurve() const noexcept { return modCurve; }
+    static float lookupModCurve (const float* half, double phase) noexcept { return ModulationCurve::lookup (half, phase); }
+
+    // Written by the audio thread once per block, read by the editor.
+    std::atomic<float> modDisplayPosition { 0.0f }, modDisplayValue { 0.0f }, texturePlayPosition { -1.0f };
+
+    // Preset hooks: the extras a preset file carries besides the parameters.
+    void writePresetExtras (juce::XmlElement& root);
+    void readPresetExtras (const juce::XmlElement& root);
+    void writeModCurveXml (juce::XmlElement& parent) const;
+    void readModCurveXml (const juce::XmlElement& parent);
+
+    // Installs the factory presets and samples when the installed version differs,
+    // otherwise tops up the samples. True when every write worked.
+    bool writeFactoryContent();
+
+    // Raised while a host state or a preset's extras are being restored; cleared by a posted call.
+    std::atomic<bool> isLoadingState { false };
+
+private:
+    void writeSampleAttributes (juce::XmlElement& xml) const;
+    // True when the sample now is the one the element names (loaded, or cleared for none).
+    bool restoreSample (const juce::XmlElement& xml);
+    void postLoadingStateClear();
+
+    void updateParameters (int numSamples) noexcept;
+    void renderStrings (const float* inputLeft, const float* inputRight,
+                        const float* textureLeft, const float* textureRight,
+                        float* wetLeft, float* wetRight, int start, int end) noexcept;
+    void ensureBlockBuffers (int numSamples);
+    void processWithBypassFade (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    void processUnbypassed (juce::AudioBuffer<float>& buffer) noexcept;
+    // The meters while the bypass or its fade decides what leaves the plug-in.
+    void publishPeaks (const juce::AudioBuffer<float>& buffer) noexcept;
+    // The signal path for a stretch that fits the block buffers; reports its output peaks.
+    void processSection (juce::AudioBuffer<float>& section, float& peakLeft, float& peakRight) noexcept;
+    void runNoteTracker (const float* left, const float* right, int numSamples) noexcept;
+    void renderTexture (const float* left, const float* right, int numSamples) noexcept;
+    void mixWet (int numSamples) noexcept;
+    void applyReverb (int numSamples) noexcept;
+    void mixOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+    VoskPresetManager presetManager;
+    SombrelParameterRefs params { parameters };
+
+    // Sound engine and block state; audio thread only after prepareToPlay.
+    StringResonatorBank stringBank;
+    ExcitationStage excitation;
+    NoteTracker noteTracker;
+    ModulationCurve modCurve;
+    Modulator modulator;
+    ModulationOffsets modOffsets;
+    StereoDelay delay;
+    FdnReverb reverb;
+    MixRamps ramps;
+    juce::AudioBuffer<float> stringsWetBuffer, textureBuffer, reverbBuffer, dryGainBuffer;
+    juce::AudioBuffer<float> bypassDryBuffer;       // the input and the fade curve while the bypass fade runs
+    juce::SmoothedValue<float> bypassFade { 0.0f }; // 0 processed .. 1 bypassed
+    TextureEngine textureEngine;
+    std::array<juce::dsp::FirstOrderTPTFilter<float>, 2> reverbOutputFilters;
+    bool reverbActive = false, reverbFrozen = false;
+    juce::SmoothedValue<float> reverbMixRamp { 0.0f };
+    bool reverbMixPrimed = false;   // the first block after prepare takes the mix at once
+    ParameterSyncCache syncCache;
+    std::uint64_t customScaleHash = CustomScale::kNoHash;
+
+    double hostSampleRate = 48000.0;
+
+    // Read by the per-block update to build the custom scale.
+    std::array<std::atomic<float>*, 16> scaleNoteValues {}, scaleOctValues {};
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SombrelProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SombrelProcessor)
+};

@@ -1,0 +1,249 @@
+#include "engine/texture/SampleFileDecoder.h"
+#include "support/TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+using namespace testfiles;
+
+namespace
+{
+double ramp (int i, int ch) { return (ch == 0 ? 1.0 : -1.0) * (i % 64) / 128.0; }
+} // namespace
+
+TEST (SampleFileDecoder, DecodesEverySupportedLayout)
+{
+    TempFolder tmp;
+    SampleFileDecoder decoder;
+    constexpr int frames = 300;
+
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        int channels; // as decoded (at most 2)
+        double rate;
+        double tolerance; // quantisation step of the format
+    };
+
+    const std::vector<Case> cases {
+        { "wav 8-bit mono", riff ({ wavFormat (1, 22050, 8), wavData (frames, 1, 8, ramp) }), 1, 22050, 1.0 / 128 },
+        { "wav 16-bit stereo", riff ({ wavFormat (2, 44100, 16), wavData (frames, 2, 16, ramp) }), 2, 44100, 1.0 / 32768 },
+        { "wav 24-bit stereo", riff ({ wavFormat (2, 48000, 24), wavData (frames, 2, 24, ramp) }), 2, 48000, 1.0e-6 },
+        { "wav 32-bit int mono", riff ({ wavFormat (1, 96000, 32), wavData (frames, 1, 32, ramp) }), 1, 96000, 1.0e-6 },
+        { "wav 32-bit float", riff ({ wavFormat (2, 48000, 32, 3), wavData (frames, 2, 32, ramp, true) }), 2, 48000, 1.0e-7 },
+        { "wav 64-bit float", riff ({ wavFormat (1, 48000, 64, 3), wavData (frames, 1, 64, ramp, true) }), 1, 48000, 1.0e-7 },
+        { "wav extensible PCM", riff ({ wavExtensibleFormat (2, 44100, 16, 1), wavData (frames, 2, 16, ramp) }), 2, 44100, 1.0 / 32768 },
+        { "wav four channels plays the first two", riff ({ wavFormat (4, 44100, 16), wavData (frames, 4, 16, ramp) }), 2, 44100, 1.0 / 32768 },
+        { "aiff 16-bit", aiff ({ aiffComm (2, frames, 16, 44100.0), aiffSound (pcm (frames, 2, 16, true, false, ramp)) }), 2, 44100, 1.0 / 32768 },
+        { "aiff 24-bit mono", aiff ({ aiffComm (1, frames, 24, 48000.0), aiffSound (pcm (frames, 1, 24, true, false, ramp)) }), 1, 48000, 1.0e-6 },
+        { "aifc sowt", aiff ({ aiffComm (2, frames, 16, 44100.0, "sowt"), aiffSound (pcm (frames, 2, 16, false, false, ramp)) }, true), 2, 44100, 1.0 / 32768 },
+        { "aifc fl32", aiff ({ aiffComm (1, frames, 32, 32000.0, "fl32"), aiffSound (pcm (frames, 1, 32, true, true, ramp)) }, true), 1, 32000, 1.0e-7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SampleFileDecoder::Decoded out;
+        const auto result = decoder.decode (write (tmp.dir, "x.wav", c.file), out);
+        ASSERT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
+        EXPECT_EQ (out.audio.getNumChannels(), c.channels) << c.name;
+        EXPECT_EQ (out.audio.getNumSamples(), frames) << c.name;
+        EXPECT_DOUBLE_EQ (out.sampleRate, c.rate) << c.name;
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < frames; i += 7)
+                ASSERT_NEAR (out.audio.getSample (ch, i), ramp (i, ch), c.tolerance + 1.0e-9) << c.name << " ch " << ch << " at " << i;
+    }
+}
+
+TEST (SampleFileDecoder, RejectsOrBoundsHostileHeaders)
+{
+    TempFolder tmp;
+    SampleFileDecoder decoder;
+    const auto silence = [] (int, int) { return 0.0; };
+
+    // 20482 channels: a frame wider than JUCE's reader buffer made it spin forever.
+    Chunk manyChannels = wavFormat (1, 44100, 16);
+    manyChannels.data[2] = 0x02; manyChannels.data[3] = 0x50;
+
+    Chunk floatButSixteenBits = wavFormat (1, 44100, 16, 3);
+    Chunk badBlockAlign = wavFormat (2, 44100, 16);
+    badBlockAlign.data[12] = 3;
+
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        bool ok;
+        int frames; // when ok
+    };
+
+    const std::vector<Case> cases {
+        { "20482 channels", riff ({ manyChannels, wavData (64, 1, 16, silence) }), false, 0 },
+        { "float flag on 16-bit data", riff ({ floatButSixteenBits, wavData (64, 1, 16, silence) }), false, 0 },
+        { "block align disagrees", riff ({ badBlockAlign, wavData (64, 2, 16, silence) }), false, 0 },
+        { "12-bit PCM", riff ({ wavFormat (1, 44100, 12), wavData (64, 1, 16, silence) }), false, 0 },
+        { "sample rate 0", riff ({ wavFormat (1, 0, 16), wavData (64, 1, 16, silence) }), false, 0 },
+        { "compressed format tag", riff ({ wavFormat (1, 44100, 16, 2), wavData (64, 1, 16, silence) }), false, 0 },
+        { "no data chunk", riff ({ wavFormat (1, 44100, 16) }), false, 0 },
+        { "empty data chunk", riff ({ wavFormat (1, 44100, 16), { "data", {} } }), false, 0 },
+        { "text file", Bytes (200, 'a'), false, 0 },
+        { "RF64 is not trusted", [] { auto b = riff ({ wavFormat (1, 44100, 16), wavData (8, 1, 16, [] (int, int) { return 0.0; }) }); std::memcpy (b.data(), "RF64", 4); return b; }(), false, 0 },
+        // A data size of almost 4 GiB in a small file: only what is there is read.
+        { "data chunk claims 4 GiB", riff ({ wavFormat (1, 44100, 16), { "data", pcm (100, 1, 16, false, false, silence), 0xfffffff0u } }), true, 100 },
+        { "AIFF claims two billion frames", aiff ({ aiffComm (1, 2'000'000'000u, 16, 44100.0), aiffSound (pcm (50, 1, 16, true, false, silence)) }), true, 50 },
+        { "AIFF 20482 channels", aiff ({ aiffComm (20482, 10, 16, 44100.0), aiffSound (Bytes (64, 0)) }), false, 0 },
+        { "AIFF unknown compression", aiff ({ aiffComm (1, 10, 16, 44100.0, "ima4"), aiffSound (Bytes (64, 0)) }, true), false, 0 },
+        { "AIFF infinite sample rate", [] { auto c = aiffComm (1, 10, 16, 44100.0); c.data[8] = 0x7f; c.data[9] = 0xff; return aiff ({ c, aiffSound (Bytes (64, 0)) }); }(), false, 0 },
+        // 65535 markers claimed took JUCE's AIFF reader seconds to open.
+        { "AIFF marker count 65535", aiff ({ aiffComm (1, 20, 16, 44100.0), mark ({ { 1, 2, "" } }, 65535), aiffSound (Bytes (40, 0)) }), true, 20 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SampleFileDecoder::Decoded out;
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = decoder.decode (write (tmp.dir, "hostile.wav", c.file), out);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+
+        EXPECT_EQ (result.wasOk(), c.ok) << c.name << ": " << result.getErrorMessage();
+        EXPECT_LT (seconds, 0.5) << c.name;
+        if (c.ok && result.wasOk())
+        {
+            EXPECT_EQ (out.audio.getNumSamples(), c.frames) << c.name;
+        }
+        if (! c.ok)
+        {
+            EXPECT_FALSE (result.getErrorMessage().isEmpty()) << c.name;
+        }
+    }
+}
+
+TEST (SampleFileDecoder, RejectsSamplesLongerThanTheLimit)
+{
+    TempFolder tmp;
+    SampleFileDecoder decoder;
+    const int frames = SampleFileDecoder::kMaxFrames + 1;
+    Bytes file = riff ({ wavFormat (1, 44100, 8), { "data", Bytes ((size_t) frames, 128) } });
+
+    SampleFileDecoder::Decoded out;
+    const auto result = decoder.decode (write (tmp.dir, "long.wav", file), out);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("too long"));
+}
+
+TEST (SampleFileDecoder, TurnsNonFiniteValuesIntoSilence)
+{
+    TempFolder tmp;
+    SampleFileDecoder decoder;
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), 1.0e30f, 0.25f };
+    const auto gen = [&] (int i, int) { return (double) specials[i]; };
+
+    SampleFileDecoder::Decoded out;
+    ASSERT_TRUE (decoder.decode (write (tmp.dir, "nan.wav", riff ({ wavFormat (1, 44100, 32, 3), wavData (5, 1, 32, gen, true) })), out).wasOk());
+    EXPECT_EQ (out.audio.getSample (0, 0), 0.0f);
+    EXPECT_EQ (out.audio.getSample (0, 1), 0.0f);
+    EXPECT_EQ (out.audio.getSample (0, 2), 0.0f);
+    EXPECT_LE (std::abs (out.audio.getSample (0, 3)), SampleFileDecoder::kMaxMagnitude);
+    EXPECT_EQ (out.audio.getSample (0, 4), 0.25f);
+}
+
+TEST (SampleFileDecoder, ReadsFlacAndOggThroughTheirReaders)
+{
+    TempFolder tmp;
+    SampleFileDecoder decoder;
+    constexpr int frames = 4410;
+
+    juce::AudioBuffer<float> source (2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        source.setSample (0, i, 0.5f * (float) std::sin (i * 0.05));
+        source.setSample (1, i, -0.5f * (float) std::sin (i * 0.05));
+    }
+
+    struct Case { const char* name; std::unique_ptr<juce::AudioFormat> format; int bits; double tolerance; };
+    Case cases[] = {
+        { "flac.flac", std::make_unique<juce::FlacAudioFormat>(), 16, 1.0e-4 },
+        { "ogg.ogg", std::make_unique<juce::OggVorbisAudioFormat>(), 16, 0.1 },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto file = tmp.dir.getChildFile (c.name);
+        {
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                c.format->createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, c.bits, {}, c.format->getQualityOptions().size() > 0 ? 5 : 0));
+            ASSERT_NE (writer, nullptr) << c.name;
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (source, 0, frames)) << c.name;
+        }
+
+        SampleFileDecoder::Decoded out;
+        const auto result = decoder.decode (file, out);
+        ASSERT_TRUE (result.wasOk()) << c.name << ": " << result.getErrorMessage();
+        EXPECT_EQ (out.audio.getNumChannels(), 2) << c.name;
+        EXPECT_NEAR (out.audio.getNumSamples(), frames, 64) << c.name;
+        EXPECT_DOUBLE_EQ (out.sampleRate, 44100.0) << c.name;
+        for (int i = 1000; i < 1100; ++i)
+            ASSERT_NEAR (out.audio.getSample (1, i), source.getSample (1, i), c.tolerance) << c.name << " at " << i;
+    }
+}
+
+TEST (SampleFileDecoder, CompressedHeaderCannotClaimMoreAudioThanTheFileHolds)
+{
+    // A FLAC header's total-samples field decides the allocation; a tiny file must not claim
+    // minutes of audio. Highly compressible audio (digital silence) still loads in full.
+    TempFolder tmp;
+    SampleFileDecoder decoder;
+
+    const auto writeFlac = [&] (const char* name, int frames, float amplitude)
+    {
+        juce::AudioBuffer<float> source (1, frames);
+        for (int i = 0; i < frames; ++i)
+            source.setSample (0, i, amplitude * (float) std::sin (i * 0.05));
+        const auto file = tmp.dir.getChildFile (name);
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (source, 0, frames);
+        return file;
+    };
+
+    // STREAMINFO's 36-bit total-samples field: the low nibble of byte 21 and bytes 22..25.
+    const auto claimFrames = [] (const juce::File& file, juce::uint64 frames)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        auto* b = static_cast<juce::uint8*> (bytes.getData());
+        b[21] = (juce::uint8) ((b[21] & 0xf0) | ((frames >> 32) & 0x0f));
+        for (int k = 0; k < 4; ++k)
+            b[22 + k] = (juce::uint8) (frames >> (24 - 8 * k));
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    };
+
+    struct Case { const char* name; juce::File file; bool loads; int frames; };
+    const Case cases[] = {
+        { "short tone", writeFlac ("tone.flac", 100, 0.5f), true, 100 },
+        { "ten seconds of silence", writeFlac ("silence.flac", 480000, 0.0f), true, 480000 },
+        { "short tone claiming 4 million frames", claimFrames (writeFlac ("liar.flac", 100, 0.5f), 4000000), false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SampleFileDecoder::Decoded out;
+        const auto result = decoder.decode (c.file, out);
+        ASSERT_EQ (result.wasOk(), c.loads) << c.name << ": " << result.getErrorMessage() << " (" << c.file.getSize() << " bytes)";
+        if (c.loads)
+        {
+            EXPECT_EQ (out.audio.getNumSamples(), c.frames) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE (result.getErrorMessage().contains ("claims more audio")) << c.name;
+        }
+    }
+}
