@@ -318,6 +318,9 @@ TEST (EmbeddedAssets, LayoutCoversTheEditorKeysInTheStoreFormat)
     const auto text = assetText ("Sombrel.layout.json");
     ASSERT_TRUE (text.startsWith ("{\r\n  \""));
     EXPECT_FALSE (text.containsChar ('\t'));
+    // Numbers as typed, not the 17-digit expansion of the nearest double.
+    EXPECT_FALSE (text.contains ("0000000")) << "a number with a long run of zeros";
+    EXPECT_FALSE (text.contains ("9999999")) << "a number with a long run of nines";
 
     const auto layout = juce::JSON::parse (text);
     auto* root = layout.getDynamicObject();
