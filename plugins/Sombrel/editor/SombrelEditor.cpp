@@ -632,6 +632,12 @@ void SombrelEditor::FxPanel::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+juce::String SombrelEditor::getSelectedElementId() const
+{
+    const auto keys = overlay.selectedKeys();
+    return overlay.getSelection().size() == 1 && keys.size() == 1 ? keys[0] : juce::String();
+}
+
 void SombrelEditor::pickBackgroundColour()
 {
     const auto key = getSelectedElementId();
