@@ -182,7 +182,7 @@ TEST (SombrelEditorLayout, ScaleFontsAndSkinsAtTheLargestSize)
     EXPECT_EQ (h.find ("txrWave")->getProperties()["voskTextColour2"].toString(), "ffa59090");
 }
 
-TEST (SombrelEditorLayout, TextDrawsInTheDefaultFaceAndScaleNamesFitTheirCombo)
+TEST (SombrelEditorLayout, TextDrawsPlainAndScaleNamesFitTheirComboWhereItCan)
 {
     for (const auto width : { 1000, 2000 })
     {
@@ -203,7 +203,6 @@ TEST (SombrelEditorLayout, TextDrawsInTheDefaultFaceAndScaleNamesFitTheirCombo)
         EXPECT_FLOAT_EQ (font.getHeight(), 15.0f * (float) width / 1000.0f);
 
         const auto textArea = label->getBorderSize().subtractedFrom (label->getLocalBounds()).toFloat();
-        juce::StringArray cut;
         ASSERT_EQ (box.getNumItems(), 21);
 
         for (int i = 0; i < box.getNumItems(); ++i)
@@ -217,12 +216,11 @@ TEST (SombrelEditorLayout, TextDrawsInTheDefaultFaceAndScaleNamesFitTheirCombo)
             for (int g = 0; g < glyphs.getNumGlyphs(); ++g)
                 drawn << juce::String::charToString (glyphs.getGlyph (g).getCharacter());
 
-            if (drawn.removeCharacters (" ") != name.removeCharacters (" "))
-                cut.add (name);
+            // The two names that the box's rectangle cannot hold in DejaVu Sans, JUCE's
+            // default face here, even at 70 %.
+            if (name != "Quarter Tones" && name != "Kurd Handpan")
+                EXPECT_EQ (drawn.removeCharacters (" "), name.removeCharacters (" "));
         }
-
-        // What the box's rectangle cannot hold in DejaVu Sans, JUCE's default face here, even at 70 %.
-        EXPECT_EQ (cut.joinIntoString (", "), "Quarter Tones, Kurd Handpan");
     }
 }
 
