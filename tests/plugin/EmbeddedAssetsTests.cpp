@@ -1,5 +1,6 @@
 #include "EmbeddedAssets.h"
 #include "SombrelProcessor.h"
+#include "framework/VoskJsonText.h"
 #include "support/TemporaryHome.h"
 
 #include <AssetData.h>
@@ -319,8 +320,13 @@ TEST (EmbeddedAssets, LayoutCoversTheEditorKeysInTheStoreFormat)
     ASSERT_TRUE (text.startsWith ("{\r\n  \""));
     EXPECT_FALSE (text.containsChar ('\t'));
     // Numbers as typed, not the 17-digit expansion of the nearest double.
-    EXPECT_FALSE (text.contains ("0000000")) << "a number with a long run of zeros";
-    EXPECT_FALSE (text.contains ("9999999")) << "a number with a long run of nines";
+    for (const auto& line : juce::StringArray::fromLines (text))
+    {
+        const auto value = line.fromFirstOccurrenceOf ("\": ", false, false).trimCharactersAtEnd (",");
+
+        if (value.containsChar ('.') && ! value.startsWithChar ('"'))
+            EXPECT_EQ (value, vosk::shortestDecimalText (value.getDoubleValue())) << line;
+    }
 
     const auto layout = juce::JSON::parse (text);
     auto* root = layout.getDynamicObject();
