@@ -16,7 +16,10 @@ file(GLOB SOMBREL_CONTENTGEN_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/tools/contentgen/*.h")
 
 juce_add_console_app(sombrel_contentgen PRODUCT_NAME "sombrel_contentgen")
-target_sources(sombrel_contentgen PRIVATE ${SOMBREL_CONTENTGEN_SOURCES})
+# The layout is written as the layout store writes it.
+target_sources(sombrel_contentgen PRIVATE ${SOMBREL_CONTENTGEN_SOURCES}
+    "${PROJECT_SOURCE_DIR}/framework/VoskJsonText.cpp")
+target_include_directories(sombrel_contentgen PRIVATE "${PROJECT_SOURCE_DIR}")
 target_compile_definitions(sombrel_contentgen PRIVATE ${SOMBREL_JUCE_DEFINITIONS})
 target_link_libraries(sombrel_contentgen
     PRIVATE

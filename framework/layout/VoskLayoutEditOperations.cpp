@@ -58,6 +58,9 @@ void VoskLayoutEditableEditor::setEditMode (bool on)
 
     if (on)
     {
+        // It stands in for edit mode while it is off; while editing, the header's "SIN GUARDAR"
+        // sits where it is.
+        editButton.setVisible (false);
         overlay.setBounds (getLocalBounds());
         overlay.toFront (true);
         overlay.grabKeyboardFocus();

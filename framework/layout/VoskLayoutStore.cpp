@@ -1,6 +1,7 @@
 #include "framework/layout/VoskLayoutStore.h"
 
 #include "framework/VoskFileWriting.h"
+#include "framework/VoskJsonText.h"
 
 namespace vosk
 {
@@ -305,7 +306,7 @@ bool VoskLayoutStore::writeToFile()
 
 juce::String VoskLayoutStore::toJsonText (const juce::var& value)
 {
-    return jsonOf (value).replace ("\r\n", "\n").replace ("\n", "\r\n");
+    return toJsonWithShortNumbers (value).replace ("\r\n", "\n").replace ("\n", "\r\n");
 }
 
 void VoskLayoutStore::timerCallback()

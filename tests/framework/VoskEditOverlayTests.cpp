@@ -53,6 +53,8 @@ TEST_F (EditOverlayTest, CoversTheEditorOnlyWhileEditing)
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_EQ (overlay.getBounds(), editor.getLocalBounds());
     EXPECT_TRUE (overlay.toolPanel.isVisible());
+    // The header's unsaved mark lies where the button sits.
+    EXPECT_FALSE (editor.getEditButton().isVisible());
 
     editor.setSize (1500, 900);
     EXPECT_EQ (overlay.getBounds(), editor.getLocalBounds());
@@ -66,6 +68,7 @@ TEST_F (EditOverlayTest, CoversTheEditorOnlyWhileEditing)
     editor.getEditButton().onClick();
     EXPECT_TRUE (editor.isEditMode());
     EXPECT_TRUE (overlay.isVisible());
+    EXPECT_FALSE (editor.getEditButton().isVisible());
 }
 
 TEST (EditOverlay, AnEditorThatNeverEnabledEditingStaysOutOfIt)

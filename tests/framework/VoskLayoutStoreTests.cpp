@@ -31,9 +31,9 @@ struct LayoutFileTest : ::testing::Test
 
     void fillTwoEntries()
     {
-        store.setRect ("syfTuning", { 0.4481f, 0.9f, 0.1044f, 0.0407f });
+        store.setRect ("syfTuning", { 0.6568f, 0.9f, 0.1044f, 0.0407f });
         store.setProperty ("syfTuning", "fontScale", 1.0);
-        store.setRect ("knob", { 0.123456f, 0.5f, 0.25f, 0.9101f });
+        store.setRect ("knob", { 0.123456f, 0.5f, 0.25f, 0.7838f });
         store.setText ("knob", "Decay");
     }
 };
@@ -212,7 +212,7 @@ TEST_F (LayoutFileTest, SavedBytesReadBackToTheSameLayout)
 
     const juce::String expected = "{\r\n"
                                   "  \"syfTuning\": {\r\n"
-                                  "    \"x\": 0.4481,\r\n"
+                                  "    \"x\": 0.6568,\r\n"
                                   "    \"y\": 0.9,\r\n"
                                   "    \"w\": 0.1044,\r\n"
                                   "    \"h\": 0.0407,\r\n"
@@ -222,7 +222,7 @@ TEST_F (LayoutFileTest, SavedBytesReadBackToTheSameLayout)
                                   "    \"x\": 0.1235,\r\n"
                                   "    \"y\": 0.5,\r\n"
                                   "    \"w\": 0.25,\r\n"
-                                  "    \"h\": 0.9101,\r\n"
+                                  "    \"h\": 0.7838,\r\n"
                                   "    \"text\": \"Decay\"\r\n"
                                   "  }\r\n"
                                   "}";

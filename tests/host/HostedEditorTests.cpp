@@ -7,7 +7,9 @@
 #include "host/HostedSombrel.h"
 
 #include <atomic>
+#include <vector>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace
@@ -43,6 +45,59 @@ juce::Rectangle<int> decayKnobArea (juce::Rectangle<int> editor)
     return juce::Rectangle<float> (0.8642f, 0.1194f, 0.1007f, 0.0372f)
         .transformedBy (juce::AffineTransform::scale ((float) editor.getWidth(), (float) editor.getHeight()))
         .toNearestInt();
+}
+
+// The 256 points of a MODCURVE element under this element.
+std::vector<float> curveIn (const juce::XmlElement& xml)
+{
+    std::vector<float> points;
+
+    if (const auto* curve = xml.getChildByName ("MODCURVE"))
+        for (const auto& token : juce::StringArray::fromTokens (curve->getStringAttribute ("v"), ",", ""))
+            points.push_back (token.getFloatValue());
+
+    return points;
+}
+
+std::vector<float> stateCurve (juce::AudioPluginInstance& plugin)
+{
+    const auto xml = readPluginXml (saveState (plugin));
+    return xml != nullptr ? curveIn (*xml) : std::vector<float>();
+}
+
+juce::String currentPresetOf (juce::AudioPluginInstance& plugin)
+{
+    const auto xml = readPluginXml (saveState (plugin));
+    return xml != nullptr ? xml->getStringAttribute ("currentPreset") : juce::String();
+}
+
+std::vector<float> presetFileCurve (const juce::String& name)
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Fennmarrow/Sombrel/Presets");
+
+    for (const auto& file : root.findChildFiles (juce::File::findFiles, true, name + ".xml"))
+        if (const auto xml = juce::XmlDocument::parse (file))
+            return curveIn (*xml);
+
+    return {};
+}
+
+// Points of two curves that lie within the curves' three stored decimals and a stroke's smoothing.
+int pointsAlike (const std::vector<float>& a, const std::vector<float>& b)
+{
+    int alike = 0;
+
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (std::abs (a[i] - b[i]) < 0.02f)
+            ++alike;
+
+    return alike;
+}
+
+// A point of the editor at 1000 x 600 given in fractions of the window.
+juce::Point<int> at (float x, float y)
+{
+    return { juce::roundToInt (x * 1000.0f), juce::roundToInt (y * 600.0f) };
 }
 
 struct HostedEditor : ::testing::Test
@@ -209,4 +264,82 @@ TEST_F (HostedEditor, TwoInstancesOneClosedWhileTheOtherPaints)
 
     ASSERT_TRUE (survivor->waitUntilPainted());
     EXPECT_GT (ribbonPixels (survivor->capture(), decayKnobArea (survivor->getEditorBounds())), 20);
+}
+
+TEST_F (HostedEditor, TheCurveEditorFollowsEveryPresetLoadAndAClickEditsOnlyNearIt)
+{
+    auto plugin = loadSombrel (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    // A flat curve, and the last factory preset as the current one, so that ">" wraps round
+    // to the first, "Akebono Mist". Some factory presets carry no curve and keep the one
+    // before; the browser's rows 3 and 4 of "Factory", "Black Tide" and "Cathedral of
+    // Texture", carry a drift and a triangle.
+    auto flatXml = readPluginXml (saveState (*plugin));
+    ASSERT_NE (flatXml, nullptr);
+    flatXml->setAttribute ("currentPreset", "Whole Tone Wraith");
+    juce::StringArray flatPoints;
+    for (int i = 0; i < 256; ++i)
+        flatPoints.add ("0.5");
+    flatXml->getChildByName ("MODCURVE")->setAttribute ("v", flatPoints.joinIntoString (","));
+    const auto flatState = withPluginXml (saveState (*plugin), *flatXml);
+    const std::vector<float> flat (256, 0.5f);
+
+    PluginWindow window (*plugin);
+    ASSERT_TRUE (window.waitUntilPainted());
+    ASSERT_EQ (window.getEditorBounds().getWidth(), 1000);
+
+    const auto modulatorTab = at (0.2905f + 0.0784f / 2.0f, 0.6757f + 0.0327f / 2.0f);
+    const auto nextButton = at (0.309f + 0.463f * (0.7603f + 0.0648f / 2.0f), 0.0267f + 0.05f / 2.0f);
+    const auto browseButton = at (0.309f + 0.463f * (0.946f + 0.054f / 2.0f), 0.0267f + 0.05f * (0.1f + 0.834f / 2.0f));
+    // The browser covers the window; at 1000 x 600 its preset rows are 31 pixels from y = 75,
+    // its load button is the first of the right column's row and its close "X" is top right.
+    const auto presetRow = [] (int row) { return juce::Point<int> (750, 75 + 31 * row + 15); };
+    const juce::Point<int> browserLoad { 554, 529 }, browserClose { 982, 22 };
+    const juce::Point<int> onTheCurve { 500, 500 };
+
+    ASSERT_TRUE (window.clickAt (modulatorTab));
+
+    struct Step
+    {
+        const char* path;
+        std::function<void()> load;
+        const char* preset; // null for the flat curve
+    };
+
+    const Step steps[] = {
+        { "host restore of a flat curve", [&] { loadState (*plugin, flatState); }, nullptr },
+        { "\">\" in the preset bar", [&] { window.clickAt (nextButton); }, "Akebono Mist" },
+        { "double click in the browser",
+          [&] { window.clickAt (browseButton); pumpMessages (200); window.doubleClickAt (presetRow (3)); window.clickAt (browserClose); },
+          "Black Tide" },
+        { "the browser's load button",
+          [&] { window.clickAt (browseButton); pumpMessages (200); window.clickAt (presetRow (4)); window.clickAt (browserLoad); window.clickAt (browserClose); },
+          "Cathedral of Texture" },
+        { "host restore of a flat curve again", [&] { loadState (*plugin, flatState); }, nullptr },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.path);
+        const auto before = stateCurve (*plugin);
+        step.load();
+        pumpMessages (300);
+
+        if (step.preset != nullptr)
+            ASSERT_EQ (currentPresetOf (*plugin), step.preset);
+
+        const auto loaded = step.preset != nullptr ? presetFileCurve (step.preset) : flat;
+        ASSERT_EQ (loaded.size(), 256u);
+        ASSERT_EQ (pointsAlike (stateCurve (*plugin), loaded), 256);
+        // Each load brings a curve unlike the one before it, or the check below proves nothing.
+        ASSERT_LT (pointsAlike (before, loaded), 200);
+
+        // One click on the curve: the canvas sends its own copy back, which must be the one loaded.
+        ASSERT_TRUE (window.clickAt (onTheCurve));
+        pumpMessages (100);
+        const auto edited = stateCurve (*plugin);
+        EXPECT_GE (pointsAlike (edited, loaded), 250);
+        EXPECT_NE (edited, loaded) << "the click reached no curve";
+    }
 }

@@ -1,5 +1,7 @@
 #include "LayoutJson.h"
 
+#include "framework/VoskJsonText.h"
+
 namespace
 {
     struct Entry
@@ -191,6 +193,6 @@ juce::String build()
         root->setProperty (e.key, juce::var (entry));
     }
 
-    return juce::JSON::toString (rootVar, false, 15);
+    return vosk::toJsonWithShortNumbers (rootVar);
 }
 }

@@ -200,25 +200,41 @@ bool PluginWindow::waitUntilPainted (int settleMilliseconds, int timeoutMillisec
     return false;
 }
 
+namespace
+{
+    bool fakeClicks (::Display* connection, juce::Point<int> onScreen, int clicks)
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+        if (connection == nullptr || ! XTestQueryExtension (connection, &eventBase, &errorBase, &major, &minor))
+            return false;
+
+        XTestFakeMotionEvent (connection, -1, onScreen.x, onScreen.y, CurrentTime);
+        XFlush (connection);
+        pumpMessages (50);
+
+        for (int i = 0; i < clicks; ++i)
+        {
+            XTestFakeButtonEvent (connection, 1, True, CurrentTime);
+            XFlush (connection);
+            pumpMessages (50);
+            XTestFakeButtonEvent (connection, 1, False, CurrentTime);
+            XFlush (connection);
+            pumpMessages (i + 1 < clicks ? 50 : 150);
+        }
+
+        return true;
+    }
+} // namespace
+
 bool PluginWindow::clickAt (juce::Point<int> pointInEditor)
 {
-    auto* connection = display();
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    return isOpen() && fakeClicks (display(), window->editor->localPointToGlobal (pointInEditor), 1);
+}
 
-    if (connection == nullptr || ! isOpen() || ! XTestQueryExtension (connection, &eventBase, &errorBase, &major, &minor))
-        return false;
-
-    const auto onScreen = window->editor->localPointToGlobal (pointInEditor);
-    XTestFakeMotionEvent (connection, -1, onScreen.x, onScreen.y, CurrentTime);
-    XFlush (connection);
-    pumpMessages (50);
-    XTestFakeButtonEvent (connection, 1, True, CurrentTime);
-    XFlush (connection);
-    pumpMessages (50);
-    XTestFakeButtonEvent (connection, 1, False, CurrentTime);
-    XFlush (connection);
-    pumpMessages (150);
-    return true;
+bool PluginWindow::doubleClickAt (juce::Point<int> pointInEditor)
+{
+    return isOpen() && fakeClicks (display(), window->editor->localPointToGlobal (pointInEditor), 2);
 }
 
 //==============================================================================

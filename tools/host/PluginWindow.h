@@ -46,6 +46,9 @@ public:
         is (XTEST). False when the server cannot fake input. */
     bool clickAt (juce::Point<int> pointInEditor);
 
+    /** Two left clicks at this point, close enough in time to count as a double click. */
+    bool doubleClickAt (juce::Point<int> pointInEditor);
+
 private:
     class Window;
     std::unique_ptr<Window> window;

@@ -1,7 +1,6 @@
 #include "editor/SombrelEditor.h"
 
 #include <AssetData.h>
-#include <FontData.h>
 
 namespace
 {
@@ -79,27 +78,6 @@ juce::Image embeddedImage (const char* fileName)
 
     return {};
 }
-
-// Fonts resolve through the default look-and-feel, so the embedded face goes there. It is
-// made once per process: every editor shares it.
-void useEmbeddedTypeface()
-{
-    static const juce::Typeface::Ptr typeface = []() -> juce::Typeface::Ptr
-    {
-        for (int i = 0; i < FontData::namedResourceListSize; ++i)
-        {
-            int size = 0;
-
-            if (const auto* data = FontData::getNamedResource (FontData::namedResourceList[i], size))
-                return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-        }
-
-        return nullptr;
-    }();
-
-    if (typeface != nullptr)
-        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (typeface);
-}
 } // namespace
 
 //==============================================================================
@@ -108,8 +86,6 @@ SombrelEditor::SombrelEditor (SombrelProcessor& p)
       sombrelProcessor (p),
       stringField (p.getStringBank())
 {
-    useEmbeddedTypeface();
-
     auto& state = p.getParameterState();
 
     setOpaque (true);
@@ -656,6 +632,12 @@ void SombrelEditor::FxPanel::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+juce::String SombrelEditor::getSelectedElementId() const
+{
+    const auto keys = overlay.selectedKeys();
+    return overlay.getSelection().size() == 1 && keys.size() == 1 ? keys[0] : juce::String();
+}
+
 void SombrelEditor::pickBackgroundColour()
 {
     const auto key = getSelectedElementId();

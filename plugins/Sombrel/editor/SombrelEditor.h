@@ -128,8 +128,8 @@ public:
     WebLookAndFeel& getWebLookAndFeel() noexcept { return webLookAndFeel; }
     ToggleFilmstripLnF& getToggleLookAndFeel() noexcept { return toggleLookAndFeel; }
 
-    /** The edit overlay's single selected key; this editor has no overlay, so none. */
-    juce::String getSelectedElementId() const { return {}; }
+    /** The edit overlay's selected key when exactly one element is selected, else empty. */
+    juce::String getSelectedElementId() const;
 
     /** Fills the area from the root's "bgImage" or "bgColour"; false when neither applies. */
     static bool drawElementBackground (juce::Graphics&, juce::Rectangle<float> area,

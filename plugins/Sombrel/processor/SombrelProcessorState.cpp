@@ -103,6 +103,10 @@ void SombrelProcessor::readPresetExtras (const juce::XmlElement& root)
                                                  root.getIntAttribute (loopEndAttribute));
 
     readModCurveXml (root);
+
+    // Every load of a preset file passes here, whoever started it (bar, browser, a tool): an open
+    // editor takes the new curve and sample from the broadcast, as after a host restore.
+    sendChangeMessage();
 }
 
 void SombrelProcessor::writeSampleAttributes (juce::XmlElement& xml) const

@@ -1,5 +1,6 @@
 #include "content/EmbeddedAssets.h"
 #include "processor/SombrelProcessor.h"
+#include "framework/VoskJsonText.h"
 #include "support/TemporaryHome.h"
 
 #include <AssetData.h>
@@ -318,6 +319,14 @@ TEST (EmbeddedAssets, LayoutCoversTheEditorKeysInTheStoreFormat)
     const auto text = assetText ("Sombrel.layout.json");
     ASSERT_TRUE (text.startsWith ("{\r\n  \""));
     EXPECT_FALSE (text.containsChar ('\t'));
+    // Numbers as typed, not the 17-digit expansion of the nearest double.
+    for (const auto& line : juce::StringArray::fromLines (text))
+    {
+        const auto value = line.fromFirstOccurrenceOf ("\": ", false, false).trimCharactersAtEnd (",");
+
+        if (value.containsChar ('.') && ! value.startsWithChar ('"'))
+            EXPECT_EQ (value, vosk::shortestDecimalText (value.getDoubleValue())) << line;
+    }
 
     const auto layout = juce::JSON::parse (text);
     auto* root = layout.getDynamicObject();

@@ -65,3 +65,38 @@ TEST (SombrelEditorLayoutEdit, TheVariableAddsTheOverlayWithoutAFile)
     EXPECT_EQ (editor.getEditOverlay().getBounds(), editor.getLocalBounds());
     editor.removeFromDesktop();
 }
+
+TEST (SombrelEditorLayoutEdit, ABackgroundColourGoesToTheOneSelectedElementElseToTheEditor)
+{
+    const LayoutEditVariable variable ("1");
+    testsupport::EditorHarness h;
+    auto& editor = *h.editor;
+    auto& overlay = editor.getEditOverlay();
+    auto& store = editor.getLayoutStore();
+
+    juce::ColourSelector selector;
+    const auto pick = [&] (juce::Colour colour)
+    {
+        selector.setCurrentColour (colour, juce::dontSendNotification);
+        editor.changeListenerCallback (&selector);
+    };
+    const auto entryColour = [&] (const char* key) { return store.getEntry (key)->getProperty ("bgColour").toString(); };
+
+    overlay.setSelection ({ h.find ("syfDecay") });
+    EXPECT_EQ (editor.getSelectedElementId(), "syfDecay");
+    pick (juce::Colour (0xff112233));
+    EXPECT_EQ (entryColour ("syfDecay"), "ff112233");
+    EXPECT_FALSE (store.root.getDynamicObject()->hasProperty ("bgColour"));
+
+    // Two selected, or none: the editor's own background.
+    for (const auto& selection : { std::vector<juce::Component*> { h.find ("syfDecay"), h.find ("syfDensity") },
+                                   std::vector<juce::Component*> {} })
+    {
+        overlay.setSelection (selection);
+        EXPECT_EQ (editor.getSelectedElementId(), juce::String()) << selection.size();
+        pick (juce::Colour (0xff445566));
+        EXPECT_EQ (store.root.getProperty ("bgColour", {}).toString(), "ff445566");
+        EXPECT_EQ (entryColour ("syfDecay"), "ff112233");
+        EXPECT_FALSE (store.getEntry ("syfDensity")->hasProperty ("bgColour"));
+    }
+}

@@ -182,6 +182,48 @@ TEST (SombrelEditorLayout, ScaleFontsAndSkinsAtTheLargestSize)
     EXPECT_EQ (h.find ("txrWave")->getProperties()["voskTextColour2"].toString(), "ffa59090");
 }
 
+TEST (SombrelEditorLayout, TextDrawsPlainAndScaleNamesFitTheirComboWhereItCan)
+{
+    for (const auto width : { 1000, 2000 })
+    {
+        SCOPED_TRACE (width);
+        EditorHarness h (width, width * 3 / 5);
+
+        // Opening the editor changes no process-wide font: plain text stays plain.
+        EXPECT_NE (juce::Font (13.0f).getTypefacePtr()->getStyle(), "Bold");
+        EXPECT_FALSE (h.get<juce::Label> ("syfDecayLbl").getFont().isBold());
+
+        // The box's text draws in its look-and-feel's label font, 15 pixels at 1000 x 600, in a
+        // text area 57 pixels wide; a longer name is squeezed to 70 % before JUCE cuts it short.
+        auto& box = h.get<juce::ComboBox> ("syfScaleCombo");
+        auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+        ASSERT_NE (label, nullptr);
+        const auto font = box.getLookAndFeel().getLabelFont (*label);
+        EXPECT_FALSE (font.isBold());
+        EXPECT_FLOAT_EQ (font.getHeight(), 15.0f * (float) width / 1000.0f);
+
+        const auto textArea = label->getBorderSize().subtractedFrom (label->getLocalBounds()).toFloat();
+        ASSERT_EQ (box.getNumItems(), 21);
+
+        for (int i = 0; i < box.getNumItems(); ++i)
+        {
+            const auto name = box.getItemText (i);
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText (font, name, textArea.getX(), textArea.getY(), textArea.getWidth(), textArea.getHeight(),
+                                  label->getJustificationType(), 1, label->getMinimumHorizontalScale());
+            juce::String drawn;
+
+            for (int g = 0; g < glyphs.getNumGlyphs(); ++g)
+                drawn << juce::String::charToString (glyphs.getGlyph (g).getCharacter());
+
+            // The two names that the box's rectangle cannot hold in DejaVu Sans, JUCE's
+            // default face here, even at 70 %.
+            if (name != "Quarter Tones" && name != "Kurd Handpan")
+                EXPECT_EQ (drawn.removeCharacters (" "), name.removeCharacters (" "));
+        }
+    }
+}
+
 TEST (SombrelEditorLayout, StackingOrder)
 {
     EditorHarness h;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -366,4 +367,35 @@ TEST (SombrelEditorBackground, AColourPickerOutlivingTheEditorCallsNothing)
         if (auto* box = alive->findParentComponentOfClass<juce::CallOutBox>())
             box->dismiss();
     testsupport::pumpMessages (30);
+}
+
+TEST_F (SombrelEditorMarking, EveryPresetLoadBringsItsCurveToTheCanvas)
+{
+    vosk::CurveData flat;
+    flat.points.fill (0.5f);
+    auto& manager = h.processor.getPresetManager();
+    const auto& canvas = h.editor->getModCanvas();
+
+    const struct
+    {
+        const char* path;
+        std::function<void()> load;
+    } paths[] = {
+        { "bar step", [&] { h.editor->getPresetBar().step (1); h.editor->getPresetBar().step (-1); } },
+        { "browser load", [&] { ASSERT_TRUE (manager.loadPreset (name)); h.editor->onPresetLoaded (manager.presets.getReference (0)); } },
+    };
+
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE (path.path);
+        h.editor->getModCanvas().onCurveChanged (flat);
+        ASSERT_EQ (h.processor.getModCurve().getActiveCurve().points, flat.points);
+
+        path.load();
+        testsupport::pumpMessages (60);
+
+        // The first preset carries a curve of its own.
+        EXPECT_NE (h.processor.getModCurve().getActiveCurve().points, flat.points);
+        EXPECT_EQ (canvas.curve.points, h.processor.getModCurve().getActiveCurve().points);
+    }
 }

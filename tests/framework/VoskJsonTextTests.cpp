@@ -1,0 +1,50 @@
+// Layout numbers are written as typed: the shortest text that reads back as the same double.
+#include "framework/VoskJsonText.h"
+
+#include <gtest/gtest.h>
+
+TEST (VoskJsonText, NumbersAreTheShortestTextThatReadsBackTheSame)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { 0.6568, "0.6568" }, { 0.7838, "0.7838" }, { 0.6074, "0.6074" }, { 0.0006, "0.0006" }, { 0.1235, "0.1235" },
+        { 1.0, "1.0" }, { 0.0, "0.0" }, { -0.6568, "-0.6568" }, { -0.0006, "-0.0006" }, { -12.5, "-12.5" },
+        { 1234567.25, "1234567.25" },
+        // Needing more than 15 decimals: rounded to 15, trailing zeros dropped.
+        { 0.1 + 0.2, "0.3" }, { 1.0 / 3.0, "0.333333333333333" },
+        // Written by JUCE with an exponent and held by no 15-decimal text: kept as JUCE wrote it.
+        { 1.5e-20, "1.5e-20" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        juce::DynamicObject::Ptr entry (new juce::DynamicObject());
+        entry->setProperty ("x", c.value);
+        EXPECT_EQ (vosk::toJsonWithShortNumbers (juce::var (entry.get())), "{\r\n  \"x\": " + juce::String (c.text) + "\r\n}");
+    }
+}
+
+TEST (VoskJsonText, EveryFourDecimalFractionReadsBackAndOnlyNumbersChange)
+{
+    // What JUCE writes otherwise: 611 of these come out with 16 to 19 decimals.
+    for (int i = 0; i <= 10000; ++i)
+    {
+        const auto value = i / 10000.0;
+        const auto text = vosk::shortestDecimalText (value);
+        ASSERT_EQ (text.getDoubleValue(), value) << text;
+        ASSERT_LE (text.fromFirstOccurrenceOf (".", false, false).length(), 4) << text;
+    }
+
+    juce::DynamicObject::Ptr entry (new juce::DynamicObject());
+    entry->setProperty ("frames", 65);
+    entry->setProperty ("text", "0.6568000000000001 -1e5");
+    entry->setProperty ("list", juce::Array<juce::var> { 0.6568, true, juce::var() });
+    EXPECT_EQ (vosk::toJsonWithShortNumbers (juce::var (entry.get())),
+               "{\r\n  \"frames\": 65,\r\n  \"text\": \"0.6568000000000001 -1e5\",\r\n  \"list\": [\r\n    0.6568,\r\n    true,\r\n    null\r\n  ]\r\n}");
+}
