@@ -58,11 +58,13 @@ juce::ConsoleApplication::Command makePresetsCommand()
              "  restore ZIP                   a backup back into the tree, replacing same names\n"
              "  install-expansion ZIP         the zip's .xml entries as the pack Expansions/(zip name)\n"
              "  import FILE [--folder NAME]   one preset, or a zip of presets, into a folder (default User)\n"
-             "  move DIR                      a copy of the tree to DIR/Sombrel Presets, used from then on\n"
+             "  move DIR                      a copy of the tree to DIR/Sombrel Presets, used from then on;\n"
+             "                                into an existing DIR/Sombrel Presets, same-named presets are replaced\n"
              "  mkdir NAME                    a new top-level folder\n"
              "  rename-folder OLD NEW         a folder, or a pack, under a new name\n"
              "Each prints what it wrote and every archive entry it refused with the reason; the exit code\n"
-             "is 1 when the operation failed, 2 for a wrong command line.",
+             "is 1 when the operation failed or did not write everything it should (what was left out is\n"
+             "listed), 2 for a wrong command line.",
              runPresets };
 }
 } // namespace sombrel::host
