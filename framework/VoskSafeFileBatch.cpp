@@ -3,7 +3,9 @@
 #include "framework/VoskFileWriting.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #if JUCE_LINUX || JUCE_MAC
@@ -109,23 +111,26 @@ bool syncFileSystemsOf (const std::set<juce::String>& folders)
 }
 #endif
 
-bool moveOver (const juce::File& temporary, const juce::File& target)
+juce::Result moveOver (const juce::File& temporary, const juce::File& target)
 {
    #if JUCE_WINDOWS
     // A virus scanner may still hold a file just written; TemporaryFile gives it a few tries too.
     for (int attempt = 0; attempt < 5; ++attempt)
     {
         if (temporary.replaceFileIn (target))
-            return true;
+            return juce::Result::ok();
 
         juce::Thread::sleep (100);
     }
 
-    return false;
+    return juce::Result::fail ("the file is in use");
    #else
     // Not File::replaceFileIn: when the rename fails it deletes the target and copies, which
     // could leave a cut-off file.
-    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return juce::Result::ok();
+
+    return juce::Result::fail (std::strerror (errno));
    #endif
 }
 } // namespace
@@ -223,9 +228,9 @@ bool SafeFileBatch::willReplace (const juce::File& target) const
     return stagedTargets.count (target.getFullPathName()) > 0;
 }
 
-bool SafeFileBatch::commit (std::vector<bool>& replaced)
+bool SafeFileBatch::commit (std::vector<juce::Result>& replaced)
 {
-    replaced.assign (staged.size(), false);
+    replaced.assign (staged.size(), juce::Result::fail ("the disk could not be flushed"));
 
    #if JUCE_LINUX
     std::set<juce::String> folders;
@@ -244,7 +249,7 @@ bool SafeFileBatch::commit (std::vector<bool>& replaced)
     {
         replaced[i] = moveOver (staged[i].temporary, staged[i].target);
 
-        if (! replaced[i])
+        if (replaced[i].failed())
             staged[i].temporary.deleteFile();
     }
 

@@ -34,10 +34,11 @@ public:
     int getNumStaged() const { return (int) staged.size(); }
 
     /** Makes every staged file durable, then moves each over its target in the order staged;
-        replaced[i] says whether the i-th one got there (a folder may have taken its place).
-        Returns false, with nothing replaced, when the files could not be made durable.
-        The batch is empty afterwards either way. */
-    bool commit (std::vector<bool>& replaced);
+        replaced[i] says whether the i-th one got there, or why not (a folder may have taken its
+        place, or the name is too long for the file system). Returns false, with nothing
+        replaced, when the files could not be made durable. The batch is empty afterwards
+        either way. */
+    bool commit (std::vector<juce::Result>& replaced);
 
     /** Deletes every staged file; the targets keep what they had. */
     void discard();

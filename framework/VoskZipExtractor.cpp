@@ -31,6 +31,11 @@ juce::String checkStoredPath (const juce::String& path)
     return {};
 }
 
+juce::String notWritten (const juce::Result& why)
+{
+    return "could not be written (" + why.getErrorMessage() + "); nothing was replaced";
+}
+
 bool passesThroughLink (const juce::File& destination, const juce::File& target)
 {
     for (auto folder = target.getParentDirectory(); folder != destination; folder = folder.getParentDirectory())
@@ -295,25 +300,30 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
 
         if (staged.failed())
         {
-            refuse ("could not be written (" + staged.getErrorMessage() + "), the file on disk is kept");
+            refuse (notWritten (staged));
             continue;
         }
 
         acceptedEntries.push_back ({ index, shownName, target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'), true });
     }
 
-    std::vector<bool> replaced;
-    const auto committed = batch.commit (replaced); // false: the disk could not be flushed, nothing moved
+    // When the disk cannot be flushed, nothing is moved and every staged entry says so.
+    std::vector<juce::Result> replaced;
+    batch.commit (replaced);
     size_t stagedIndex = 0;
     int filesWritten = 0;
 
     for (const auto& accepted : acceptedEntries)
     {
-        if (accepted.staged && ! replaced[stagedIndex++])
+        if (accepted.staged)
         {
-            refusals.emplace_back (accepted.index, accepted.shownName + (committed ? ": could not replace the file"
-                                                                                   : ": could not be written, the file on disk is kept"));
-            continue;
+            const auto& outcome = replaced[stagedIndex++];
+
+            if (outcome.failed())
+            {
+                refusals.emplace_back (accepted.index, accepted.shownName + ": " + notWritten (outcome));
+                continue;
+            }
         }
 
         ++filesWritten;
