@@ -501,3 +501,162 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
         EXPECT_TRUE (difference.isEmpty()) << "beside the inputs:\n" << difference;
     }
 }
+
+TEST (SombrelHostHonestFailures, MoveNamesWhatItLeavesBehind)
+{
+    Scene scene;
+    const auto oldRoot = scene.root();
+    writeText (scene.input ("Shared/X.xml"), presetText ("X"));
+    ASSERT_TRUE (scene.input ("Shared").createSymbolicLink (oldRoot.getChildFile ("Linked"), true));
+    ASSERT_TRUE (scene.input ("nowhere.xml").createSymbolicLink (oldRoot.getChildFile ("User/Gone.xml"), true));
+
+    const auto oldTree = testzip::snapshot (oldRoot);
+    const auto shared = testzip::snapshot (scene.input ("Shared"));
+    const auto run = scene.run ({ "move", "Elsewhere" });
+    const auto newRoot = scene.input ("Elsewhere/Sombrel Presets");
+
+    EXPECT_EQ (run.exitCode, 1) << run.describe();
+
+    for (const auto& text : { "not moved Linked: a linked folder, left where the link points\n",
+                              "not moved User/Gone.xml: a link to nothing\n",
+                              "incomplete: 2 items were not moved" })
+        EXPECT_TRUE (run.all().contains (text)) << "missing: " << text << "\n" << run.describe();
+
+    // The rest moved byte for byte and is in use; the old tree and the linked folder are untouched.
+    EXPECT_TRUE (run.out.contains ("presets now in " + newRoot.getFullPathName())) << run.describe();
+    auto moved = oldTree;
+    moved.erase ("Linked");
+    moved.erase ("User/Gone.xml");
+    auto difference = differences (testzip::snapshot (newRoot), moved);
+    EXPECT_TRUE (difference.isEmpty()) << difference;
+    difference = differences (testzip::snapshot (oldRoot), oldTree);
+    EXPECT_TRUE (difference.isEmpty()) << difference;
+    EXPECT_EQ (testzip::snapshot (scene.input ("Shared")), shared);
+    EXPECT_EQ (oldRoot.getSiblingFile ("preset_location.txt").loadFileAsString(), newRoot.getFullPathName());
+
+    // Into the same tree again: every file lands on itself, nothing is left out but the same two.
+    const auto again = scene.run ({ "move", "Elsewhere" });
+    EXPECT_EQ (again.exitCode, 0) << again.describe();
+    difference = differences (testzip::snapshot (newRoot), moved);
+    EXPECT_TRUE (difference.isEmpty()) << difference;
+}
+
+TEST (SombrelHostHonestFailures, AKilledRestoreLeavesNoTemporaryThatOutlivesTheNextWrite)
+{
+    Scene scene;
+
+    // Enough entries that the restore is still writing when it is killed.
+    testzip::ArchiveBuilder builder;
+    const auto entryText = [] (int i) { return presetText ("Many " + juce::String (i)) + juce::String::repeatedString ("<!-- padding -->", 100); };
+
+    for (int i = 0; i < 3000; ++i)
+        builder.add ("User/Many " + juce::String (i) + ".xml", entryText (i), 0);
+
+    const auto many = scene.input ("many.zip");
+    ASSERT_TRUE (builder.writeTo (many));
+
+    const auto leftoversIn = [] (const juce::File& folder)
+    { return folder.findChildFiles (juce::File::findFiles, true, ".*.staging"); };
+
+    // Kills a restore as soon as it has begun to write; true when it left temporaries behind.
+    const auto killARestore = [&] (const juce::File& root)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            // What a finished attempt wrote would be left alone by the next one.
+            for (const auto& written : root.getChildFile ("User").findChildFiles (juce::File::findFiles, false, "Many *.xml"))
+                written.deleteFile();
+
+            const auto spawned = spawnTool ({ "restore", many.getFullPathName() }, scene.work);
+            int status = 0;
+
+            while (waitpid (spawned.pid, &status, WNOHANG) == 0)
+            {
+                if (! leftoversIn (root.getChildFile ("User")).isEmpty())
+                {
+                    kill (spawned.pid, SIGKILL);
+                    break;
+                }
+            }
+
+            finish (spawned);
+
+            if (! leftoversIn (root).isEmpty())
+                return true;
+        }
+
+        return false;
+    };
+
+    ASSERT_TRUE (killARestore (scene.root()));
+
+    // A move takes the presets along but not the leftovers.
+    const auto moved = scene.run ({ "move", "Elsewhere" });
+    EXPECT_EQ (moved.exitCode, 0) << moved.describe();
+    const auto newRoot = scene.input ("Elsewhere/Sombrel Presets");
+    ASSERT_TRUE (newRoot.getChildFile ("User/A.xml").existsAsFile());
+    EXPECT_TRUE (leftoversIn (newRoot).isEmpty());
+
+    // Killed again in the new tree, then one whole restore into the same folder: no leftover
+    // stays, except that of a writer still alive (this test's own process stands in for one).
+    ASSERT_TRUE (killARestore (newRoot));
+    const auto alive = newRoot.getChildFile ("User/.A.xml." + juce::String ((int) getpid()) + "-1.staging");
+    writeText (alive, "being written");
+
+    scene.writeZip ("small.zip", { { "User/A.xml", "new A" } });
+    const auto restored = scene.run ({ "restore", "small.zip" });
+    EXPECT_EQ (restored.exitCode, 0) << restored.describe();
+    EXPECT_EQ (newRoot.getChildFile ("User/A.xml").loadFileAsString(), "new A");
+    EXPECT_EQ (leftoversIn (newRoot), juce::Array<juce::File> { alive });
+
+    // Whatever the killed restores got into place is whole.
+    for (const auto& file : newRoot.getChildFile ("User").findChildFiles (juce::File::findFiles, false, "Many *.xml"))
+        EXPECT_EQ (file.loadFileAsString(), entryText (file.getFileNameWithoutExtension().fromLastOccurrenceOf (" ", false, false).getIntValue()))
+            << file.getFileName();
+}
+
+TEST (SombrelHostHonestFailures, ANewUsersFirstListShowsTheFactoryPresetsThePluginInstalls)
+{
+    // The same content, wherever it was installed from: the paths of the installed samples are
+    // the only difference between two homes.
+    const auto installedBy = [] (const std::function<void()>& firstRun, juce::String& listing)
+    {
+        TemporaryHome home;
+        firstRun();
+        const auto product = home.getDocuments().getChildFile ("Fennmarrow/Sombrel");
+        testzip::Tree tree;
+
+        for (const auto& [path, value] : testzip::snapshot (product))
+            tree[path] = juce::String (value).replace (home.getFolder().getFullPathName(), "HOME").toStdString();
+
+        listing = listing.replace (home.getFolder().getFullPathName(), "HOME");
+        return tree;
+    };
+
+    juce::String listing, unused;
+    const auto work = juce::File::createTempFile ("work");
+    work.createDirectory();
+
+    const auto byTheTool = installedBy ([&] {
+        const auto run = runTool ({ "list" }, work);
+        EXPECT_EQ (run.exitCode, 0) << run.describe();
+        listing = run.out;
+    }, listing);
+
+    const auto byThePlugin = installedBy ([] { hosttest::loadSombrel (48000.0, 512); }, unused);
+    work.deleteRecursively();
+
+    EXPECT_GT (byTheTool.size(), 20u);
+    const auto difference = differences (byTheTool, byThePlugin);
+    EXPECT_TRUE (difference.isEmpty()) << difference;
+
+    // Every factory preset is listed, and nothing else.
+    int factoryFiles = 0;
+    for (const auto& [path, value] : byTheTool)
+        if (juce::String (path).startsWith ("Presets/Factory/") && juce::String (path).endsWith (".xml"))
+            ++factoryFiles;
+
+    EXPECT_GT (factoryFiles, 0);
+    EXPECT_TRUE (listing.contains ("\n" + juce::String (factoryFiles) + " presets\n")) << listing;
+    EXPECT_TRUE (listing.contains ("Factory\tSitar Tarafs\n")) << listing;
+}
