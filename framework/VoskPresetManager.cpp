@@ -353,19 +353,18 @@ namespace
 struct FileCopy
 {
     bool ok = false;
-    juce::String leftOutBecause;
-    juce::String failedBecause;
+    juce::String leftOutBecause; // empty for a failure that stops the operation
 };
 
 FileCopy notCopied (const juce::File& file, const vosk::OpenedFile& opened)
 {
     if (opened.isOtherKind)
-        return { false, opened.whyNot, {} };
+        return { false, opened.whyNot };
 
     if (file.isSymbolicLink() && ! file.exists())
-        return { false, "a link to nothing", {} };
+        return { false, "a link to nothing" };
 
-    return { false, {}, opened.whyNot };
+    return {};
 }
 
 // Written beside the target and moved over it, so a full disk never leaves a cut-off copy.
@@ -373,7 +372,7 @@ FileCopy notCopied (const juce::File& file, const vosk::OpenedFile& opened)
 FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
 {
     if (source == target)
-        return { true, {}, {} };
+        return { true, {} };
 
     const auto opened = vosk::openRegularFile (source);
     const auto& in = opened.stream;
@@ -388,18 +387,16 @@ FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
         juce::FileOutputStream out (temporary.getFile());
 
         if (! out.openedOk())
-            return { false, {}, out.getStatus().getErrorMessage() };
+            return {};
 
         out.writeFromInputStream (*in, size);
     }
 
-    if (temporary.getFile().getSize() != size)
-        return { false, {}, "could not be copied whole (is the disk full?)" };
+    // A short write (a full disk) shows only in the size.
+    if (temporary.getFile().getSize() != size || ! temporary.overwriteTargetFileWithTemporary())
+        return {};
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return { false, {}, "could not replace " + target.getFullPathName() };
-
-    return { true, {}, {} };
+    return { true, {} };
 }
 
 // The copy behind copyFolderRecursively; what it leaves out is named by its path below top.

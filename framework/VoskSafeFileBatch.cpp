@@ -9,9 +9,8 @@
 #include <set>
 
 #if JUCE_LINUX || JUCE_MAC
- #include <cerrno>
- #include <csignal>
  #include <fcntl.h>
+ #include <signal.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #endif

@@ -2,7 +2,9 @@
 // hands the answer to a named method, which runs the manager's operation and refreshes.
 #include "framework/presets/VoskPresetBrowser.h"
 
+#include "framework/VoskFileWriting.h"
 #include "framework/VoskPrintableText.h"
+#include "framework/VoskRegularFile.h"
 #include "framework/VoskZipExtractor.h"
 
 namespace
@@ -217,7 +219,14 @@ void VoskPresetBrowser::exportChosenFile (const VoskPresetManager::PresetInfo& p
     if (presetManager == nullptr || target == juce::File())
         return;
 
-    preset.file.copyFileTo (target);
+    // Only a regular file of a preset's size: a link to a device in the tree would otherwise
+    // be copied until the disk is full.
+    juce::MemoryBlock data;
+    const auto read = vosk::readRegularFile (preset.file, vosk::maxZipEntryBytes, data);
+
+    if (read.failed() || ! vosk::replaceFileSafely (target, data.getData(), data.getSize()))
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Export Failed",
+                     "Could not export " + quoted (preset.file) + (read.failed() ? ": " + read.getErrorMessage() + "." : "."));
 }
 
 void VoskPresetBrowser::doImport()

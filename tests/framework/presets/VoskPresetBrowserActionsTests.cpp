@@ -303,6 +303,17 @@ TEST_F (PresetBrowserActionsTest, ExportImportAndPacksThroughTheirChosenFiles)
     browser.exportChosenFile (entry ("User", "Air"), juce::File());
     EXPECT_EQ (target.loadFileAsString(), fileText ("User/Mine.xml"));
 
+    // A preset file that is a link to a device is not read without end: refused, and said so.
+    VoskPresetManager::PresetInfo endless;
+    endless.name = "Endless";
+    endless.file = outside ("Endless.xml");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless.file, true));
+    browser.exportChosenFile (endless, target);
+    const auto [exportTitle, exportText] = takeMessage();
+    EXPECT_EQ (exportTitle, "Export Failed");
+    EXPECT_TRUE (exportText.contains ("Could not export \"Endless.xml\": a device, not a regular file.")) << exportText;
+    EXPECT_EQ (target.loadFileAsString(), fileText ("User/Mine.xml"));
+
     // A factory pack imported with "Factory" chosen lands in "Factory".
     browser.importChosenFile (writeZip ("Pack.ZIP", { { "New.xml", presetText (0.2f) }, { "notes.txt", "x" } }), "Factory");
     EXPECT_TRUE (root().getChildFile ("Factory/New.xml").existsAsFile());
