@@ -2,8 +2,12 @@
 
 #include "framework/VoskFileWriting.h"
 #include "framework/VoskParameterState.h"
+#include "framework/VoskPrintableText.h"
+#include "framework/VoskRegularFile.h"
+#include "framework/VoskSafeFileBatch.h"
 #include "framework/VoskZipExtractor.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace
@@ -343,22 +347,123 @@ void VoskPresetManager::markDirty()
 //==============================================================================
 namespace
 {
+// A file in the tree that cannot be a preset file at all (a pipe, a device, a link to
+// nothing) is left out of a copy or a backup and named; any other failure to read one stops
+// the operation.
+struct FileCopy
+{
+    bool ok = false;
+    juce::String leftOutBecause; // empty for a failure that stops the operation
+};
+
+FileCopy notCopied (const juce::File& file, const vosk::OpenedFile& opened)
+{
+    if (opened.isOtherKind)
+        return { false, opened.whyNot };
+
+    if (file.isSymbolicLink() && ! file.exists())
+        return { false, "a link to nothing" };
+
+    return {};
+}
+
 // Written beside the target and moved over it, so a full disk never leaves a cut-off copy.
-bool copyFileWhole (const juce::File& source, const juce::File& target)
+// Only a regular file is read, and no further than the size it had when it was opened.
+FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
 {
     if (source == target)
-        return true;
+        return { true, {} };
 
-    juce::TemporaryFile temporary (target, target.getSiblingFile ("." + target.getFileName() + ".tmp")
-                                               .getNonexistentSibling (false));
+    const auto opened = vosk::openRegularFile (source);
+    const auto& in = opened.stream;
 
-    if (! source.copyFileTo (temporary.getFile()))
+    if (in == nullptr)
+        return notCopied (source, opened);
+
+    const auto size = in->getTotalLength();
+    juce::TemporaryFile temporary (target, vosk::makeTemporarySibling (target));
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return {};
+
+        out.writeFromInputStream (*in, size);
+    }
+
+    // A short write (a full disk) shows only in the size.
+    if (temporary.getFile().getSize() != size || ! temporary.overwriteTargetFileWithTemporary())
+        return {};
+
+    return { true, {} };
+}
+
+// The copy behind copyFolderRecursively; what it leaves out is named by its path below top.
+bool copyTree (const juce::File& top, const juce::File& source, const juce::File& target, juce::StringArray* notCopied)
+{
+    if (! target.createDirectory())
         return false;
 
-    if (temporary.getFile().getSize() != source.getSize())
-        return false;
+    const auto leaveOut = [&] (const juce::File& file, const juce::String& why)
+    {
+        if (notCopied != nullptr)
+            notCopied->add (vosk::printableText (file.getRelativePathFrom (top).replaceCharacter ('\\', '/')) + ": " + why);
+    };
 
-    return temporary.overwriteTargetFileWithTemporary();
+    for (const auto& file : sortedChildren (source, juce::File::findFiles, "*"))
+    {
+        // What an interrupted write left behind is no part of the tree.
+        if (vosk::SafeFileBatch::isTemporaryFile (file))
+            continue;
+
+        const auto copied = copyFileWhole (file, target.getChildFile (file.getFileName()));
+
+        if (copied.leftOutBecause.isNotEmpty())
+            leaveOut (file, copied.leftOutBecause);
+        else if (! copied.ok)
+            return false;
+    }
+
+    for (const auto& folder : sortedChildren (source, juce::File::findDirectories, "*"))
+    {
+        // A linked folder may lead anywhere, back into the tree being copied included.
+        if (folder.isSymbolicLink())
+        {
+            leaveOut (folder, "a linked folder, left where the link points");
+            continue;
+        }
+
+        if (! copyTree (top, folder, target.getChildFile (folder.getFileName()), notCopied))
+            return false;
+    }
+
+    return true;
+}
+
+// The archive through a stream that reads only a regular file: a named pipe given as a zip
+// would wait for a writer for good, and a device would never end.
+std::unique_ptr<juce::ZipFile> openArchive (const juce::File& file, vosk::ZipExtractionReport* report)
+{
+    const auto fail = [report] (const juce::String& why) -> std::unique_ptr<juce::ZipFile>
+    {
+        if (report != nullptr)
+            report->failure = why;
+
+        return nullptr;
+    };
+
+    auto opened = vosk::openRegularFile (file);
+
+    if (opened.stream == nullptr)
+        return fail (opened.whyNot);
+
+    auto zip = std::make_unique<juce::ZipFile> (opened.stream.release(), true);
+
+    if (zip->getNumEntries() == 0)
+        return fail ("not a zip archive, or one with no entries");
+
+    return zip;
 }
 
 // Also true when a link in either path makes one lie inside the other.
@@ -572,23 +677,45 @@ juce::Array<VoskPresetManager::PresetInfo> VoskPresetManager::getPresetsInCatego
     return found;
 }
 
-bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::String& folderKey)
+bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::String& folderKey, juce::String* problem)
 {
-    if (! source.existsAsFile())
-        return false;
+    const auto fail = [problem] (const juce::String& why)
+    {
+        if (problem != nullptr)
+            *problem = why;
 
-    const auto folder = resolveFolderKey (folderKey == factoryFolderName ? userFolderName : folderKey);
-
-    if (folder == juce::File() || ! folder.createDirectory())
         return false;
+    };
+
+    const auto key = folderKey == factoryFolderName ? userFolderName : folderKey;
+    const auto folder = resolveFolderKey (key);
+
+    if (folder == juce::File())
+        return fail ("'" + vosk::printableText (key) + "' is not a folder of the presets tree");
+
+    // Read first, within a preset's size: a pipe or a link to a device is refused before
+    // anything is created.
+    juce::MemoryBlock data;
+    const auto read = vosk::readRegularFile (source, vosk::maxZipEntryBytes, data);
+
+    if (read.failed())
+        return fail (read.getErrorMessage());
+
+    const auto created = folder.createDirectory();
+
+    if (created.failed())
+        return fail (created.getErrorMessage());
 
     auto target = folder.getChildFile (source.getFileName());
 
+    // Importing a file onto itself leaves it as it is.
     if (target != source)
+    {
         target = vosk::makeClashFreeSibling (target);
 
-    if (! copyFileWhole (source, target))
-        return false;
+        if (! vosk::replaceFileSafely (target, data.getData(), data.getSize()))
+            return fail ("could not be written into " + target.getParentDirectory().getFullPathName());
+    }
 
     scanPresets();
     return true;
@@ -597,18 +724,24 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
 bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce::String& folderKey,
                                            vosk::ZipExtractionReport* report)
 {
-    if (! zipFile.existsAsFile())
-        return false;
-
-    juce::ZipFile zip (zipFile);
     const auto folder = resolveFolderKey (folderKey);
 
-    if (zip.getNumEntries() == 0 || folder == juce::File())
+    if (folder == juce::File())
+    {
+        if (report != nullptr)
+            report->failure = "'" + vosk::printableText (folderKey) + "' is not a folder of the presets tree";
+
+        return false;
+    }
+
+    const auto zip = openArchive (zipFile, report);
+
+    if (zip == nullptr)
         return false;
 
     const auto folderExisted = folder.exists();
 
-    if (vosk::extractZipSafely (zip, getPresetsRoot(), presetEntriesBelow (folderKey),
+    if (vosk::extractZipSafely (*zip, getPresetsRoot(), presetEntriesBelow (folderKey),
                                 vosk::ZipOverwrite::keepBoth, report) == 0)
     {
         if (! folderExisted)
@@ -625,12 +758,17 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipEx
 {
     const auto packName = makeFolderName (zipFile.getFileNameWithoutExtension());
 
-    if (! zipFile.existsAsFile() || packName.isEmpty())
+    if (packName.isEmpty())
+    {
+        if (report != nullptr)
+            report->failure = "the zip's name cannot name a pack folder";
+
         return false;
+    }
 
-    juce::ZipFile zip (zipFile);
+    const auto zip = openArchive (zipFile, report);
 
-    if (zip.getNumEntries() == 0)
+    if (zip == nullptr)
         return false;
 
     const auto packKey = expansionsFolderName + "/" + packName;
@@ -638,7 +776,7 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipEx
     const auto packExisted = packFolder.exists();
 
     // A pack with nothing in it would show as an empty folder that looks installed.
-    if (vosk::extractZipSafely (zip, getPresetsRoot(), presetEntriesBelow (packKey),
+    if (vosk::extractZipSafely (*zip, getPresetsRoot(), presetEntriesBelow (packKey),
                                 vosk::ZipOverwrite::replace, report) == 0)
     {
         if (! packExisted)
@@ -651,30 +789,59 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipEx
     return true;
 }
 
-bool VoskPresetManager::backupToZip (const juce::File& zipFile)
+bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArray* leftOut)
 {
     juce::ZipFile::Builder builder;
+
+    const auto leaveOut = [leftOut] (const juce::String& shownPath, const juce::String& why)
+    {
+        if (leftOut != nullptr)
+            leftOut->add (shownPath + ": " + why);
+    };
 
     for (const auto& preset : presets)
     {
         const auto storedPath = (preset.category.isEmpty() ? rootEntryFolder : preset.category)
                                 + "/" + preset.file.getFileName();
+        const auto* rawPath = storedPath.toRawUTF8();
 
-        if (preset.file.isSymbolicLink())
+        // Every restore refuses such a name, so the preset could never come back from here.
+        if (! juce::CharPointer_UTF8::isValidString (rawPath, (int) std::strlen (rawPath)))
         {
-            // The builder would store the link itself, which no restore accepts.
-            juce::MemoryBlock data;
+            leaveOut (vosk::printableBytes (rawPath), "its name is not valid UTF-8; rename it to back it up");
+            continue;
+        }
 
-            if (! preset.file.loadFileAsData (data))
+        // Read here, and only a regular file within a preset's size: the builder would store
+        // a link as a link, wait on a pipe for good and read a device without end.
+        const auto opened = vosk::openRegularFile (preset.file);
+
+        if (opened.stream == nullptr)
+        {
+            const auto why = notCopied (preset.file, opened);
+
+            if (why.leftOutBecause.isEmpty())
                 return false;
 
-            builder.addEntry (new juce::MemoryInputStream (std::move (data)), backupCompressionLevel, storedPath,
-                              preset.file.getLastModificationTime());
+            leaveOut (vosk::printableText (storedPath), why.leftOutBecause);
+            continue;
         }
-        else
+
+        const auto size = opened.stream->getTotalLength();
+
+        if (size > vosk::maxZipEntryBytes)
         {
-            builder.addFile (preset.file, backupCompressionLevel, storedPath);
+            leaveOut (vosk::printableText (storedPath), "larger than any preset, which no restore would take");
+            continue;
         }
+
+        juce::MemoryBlock data;
+
+        if (opened.stream->readIntoMemoryBlock (data, (ssize_t) size) != (size_t) size)
+            return false;
+
+        builder.addEntry (new juce::MemoryInputStream (std::move (data)), backupCompressionLevel, storedPath,
+                          preset.file.getLastModificationTime());
     }
 
     // Built whole in memory first: a preset removed since the scan stops the writer half-way,
@@ -689,18 +856,21 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile)
 
 bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::ZipExtractionReport* report)
 {
-    if (! zipFile.existsAsFile())
-        return false;
+    const auto zip = openArchive (zipFile, report);
 
-    juce::ZipFile zip (zipFile);
-
-    if (zip.getNumEntries() == 0)
+    if (zip == nullptr)
         return false;
 
     const auto root = getPresetsRoot();
+    const auto created = root.createDirectory();
 
-    if (! root.createDirectory())
+    if (created.failed())
+    {
+        if (report != nullptr)
+            report->failure = "the presets folder " + root.getFullPathName() + " could not be made: " + created.getErrorMessage();
+
         return false;
+    }
 
     const auto rootPrefix = rootEntryFolder + "/";
     const auto rule = [rootPrefix] (const juce::String& name)
@@ -708,12 +878,12 @@ bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::ZipExtr
         return name.startsWith (rootPrefix) ? name.substring (rootPrefix.length()) : name;
     };
 
-    vosk::extractZipSafely (zip, root, rule, vosk::ZipOverwrite::replace, report);
+    vosk::extractZipSafely (*zip, root, rule, vosk::ZipOverwrite::replace, report);
     scanPresets();
     return true;
 }
 
-bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent)
+bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved)
 {
     if (targetParent == juce::File())
         return false;
@@ -725,7 +895,7 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent)
     if (newRoot != oldRoot && liesInside (newRoot, oldRoot))
         return false;
 
-    if (! newRoot.createDirectory() || ! copyFolderRecursively (oldRoot, newRoot))
+    if (! newRoot.createDirectory() || ! copyFolderRecursively (oldRoot, newRoot, notMoved))
         return false;
 
     const auto productFolder = getProductFolder();
@@ -751,24 +921,7 @@ void VoskPresetManager::openPresetsFolder()
     root.startAsProcess();
 }
 
-bool VoskPresetManager::copyFolderRecursively (const juce::File& source, const juce::File& target)
+bool VoskPresetManager::copyFolderRecursively (const juce::File& source, const juce::File& target, juce::StringArray* notCopied)
 {
-    if (! target.createDirectory())
-        return false;
-
-    for (const auto& file : sortedChildren (source, juce::File::findFiles, "*"))
-        if (! copyFileWhole (file, target.getChildFile (file.getFileName())))
-            return false;
-
-    for (const auto& folder : sortedChildren (source, juce::File::findDirectories, "*"))
-    {
-        // A linked folder may lead anywhere, back into the tree being copied included.
-        if (folder.isSymbolicLink())
-            continue;
-
-        if (! copyFolderRecursively (folder, target.getChildFile (folder.getFileName())))
-            return false;
-    }
-
-    return true;
+    return copyTree (source, source, target, notCopied);
 }

@@ -69,8 +69,9 @@ public:
     bool renamePreset (PresetInfo& info, const juce::String& newName);
     juce::Array<PresetInfo> getPresetsInCategory (const juce::String& key) const;
 
-    /** Copies one file into a folder ("Factory" means "User"); a name clash keeps both. */
-    bool importPresetFile (const juce::File& source, const juce::String& folderKey);
+    /** Copies one file into a folder ("Factory" means "User"); a name clash keeps both. Only a
+        regular file of a preset's size is read; problem, when given, says why nothing was. */
+    bool importPresetFile (const juce::File& source, const juce::String& folderKey, juce::String* problem = nullptr);
     /** Extracts the ".xml" entries of a zip into a folder ("Factory" stays "Factory");
         a name clash keeps both. False when nothing was extracted. */
     bool importFactoryPack (const juce::File& zip, const juce::String& folderKey,
@@ -78,13 +79,19 @@ public:
     /** Extracts the ".xml" entries into "Expansions"/(the zip's name). False when nothing
         was extracted. */
     bool installExpansion (const juce::File& zip, vosk::ZipExtractionReport* report = nullptr);
-    bool backupToZip (const juce::File& zip);
+    /** Every listed preset into one zip. A preset that cannot be one (its name is not UTF-8,
+        it is not a regular file or too large) is left out, and named in leftOut. */
+    bool backupToZip (const juce::File& zip, juce::StringArray* leftOut = nullptr);
     /** True when the zip has entries, even when some of them were refused. */
     bool restoreFromZip (const juce::File& zip, vosk::ZipExtractionReport* report = nullptr);
-    /** Copies the tree to (targetParent)/(product) " Presets" and uses it from then on. */
-    bool movePresetsFolder (const juce::File& targetParent);
+    /** Copies the tree to (targetParent)/(product) " Presets" and uses it from then on; what
+        the copy leaves out is named in notMoved. */
+    bool movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved = nullptr);
     void openPresetsFolder();
-    static bool copyFolderRecursively (const juce::File& source, const juce::File& target);
+    /** Linked folders and anything but regular files are left out (and named in notCopied),
+        as are the hidden temporaries of an interrupted write. */
+    static bool copyFolderRecursively (const juce::File& source, const juce::File& target,
+                                       juce::StringArray* notCopied = nullptr);
 
     /** A name for a folder of its own: trimmed, one path segment, nothing the backup or the
         file system reads specially. Empty when the name cannot be used. */

@@ -1,11 +1,16 @@
 #include "framework/VoskSafeFileBatch.h"
 
+#include "framework/VoskFileWriting.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
-#if JUCE_LINUX
+#if JUCE_LINUX || JUCE_MAC
  #include <fcntl.h>
+ #include <signal.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
@@ -14,6 +19,64 @@ namespace vosk
 {
 namespace
 {
+// A temporary is named "." + (the target's name, shortened) + "." + writer's process id + "-" +
+// number + this ending. The process id tells a leftover from a file another process is
+// writing right now.
+const juce::String temporaryEnding { ".staging" };
+
+// Longest file name, in bytes, that every file system the presets live on takes.
+constexpr int maxNameBytes = 255;
+
+// A leftover this old is cleared whoever wrote it (a process id may be in use again).
+constexpr int staleAfterHours = 24;
+
+int currentProcessId()
+{
+   #if JUCE_WINDOWS
+    return (int) GetCurrentProcessId();
+   #else
+    return (int) getpid();
+   #endif
+}
+
+// The writer's process id of a temporary's name, or 0 when the name is no temporary's.
+int writerOfTemporary (const juce::String& fileName)
+{
+    if (! fileName.startsWithChar ('.') || ! fileName.endsWith (temporaryEnding))
+        return 0;
+
+    const auto stamp = fileName.dropLastCharacters (temporaryEnding.length()).fromLastOccurrenceOf (".", false, false);
+    const auto processId = stamp.upToFirstOccurrenceOf ("-", false, false);
+    const auto number = stamp.fromFirstOccurrenceOf ("-", false, false);
+
+    if (processId.isEmpty() || number.isEmpty() || ! processId.containsOnly ("0123456789")
+        || ! number.containsOnly ("0123456789") || processId.length() > 9)
+        return 0;
+
+    return processId.getIntValue();
+}
+
+bool isProcessGone (int processId)
+{
+   #if JUCE_LINUX || JUCE_MAC
+    return kill ((pid_t) processId, 0) != 0 && errno == ESRCH;
+   #else
+    juce::ignoreUnused (processId);
+    return false;
+   #endif
+}
+
+bool isStaleTemporary (const juce::File& file)
+{
+    const auto writer = writerOfTemporary (file.getFileName());
+
+    if (writer <= 0 || writer == currentProcessId())
+        return false;
+
+    return isProcessGone (writer)
+        || file.getLastModificationTime() < juce::Time::getCurrentTime() - juce::RelativeTime::hours (staleAfterHours);
+}
+
 #if JUCE_LINUX
 // One syncfs per filesystem the folders live on: it writes out every staged file there and
 // waits for the device, which costs about what a single fsync does.
@@ -47,23 +110,26 @@ bool syncFileSystemsOf (const std::set<juce::String>& folders)
 }
 #endif
 
-bool moveOver (const juce::File& temporary, const juce::File& target)
+juce::Result moveOver (const juce::File& temporary, const juce::File& target)
 {
    #if JUCE_WINDOWS
     // A virus scanner may still hold a file just written; TemporaryFile gives it a few tries too.
     for (int attempt = 0; attempt < 5; ++attempt)
     {
         if (temporary.replaceFileIn (target))
-            return true;
+            return juce::Result::ok();
 
         juce::Thread::sleep (100);
     }
 
-    return false;
+    return juce::Result::fail ("the file is in use");
    #else
     // Not File::replaceFileIn: when the rename fails it deletes the target and copies, which
     // could leave a cut-off file.
-    return std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return juce::Result::ok();
+
+    return juce::Result::fail (std::strerror (errno));
    #endif
 }
 } // namespace
@@ -73,51 +139,87 @@ SafeFileBatch::~SafeFileBatch()
     discard();
 }
 
-juce::File SafeFileBatch::makeTemporaryFor (const juce::File& target) const
+bool SafeFileBatch::isTemporaryFile (const juce::File& file)
 {
-    // Hidden and not "*.xml", so a folder scan never lists a leftover. A dangling link of
-    // that name counts as taken: writing through it would land wherever it points.
-    const auto folder = target.getParentDirectory();
-    auto candidate = folder.getChildFile ("." + target.getFileName() + ".tmp");
-
-    for (int number = 2; candidate.exists() || candidate.isSymbolicLink()
-                         || stagedTargets.count (candidate.getFullPathName()) > 0; ++number)
-        candidate = folder.getChildFile ("." + target.getFileName() + "-" + juce::String (number) + ".tmp");
-
-    return candidate;
+    return writerOfTemporary (file.getFileName()) > 0;
 }
 
-bool SafeFileBatch::stage (const juce::File& target, const void* data, size_t numBytes)
+juce::File SafeFileBatch::makeTemporaryFor (const juce::File& target)
 {
+    // Hidden and not "*.xml", so a folder scan never lists a leftover. A dangling link of
+    // that name counts as taken: writing through it would land wherever it points. The
+    // target's name is shortened so that a name near the longest allowed still has room.
+    const auto folder = target.getParentDirectory();
+
+    for (;;)
+    {
+        const auto stamp = "." + juce::String (currentProcessId()) + "-" + juce::String (++temporariesMade) + temporaryEnding;
+        const auto room = maxNameBytes - 1 - (int) stamp.getNumBytesAsUTF8();
+        const auto candidate = folder.getChildFile ("." + fitFileName (target.getFileName(), room) + stamp);
+
+        if (! candidate.exists() && ! candidate.isSymbolicLink() && stagedTargets.count (candidate.getFullPathName()) == 0)
+            return candidate;
+    }
+}
+
+void SafeFileBatch::removeStaleTemporariesOnce (const juce::File& folder)
+{
+    if (! clearedFolders.insert (folder.getFullPathName()).second)
+        return;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*" + temporaryEnding))
+        if (isStaleTemporary (file))
+            file.deleteFile();
+}
+
+juce::Result SafeFileBatch::stage (const juce::File& target, const void* data, size_t numBytes)
+{
+    removeStaleTemporariesOnce (target.getParentDirectory());
+
     const auto temporary = makeTemporaryFor (target);
-    auto written = false;
+    auto result = juce::Result::ok();
 
     {
-        juce::FileOutputStream out (temporary);
+        // Unbuffered, and on after a short write, so that a full disk leaves its reason in
+        // the stream's status.
+        juce::FileOutputStream out (temporary, 0);
+        const auto* bytes = static_cast<const char*> (data);
 
-        if (out.openedOk())
+        for (size_t done = 0; out.openedOk() && out.getStatus().wasOk() && done < numBytes;)
         {
-            written = out.write (data, numBytes);
+            const auto before = out.getPosition();
+            out.write (bytes + done, numBytes - done);
+            const auto advanced = out.getPosition() - before;
 
-           #if ! JUCE_LINUX
-            // No filesystem-wide sync to rely on at commit: each file goes to disk now.
-            out.flush();
-           #endif
+            if (advanced <= 0)
+                break;
 
-            written = written && out.getStatus().wasOk();
+            done += (size_t) advanced;
         }
+
+       #if ! JUCE_LINUX
+        // No filesystem-wide sync to rely on at commit: each file goes to disk now.
+        if (out.openedOk())
+            out.flush();
+       #endif
+
+        result = out.getStatus();
     }
 
-    // A short write (a full disk) sets no error on the stream; only the size shows it.
-    if (! written || temporary.getSize() != (juce::int64) numBytes)
+    // Bytes that waited in the stream and found a full disk on closing show only in the size.
+    if (result.wasOk() && temporary.getSize() != (juce::int64) numBytes)
+        result = juce::Result::fail ("only " + juce::String (temporary.getSize()) + " of " + juce::String ((juce::int64) numBytes)
+                                     + " bytes could be written (is the disk full?)");
+
+    if (result.failed())
     {
         temporary.deleteFile();
-        return false;
+        return result;
     }
 
     staged.push_back ({ target, temporary });
     stagedTargets.insert (target.getFullPathName());
-    return true;
+    return result;
 }
 
 bool SafeFileBatch::willReplace (const juce::File& target) const
@@ -125,9 +227,9 @@ bool SafeFileBatch::willReplace (const juce::File& target) const
     return stagedTargets.count (target.getFullPathName()) > 0;
 }
 
-bool SafeFileBatch::commit (std::vector<bool>& replaced)
+bool SafeFileBatch::commit (std::vector<juce::Result>& replaced)
 {
-    replaced.assign (staged.size(), false);
+    replaced.assign (staged.size(), juce::Result::fail ("the disk could not be flushed"));
 
    #if JUCE_LINUX
     std::set<juce::String> folders;
@@ -146,7 +248,7 @@ bool SafeFileBatch::commit (std::vector<bool>& replaced)
     {
         replaced[i] = moveOver (staged[i].temporary, staged[i].target);
 
-        if (! replaced[i])
+        if (replaced[i].failed())
             staged[i].temporary.deleteFile();
     }
 

@@ -12,8 +12,10 @@ namespace vosk
     all are made durable together and only then moved over their targets. One flush of the
     filesystem instead of one per file is what keeps a few hundred presets quick.
 
-    A failed write or flush replaces nothing. Whatever is staged and not committed is deleted
-    when the batch goes away, so no temporary file is left behind.
+    A file that cannot be staged is left out and the others still go in; a failed flush
+    replaces nothing. Whatever is staged and not committed is deleted when the batch goes
+    away. A process killed half-way leaves its temporaries, so the first file staged into a
+    folder clears out the ones whose writer is gone.
 */
 class SafeFileBatch
 {
@@ -21,9 +23,10 @@ public:
     SafeFileBatch() = default;
     ~SafeFileBatch();
 
-    /** Writes the bytes into a hidden file beside the target (its folder must exist). False when
-        they did not all get there; the batch then holds nothing for this call. */
-    bool stage (const juce::File& target, const void* data, size_t numBytes);
+    /** Writes the bytes into a hidden file beside the target (its folder must exist). A failure,
+        with the reason, when they did not all get there; the batch then holds nothing for
+        this call. */
+    juce::Result stage (const juce::File& target, const void* data, size_t numBytes);
 
     /** Whether a staged file is waiting to replace this target. */
     bool willReplace (const juce::File& target) const;
@@ -31,13 +34,17 @@ public:
     int getNumStaged() const { return (int) staged.size(); }
 
     /** Makes every staged file durable, then moves each over its target in the order staged;
-        replaced[i] says whether the i-th one got there (a folder may have taken its place).
-        Returns false, with nothing replaced, when the files could not be made durable.
-        The batch is empty afterwards either way. */
-    bool commit (std::vector<bool>& replaced);
+        replaced[i] says whether the i-th one got there, or why not (a folder may have taken its
+        place, or the name is too long for the file system). Returns false, with nothing
+        replaced, when the files could not be made durable. The batch is empty afterwards
+        either way. */
+    bool commit (std::vector<juce::Result>& replaced);
 
     /** Deletes every staged file; the targets keep what they had. */
     void discard();
+
+    /** Whether the name is that of a batch's temporary file (a copy of a tree leaves them out). */
+    static bool isTemporaryFile (const juce::File& file);
 
 private:
     struct Staged
@@ -46,7 +53,8 @@ private:
         juce::File temporary;
     };
 
-    juce::File makeTemporaryFor (const juce::File& target) const;
+    juce::File makeTemporaryFor (const juce::File& target);
+    void removeStaleTemporariesOnce (const juce::File& folder);
 
     struct PathHash
     {
@@ -55,6 +63,8 @@ private:
 
     std::vector<Staged> staged;
     std::unordered_set<juce::String, PathHash> stagedTargets; // a temporary must not take the name of a target still to come
+    std::unordered_set<juce::String, PathHash> clearedFolders;
+    int temporariesMade = 0;
 
     JUCE_DECLARE_NON_COPYABLE (SafeFileBatch)
 };

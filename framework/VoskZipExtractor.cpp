@@ -1,5 +1,6 @@
 #include "framework/VoskZipExtractor.h"
 
+#include "framework/VoskPrintableText.h"
 #include "framework/VoskSafeFileBatch.h"
 
 #include <algorithm>
@@ -30,14 +31,9 @@ juce::String checkStoredPath (const juce::String& path)
     return {};
 }
 
-juce::String printableBytes (const char* raw)
+juce::String notWritten (const juce::Result& why)
 {
-    juce::String shown;
-
-    for (auto* c = raw; *c != 0; ++c)
-        shown += (*c > 0x1f && *c < 0x7f) ? juce::String::charToString ((juce::juce_wchar) *c) : juce::String ("?");
-
-    return shown;
+    return "could not be written (" + why.getErrorMessage() + "); nothing was replaced";
 }
 
 bool passesThroughLink (const juce::File& destination, const juce::File& target)
@@ -102,11 +98,12 @@ bool passesThroughStagedFile (const SafeFileBatch& batch, const juce::File& dest
     return false;
 }
 
-// The folders an extraction made, so that one that writes nothing leaves none behind.
+// The folders an extraction made for its files, so that an entry that could not be written
+// leaves no empty folder behind. Folders that the archive names as entries of their own stay.
 class CreatedFolders
 {
 public:
-    bool create (const juce::File& folder)
+    bool create (const juce::File& folder, bool askedForByTheArchive)
     {
         // Outermost first, so that removing in reverse empties children before parents.
         juce::Array<juce::File> missing;
@@ -115,19 +112,23 @@ public:
             missing.insert (0, f);
 
         created.addArray (missing);
+
+        if (askedForByTheArchive)
+            kept.add (folder);
+
         return folder.createDirectory().wasOk();
     }
 
-    void removeIfEmpty() const
+    void removeEmptyOnes() const
     {
         // deleteFile on a folder is rmdir, which leaves one with anything in it alone.
         for (int i = created.size(); --i >= 0;)
-            if (created[i].isDirectory() && ! created[i].isSymbolicLink())
+            if (! kept.contains (created[i]) && created[i].isDirectory() && ! created[i].isSymbolicLink())
                 created[i].deleteFile();
     }
 
 private:
-    juce::Array<juce::File> created;
+    juce::Array<juce::File> created, kept;
 };
 } // namespace
 
@@ -148,7 +149,8 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
                       ZipOverwrite overwrite, ZipExtractionReport* report)
 {
     // Every accepted entry is staged first and all are moved into place together at the end,
-    // so a write that fails half-way (a full disk) replaces nothing at all.
+    // so that one flush of the disk serves them all. An entry that cannot be staged (a full
+    // disk, a name too long) is refused alone; the file it would have replaced stays whole.
     SafeFileBatch batch;
 
     struct AcceptedEntry
@@ -162,9 +164,8 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
     std::vector<AcceptedEntry> acceptedEntries;
     std::vector<std::pair<int, juce::String>> refusals; // by entry index, to report in archive order
     CreatedFolders createdFolders;
-    bool failed = false;
 
-    for (int index = 0; index < zip.getNumEntries() && ! failed; ++index)
+    for (int index = 0; index < zip.getNumEntries(); ++index)
     {
         const auto* entry = zip.getEntry (index);
 
@@ -175,7 +176,7 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
         // such a name but this check.
         const auto* rawName = entry->filename.toRawUTF8();
         const auto validName = juce::CharPointer_UTF8::isValidString (rawName, (int) std::strlen (rawName));
-        const auto shownName = validName ? entry->filename : printableBytes (rawName);
+        const auto shownName = validName ? printableText (entry->filename) : printableBytes (rawName);
 
         const auto refuse = [&] (const juce::String& reason)
         {
@@ -255,7 +256,7 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
 
         if (isFolderEntry)
         {
-            if (! createdFolders.create (target))
+            if (! createdFolders.create (target, true))
                 refuse ("could not create the folder");
 
             continue;
@@ -286,7 +287,7 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
         if (overwrite == ZipOverwrite::keepBoth)
             target = makeClashFreeSibling (target, [&batch] (const juce::File& f) { return batch.willReplace (f); });
 
-        if (! createdFolders.create (target.getParentDirectory()))
+        if (! createdFolders.create (target.getParentDirectory(), false))
         {
             refuse ("could not create its folder");
             continue;
@@ -295,48 +296,43 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
         // An empty block has no data pointer, and the writer hands it to memcpy.
         static const char noBytes = 0;
 
-        if (! batch.stage (target, data.getSize() > 0 ? data.getData() : &noBytes, data.getSize()))
+        const auto staged = batch.stage (target, data.getSize() > 0 ? data.getData() : &noBytes, data.getSize());
+
+        if (staged.failed())
         {
-            refuse ("could not be written, so no file was replaced");
-            failed = true;
+            refuse (notWritten (staged));
             continue;
         }
 
         acceptedEntries.push_back ({ index, shownName, target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'), true });
     }
 
-    std::vector<bool> replaced;
+    // When the disk cannot be flushed, nothing is moved and every staged entry says so.
+    std::vector<juce::Result> replaced;
+    batch.commit (replaced);
+    size_t stagedIndex = 0;
     int filesWritten = 0;
 
-    if (! failed && batch.commit (replaced))
+    for (const auto& accepted : acceptedEntries)
     {
-        size_t stagedIndex = 0;
-
-        for (const auto& accepted : acceptedEntries)
+        if (accepted.staged)
         {
-            if (accepted.staged && ! replaced[stagedIndex++])
+            const auto& outcome = replaced[stagedIndex++];
+
+            if (outcome.failed())
             {
-                refusals.emplace_back (accepted.index, accepted.shownName + ": could not replace the file");
+                refusals.emplace_back (accepted.index, accepted.shownName + ": " + notWritten (outcome));
                 continue;
             }
-
-            ++filesWritten;
-
-            if (report != nullptr)
-                report->written.add (accepted.path);
         }
-    }
-    else
-    {
-        batch.discard();
-        createdFolders.removeIfEmpty();
 
-        // A failed write already said so; a failed flush leaves every staged entry unwritten.
-        if (! failed)
-            for (const auto& accepted : acceptedEntries)
-                if (accepted.staged)
-                    refusals.emplace_back (accepted.index, accepted.shownName + ": could not be written, so no file was replaced");
+        ++filesWritten;
+
+        if (report != nullptr)
+            report->written.add (accepted.path);
     }
+
+    createdFolders.removeEmptyOnes();
 
     if (report != nullptr)
     {

@@ -24,6 +24,7 @@ struct ZipExtractionReport
 {
     juce::StringArray written;  // paths below the destination that hold their entry now, in archive order
     juce::StringArray refused;  // "entry name: reason", in archive order
+    juce::String failure;       // why the archive as a whole was not read, when it was not
 };
 
 /** The file itself when nothing is there, else "Name (2).ext", "Name (3).ext", ...
@@ -34,9 +35,9 @@ juce::File makeClashFreeSibling (const juce::File& file, const std::function<boo
     destination without passing through a symbolic link, is no link itself, fits the size
     bound and decompresses to exactly its declared size. A file is only ever replaced by a
     complete entry; one that already holds the entry's bytes is left as it is. Every check
-    runs before the disk is touched. The files are written together: when one cannot be
-    written (a full disk), none replaces anything, and the folders made for them are
-    removed again.
+    runs before the disk is touched. An entry that cannot be written (a full disk, a name the
+    file system does not take) is refused on its own, the file it would have replaced kept
+    whole, and no folder made for it is left behind; the others are still written.
     Returns the number of files written. */
 int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
                       ZipOverwrite overwrite, ZipExtractionReport* report = nullptr);

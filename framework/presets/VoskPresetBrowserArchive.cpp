@@ -2,6 +2,11 @@
 // hands the answer to a named method, which runs the manager's operation and refreshes.
 #include "framework/presets/VoskPresetBrowser.h"
 
+#include "framework/VoskFileWriting.h"
+#include "framework/VoskPrintableText.h"
+#include "framework/VoskRegularFile.h"
+#include "framework/VoskZipExtractor.h"
+
 namespace
 {
 const juce::String factoryKey { "Factory" };
@@ -10,6 +15,38 @@ const juce::String userKey { "User" };
 juce::File desktop()
 {
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+}
+
+// A few of the entries an action left out, by name, one a line, for its message.
+juce::String listed (const juce::StringArray& items)
+{
+    constexpr int shownAtMost = 8;
+    juce::String text;
+
+    for (int i = 0; i < juce::jmin (items.size(), shownAtMost); ++i)
+        text << "\n" << vosk::printableText (items[i]);
+
+    if (items.size() > shownAtMost)
+        text << "\n... and " << (items.size() - shownAtMost) << " more";
+
+    return text;
+}
+
+juce::String quoted (const juce::File& file)
+{
+    return "\"" + vosk::printableText (file.getFileName()) + "\"";
+}
+
+// Why an archive gave nothing, for the failure message.
+juce::String whyNothingCameFrom (const vosk::ZipExtractionReport& report)
+{
+    if (report.failure.isNotEmpty())
+        return report.failure + ".";
+
+    if (report.refused.isEmpty())
+        return "it holds no preset.";
+
+    return "every entry was refused:" + listed (report.refused);
 }
 
 constexpr int openFile = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
@@ -182,7 +219,14 @@ void VoskPresetBrowser::exportChosenFile (const VoskPresetManager::PresetInfo& p
     if (presetManager == nullptr || target == juce::File())
         return;
 
-    preset.file.copyFileTo (target);
+    // Only a regular file of a preset's size: a link to a device in the tree would otherwise
+    // be copied until the disk is full.
+    juce::MemoryBlock data;
+    const auto read = vosk::readRegularFile (preset.file, vosk::maxZipEntryBytes, data);
+
+    if (read.failed() || ! vosk::replaceFileSafely (target, data.getData(), data.getSize()))
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Export Failed",
+                     "Could not export " + quoted (preset.file) + (read.failed() ? ": " + read.getErrorMessage() + "." : "."));
 }
 
 void VoskPresetBrowser::doImport()
@@ -204,12 +248,29 @@ void VoskPresetBrowser::importChosenFile (const juce::File& file, const juce::St
     if (file.hasFileExtension (".zip"))
     {
         // A factory pack goes into the chosen folder as it is, "Factory" included.
-        if (! presetManager->importFactoryPack (file, folderKey))
+        vosk::ZipExtractionReport report;
+        presetManager->importFactoryPack (file, folderKey, &report);
+
+        if (report.written.isEmpty())
+        {
+            showMessage (juce::MessageBoxIconType::WarningIcon, "Import Failed",
+                         "Nothing was imported from " + quoted (file) + ": " + whyNothingCameFrom (report));
             return;
+        }
+
+        if (! report.refused.isEmpty())
+            showMessage (juce::MessageBoxIconType::WarningIcon, "Import Incomplete",
+                         juce::String (report.refused.size()) + " of the entries in " + quoted (file)
+                             + " could not be imported; the other " + juce::String (report.written.size()) + " were."
+                             + listed (report.refused));
     }
     else
     {
-        presetManager->importPresetFile (file, folderKey == factoryKey ? userKey : folderKey);
+        juce::String problem;
+
+        if (! presetManager->importPresetFile (file, folderKey == factoryKey ? userKey : folderKey, &problem))
+            showMessage (juce::MessageBoxIconType::WarningIcon, "Import Failed",
+                         "Could not import " + quoted (file) + ": " + problem + ".");
     }
 
     refreshFolders();
@@ -231,16 +292,26 @@ void VoskPresetBrowser::installChosenExpansion (const juce::File& zip)
     if (presetManager == nullptr || zip == juce::File())
         return;
 
-    if (presetManager->installExpansion (zip))
+    vosk::ZipExtractionReport report;
+
+    if (presetManager->installExpansion (zip, &report))
     {
-        showMessage (juce::MessageBoxIconType::InfoIcon, "Expansion Installed",
-                     "\"" + zip.getFileNameWithoutExtension() + "\" installed successfully.");
+        const auto pack = "\"" + vosk::printableText (zip.getFileNameWithoutExtension()) + "\"";
+
+        if (report.refused.isEmpty())
+            showMessage (juce::MessageBoxIconType::InfoIcon, "Expansion Installed", pack + " installed successfully.");
+        else
+            showMessage (juce::MessageBoxIconType::WarningIcon, "Expansion Incomplete",
+                         pack + " was installed without " + juce::String (report.refused.size())
+                             + " of its entries, which could not be written:" + listed (report.refused));
+
         refreshFolders();
         refreshPresets();
     }
     else
     {
-        showMessage (juce::MessageBoxIconType::WarningIcon, "Install Failed", "Could not install. Make sure the .zip is valid.");
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Install Failed",
+                     "Could not install. Make sure the .zip is valid.\n\n" + whyNothingCameFrom (report));
     }
 
     treeChanged();
@@ -261,10 +332,17 @@ void VoskPresetBrowser::moveChosenFolder (const juce::File& parent)
     if (presetManager == nullptr || parent == juce::File())
         return;
 
-    if (presetManager->movePresetsFolder (parent))
+    juce::StringArray notMoved;
+
+    if (presetManager->movePresetsFolder (parent, &notMoved))
     {
-        showMessage (juce::MessageBoxIconType::InfoIcon, "Folder Moved",
-                     "Presets moved successfully. The original folder is kept as a copy.");
+        if (notMoved.isEmpty())
+            showMessage (juce::MessageBoxIconType::InfoIcon, "Folder Moved",
+                         "Presets moved successfully. The original folder is kept as a copy.");
+        else
+            showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Moved",
+                         "Presets moved, but not these, which stay only in the original folder:" + listed (notMoved));
+
         refreshFolders();
         refreshPresets();
     }
@@ -290,7 +368,13 @@ void VoskPresetBrowser::backupChosenFile (const juce::File& zip)
     if (presetManager == nullptr || zip == juce::File())
         return;
 
-    presetManager->backupToZip (zip);
+    juce::StringArray leftOut;
+
+    if (! presetManager->backupToZip (zip, &leftOut))
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Failed", "Could not write the backup " + quoted (zip) + ".");
+    else if (! leftOut.isEmpty())
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Incomplete",
+                     "The backup was written without these presets:" + listed (leftOut));
 }
 
 void VoskPresetBrowser::doRestore()
@@ -307,7 +391,19 @@ void VoskPresetBrowser::restoreChosenFile (const juce::File& zip)
     if (presetManager == nullptr || zip == juce::File())
         return;
 
-    presetManager->restoreFromZip (zip);
+    vosk::ZipExtractionReport report;
+    presetManager->restoreFromZip (zip, &report);
+
+    // A whole restore says nothing; one that left anything out says what.
+    if (report.written.isEmpty())
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Restore Failed",
+                     "Nothing was restored from " + quoted (zip) + ": " + whyNothingCameFrom (report));
+    else if (! report.refused.isEmpty())
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Restore Incomplete",
+                     juce::String (report.refused.size()) + " of the entries in " + quoted (zip)
+                         + " could not be restored; the other " + juce::String (report.written.size()) + " were."
+                         + listed (report.refused));
+
     refreshFolders();
     refreshPresets();
     treeChanged();

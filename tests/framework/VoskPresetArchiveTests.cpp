@@ -450,30 +450,33 @@ TEST (VoskPresetArchives, HostileEntriesNeverReachOutsideTheirFolder)
     }
 }
 
-TEST (VoskPresetArchives, AWriteThatFailsHalfWayReplacesNothing)
+TEST (VoskPresetArchives, AnEntryThatCannotBeWrittenIsRefusedAloneAndTheRestGoIn)
 {
     // The third entry outgrows the cap, as on a disk that fills up during the restore.
     constexpr rlim_t cap = 4096;
     const juce::String big = juce::String::repeatedString ("0123456789", 800);
+    const std::map<juce::String, juce::String> newText { { "a", presetText ("new a") }, { "d", presetText ("d") }, { "c", presetText ("new c") } };
 
     for (const auto path : { ArchivePath::restore, ArchivePath::expansion, ArchivePath::pack })
     {
         SCOPED_TRACE (describe (path));
         HostileScene scene (path);
+        const auto home = scene.f.home.getFolder();
         const auto destination = scene.destination();
         writeText (destination.getChildFile ("a.xml"), "old a");
         writeText (destination.getChildFile ("big.xml"), "old big");
         writeText (destination.getChildFile ("c.xml"), "old c");
 
-        const auto zipFile = scene.scratch().getChildFile ("Partial.zip");
+        // Named after the pack folder the scene expects.
+        const auto zipFile = scene.scratch().getChildFile ("Hostile.zip");
         ASSERT_TRUE (ArchiveBuilder()
-                         .add ("a.xml", presetText ("new a"))
-                         .add ("New/d.xml", presetText ("d")) // a folder the run has to make
+                         .add ("a.xml", newText.at ("a"))
+                         .add ("New/d.xml", newText.at ("d")) // a folder the run has to make
                          .add ("big.xml", big)
-                         .add ("c.xml", presetText ("new c"))
+                         .add ("c.xml", newText.at ("c"))
                          .writeTo (zipFile));
 
-        const auto before = testzip::snapshot (scene.f.home.getFolder());
+        auto expected = testzip::snapshot (home);
         vosk::ZipExtractionReport report;
         bool result = false;
         {
@@ -481,18 +484,25 @@ TEST (VoskPresetArchives, AWriteThatFailsHalfWayReplacesNothing)
             result = scene.run (zipFile, report);
         }
 
-        // A restore still reports the archive as read; the other two installed nothing.
-        EXPECT_EQ (result, path == ArchivePath::restore);
-        EXPECT_TRUE (report.written.isEmpty()) << report.written.joinIntoString ("; ");
+        EXPECT_TRUE (result);
         ASSERT_EQ (report.refused.size(), 1) << report.refused.joinIntoString ("; ");
-        EXPECT_TRUE (report.refused[0].startsWith ("big.xml: ")) << report.refused[0];
-        // Old files whole, no temporary left, no folder made for nothing.
-        EXPECT_EQ (testzip::snapshot (scene.f.home.getFolder()), before);
+        EXPECT_TRUE (report.refused[0].startsWith ("big.xml: could not be written (File too large)")) << report.refused[0];
+        ASSERT_EQ (report.written.size(), 3) << report.written.joinIntoString ("; ");
 
-        // With room on the disk, the same archive goes in whole.
-        report = {};
-        EXPECT_TRUE (scene.run (zipFile, report));
-        EXPECT_EQ (report.written.size(), 4) << report.refused.joinIntoString ("; ");
+        // Each written entry whole where it belongs (beside the old file for a pack), the old
+        // big.xml as it was, and no temporary or stray folder anywhere.
+        const auto rootFromHome = scene.f.root().getRelativePathFrom (home);
+
+        for (const auto& written : report.written)
+        {
+            auto relative = rootFromHome + "/" + written;
+            expected[relative.toStdString()] = ("file:" + newText.at (written.fromLastOccurrenceOf ("/", false, false).substring (0, 1))).toStdString();
+
+            while ((relative = relative.upToLastOccurrenceOf ("/", false, false)) != rootFromHome)
+                expected[relative.toStdString()] = "folder";
+        }
+
+        EXPECT_EQ (testzip::snapshot (home), expected);
     }
 }
 

@@ -111,7 +111,8 @@ TEST (SombrelHostPresets, HostileArchivesLeaveEverythingOutsideTheTreeAlone)
         auto expectedRoot = testzip::snapshot (root);
         const auto run = runPresets ({ step.verb, zipFile.getFullPathName() });
 
-        EXPECT_EQ (run.exitCode, 0) << run.output;
+        // Not everything in the archive was written: that is a failure, and says so.
+        EXPECT_EQ (run.exitCode, 1) << run.output;
         EXPECT_TRUE (run.output.contains ("2 files written, " + juce::String ((int) cases.size()) + " entries refused"))
             << run.output;
         EXPECT_TRUE (run.output.contains ("refused ../evil.xml: contains ..")) << run.output;
@@ -150,8 +151,12 @@ TEST (SombrelHostPresets, BackupRestoreAndFoldersFromTheCommandLine)
     {
         juce::StringArray arguments;
         int exitCode;
-        const char* printed;
+        juce::String printed;
     };
+
+    // The first run installed the factory presets, as the plug-in's first load does.
+    const auto factoryPresetCount = root.getChildFile ("Factory").getNumberOfChildFiles (juce::File::findFiles, "*.xml");
+    EXPECT_GT (factoryPresetCount, 0);
 
     const auto x = downloads.getChildFile ("x.xml").getFullPathName();
     const auto zip = h.home.getFolder().getChildFile ("presets_backup.zip").getFullPathName();
@@ -164,7 +169,7 @@ TEST (SombrelHostPresets, BackupRestoreAndFoldersFromTheCommandLine)
         { { "import", x, "--folder", "../.." }, 1, "could not import" },
         { { "mkdir", "../x" }, 1, "could not create" },
         { { "list" }, 0, "Pads\tx (2)" },
-        { { "backup", zip }, 0, "backed up 3 presets" },
+        { { "backup", zip }, 0, "backed up " + juce::String (3 + factoryPresetCount) + " presets" },
         { { "frobnicate" }, 2, "usage" },
         { { "backup" }, 2, "usage" },
     };
@@ -184,7 +189,7 @@ TEST (SombrelHostPresets, BackupRestoreAndFoldersFromTheCommandLine)
     ASSERT_TRUE (root.deleteRecursively());
     const auto restored = runPresets ({ "restore", zip });
     EXPECT_EQ (restored.exitCode, 0) << restored.output;
-    EXPECT_TRUE (restored.output.contains ("3 files written, 0 entries refused")) << restored.output;
+    EXPECT_TRUE (restored.output.contains (juce::String (3 + factoryPresetCount) + " files written, 0 entries refused")) << restored.output;
     EXPECT_EQ (filesOnly (testzip::snapshot (root)), before);
 
     const auto renamed = runPresets ({ "rename-folder", "Pads", "Leads" });

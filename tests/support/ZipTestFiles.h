@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 
 namespace testzip
 {
@@ -139,6 +140,12 @@ inline juce::Array<int> localHeaderMethods (const juce::MemoryBlock& zip)
 /** Relative path -> "file:" + bytes, "folder" or "link:" + target, without following links. */
 using Tree = std::map<std::string, std::string>;
 
+inline bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 inline void snapshotInto (Tree& tree, const juce::File& top, const juce::File& folder, const juce::File& excluded)
 {
     for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
@@ -156,6 +163,11 @@ inline void snapshotInto (Tree& tree, const juce::File& top, const juce::File& f
         {
             tree[key] = "folder";
             snapshotInto (tree, top, child, excluded);
+        }
+        else if (! isRegularFile (child))
+        {
+            // A pipe would block the read, a device never end it.
+            tree[key] = "special";
         }
         else
         {

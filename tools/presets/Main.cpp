@@ -1,7 +1,8 @@
 // sombrel-presets: backs up, restores and arranges the current user's preset tree (the one
 // the plug-in uses, under HOME) with the plug-in's own preset manager, so that backups can
 // be scripted.
-#include "framework/VoskPresetManager.h"
+#include "SombrelProcessor.h"
+#include "framework/VoskPrintableText.h"
 #include "framework/VoskZipExtractor.h"
 
 #include <iostream>
@@ -16,7 +17,7 @@ int usage()
                  "  sombrel-host presets restore ZIP\n"
                  "  sombrel-host presets install-expansion ZIP\n"
                  "  sombrel-host presets import FILE [--folder NAME]\n"
-                 "  sombrel-host presets move DIR\n"
+                 "  sombrel-host presets move DIR     (into an existing DIR/Sombrel Presets: same names are replaced)\n"
                  "  sombrel-host presets mkdir NAME\n"
                  "  sombrel-host presets rename-folder OLD NEW\n";
     return 2;
@@ -28,47 +29,49 @@ int fail (const juce::String& message)
     return 1;
 }
 
-// The manager wants a parameter state; none of these operations reads it.
-class PresetToolProcessor : public juce::AudioProcessor
+juce::String shown (const juce::String& text)
 {
-public:
-    PresetToolProcessor() : state (*this, nullptr, "PARAMS", {}) {}
-
-    const juce::String getName() const override { return "sombrel-presets"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-};
+    return vosk::printableText (text);
+}
 
 juce::File argumentFile (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-void printReport (const vosk::ZipExtractionReport& report)
+juce::String entries (int count)
+{
+    return juce::String (count) + (count == 1 ? " entry" : " entries");
+}
+
+// Prints what an archive verb wrote and refused; the exit code is 0 only when every entry it
+// took from the archive is in the tree now.
+int reportExtraction (const vosk::ZipExtractionReport& report, const juce::String& done, const juce::File& zip,
+                      const juce::String& into)
 {
     for (const auto& path : report.written)
-        std::cout << "wrote " << path << "\n";
+        std::cout << "wrote " << shown (path) << "\n";
 
     for (const auto& refusal : report.refused)
-        std::cout << "refused " << refusal << "\n";
+        std::cout << "refused " << shown (refusal) << "\n";
 
     std::cout << report.written.size() << " files written, " << report.refused.size() << " entries refused\n";
+
+    const auto zipPath = shown (zip.getFullPathName());
+
+    if (report.failure.isNotEmpty())
+        return fail ("nothing " + done + " from " + zipPath + ": " + report.failure);
+
+    if (report.written.isEmpty())
+        return fail ("nothing " + done + " from " + zipPath
+                     + (report.refused.isEmpty() ? ": it holds no preset" : ": every entry was refused (listed above)"));
+
+    if (! report.refused.isEmpty())
+        return fail ("incomplete: " + entries (report.refused.size()) + " of " + zipPath + " not written (listed above); "
+                     + entries (report.written.size()) + " " + done + " into " + shown (into));
+
+    std::cout << done << " into " << shown (into) << "\n";
+    return 0;
 }
 
 int run (VoskPresetManager& manager, const juce::StringArray& args)
@@ -76,12 +79,24 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
     const auto& verb = args[0];
     const auto root = manager.getPresetsRoot().getFullPathName();
 
+    // An empty path would mean the working folder, which nobody asks for by typing nothing.
+    // An empty --folder is the root itself.
+    for (int i = 1; i < args.size(); ++i)
+    {
+        if (args[i].trim().isEmpty() && args[i - 1] != "--folder")
+        {
+            std::cerr << "sombrel-host presets: an empty name or path is not one\n";
+            return usage();
+        }
+    }
+
     if (verb == "list" && args.size() == 1)
     {
-        std::cout << "presets root: " << root << "\n";
+        std::cout << "presets root: " << shown (root) << "\n";
 
         for (const auto& preset : manager.presets)
-            std::cout << (preset.category.isEmpty() ? juce::String ("(root)") : preset.category) << "\t" << preset.name << "\n";
+            std::cout << (preset.category.isEmpty() ? juce::String ("(root)") : shown (preset.category)) << "\t"
+                      << shown (preset.name) << "\n";
 
         std::cout << manager.presets.size() << " presets\n";
         return 0;
@@ -90,12 +105,20 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
     if (verb == "backup" && args.size() == 2)
     {
         const auto zip = argumentFile (args[1]);
+        juce::StringArray leftOut;
 
-        if (! manager.backupToZip (zip))
-            return fail ("could not write the backup " + zip.getFullPathName());
+        if (! manager.backupToZip (zip, &leftOut))
+            return fail ("could not write the backup " + shown (zip.getFullPathName()));
 
-        std::cout << "backed up " << manager.presets.size() << " presets from " << root << " to "
-                  << zip.getFullPathName() << "\n";
+        for (const auto& entry : leftOut)
+            std::cout << "left out " << entry << "\n";
+
+        std::cout << "backed up " << manager.presets.size() - leftOut.size() << " presets from " << shown (root) << " to "
+                  << shown (zip.getFullPathName()) << "\n";
+
+        if (! leftOut.isEmpty())
+            return fail ("incomplete: " + juce::String (leftOut.size()) + " presets are not in the backup (listed above)");
+
         return 0;
     }
 
@@ -103,16 +126,15 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
     {
         const auto zip = argumentFile (args[1]);
         vosk::ZipExtractionReport report;
-        const auto restoring = verb == "restore";
-        const auto done = restoring ? manager.restoreFromZip (zip, &report) : manager.installExpansion (zip, &report);
-        printReport (report);
 
-        if (! done)
-            return fail (restoring ? "nothing to restore from " + zip.getFullPathName()
-                                   : "no preset of " + zip.getFullPathName() + " could be installed");
+        if (verb == "restore")
+        {
+            manager.restoreFromZip (zip, &report);
+            return reportExtraction (report, "restored", zip, root);
+        }
 
-        std::cout << (restoring ? "restored into " : "installed into ") << root << "\n";
-        return 0;
+        manager.installExpansion (zip, &report);
+        return reportExtraction (report, "installed", zip, root);
     }
 
     if (verb == "import" && (args.size() == 2 || (args.size() == 4 && args[2] == "--folder")))
@@ -123,49 +145,54 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         if (source.hasFileExtension ("zip"))
         {
             vosk::ZipExtractionReport report;
-            const auto done = manager.importFactoryPack (source, folder, &report);
-            printReport (report);
-
-            if (! done)
-                return fail ("no preset of " + source.getFullPathName() + " could be imported into '" + folder + "'");
-
-            return 0;
+            manager.importFactoryPack (source, folder, &report);
+            return reportExtraction (report, "imported", source, juce::File (root).getChildFile (folder).getFullPathName());
         }
 
-        if (! manager.importPresetFile (source, folder))
-            return fail ("could not import " + source.getFullPathName() + " into '" + folder + "'");
+        juce::String problem;
 
-        std::cout << "imported " << source.getFullPathName() << " into '" << folder << "'\n";
+        if (! manager.importPresetFile (source, folder, &problem))
+            return fail ("could not import " + shown (source.getFullPathName()) + " into '" + shown (folder) + "': " + problem);
+
+        std::cout << "imported " << shown (source.getFullPathName()) << " into '" << shown (folder) << "'\n";
         return 0;
     }
 
     if (verb == "move" && args.size() == 2)
     {
         const auto target = argumentFile (args[1]);
+        juce::StringArray notMoved;
 
-        if (! manager.movePresetsFolder (target))
-            return fail ("could not move the presets from " + root + " to " + target.getFullPathName());
+        if (! manager.movePresetsFolder (target, &notMoved))
+            return fail ("could not move the presets from " + shown (root) + " to " + shown (target.getFullPathName()));
 
-        std::cout << "presets now in " << manager.getPresetsRoot().getFullPathName() << " (the old tree stays in "
-                  << root << ")\n";
+        for (const auto& item : notMoved)
+            std::cout << "not moved " << item << "\n";
+
+        std::cout << "presets now in " << shown (manager.getPresetsRoot().getFullPathName()) << " (the old tree stays in "
+                  << shown (root) << ")\n";
+
+        if (! notMoved.isEmpty())
+            return fail ("incomplete: " + juce::String (notMoved.size()) + " items were not moved (listed above)");
+
         return 0;
     }
 
     if (verb == "mkdir" && args.size() == 2)
     {
         if (! manager.createFolder (args[1]))
-            return fail ("could not create the folder '" + args[1] + "'");
+            return fail ("could not create the folder '" + shown (args[1]) + "'");
 
-        std::cout << "created folder '" << VoskPresetManager::makeFolderName (args[1]) << "'\n";
+        std::cout << "created folder '" << shown (VoskPresetManager::makeFolderName (args[1])) << "'\n";
         return 0;
     }
 
     if (verb == "rename-folder" && args.size() == 3)
     {
         if (! manager.renameFolder (args[1], args[2]))
-            return fail ("could not rename the folder '" + args[1] + "' to '" + args[2] + "'");
+            return fail ("could not rename the folder '" + shown (args[1]) + "' to '" + shown (args[2]) + "'");
 
-        std::cout << "renamed folder '" << args[1] << "' to '" << VoskPresetManager::makeFolderName (args[2]) << "'\n";
+        std::cout << "renamed folder '" << shown (args[1]) << "' to '" << shown (VoskPresetManager::makeFolderName (args[2])) << "'\n";
         return 0;
     }
 
@@ -184,7 +211,9 @@ int main (int argc, char** argv)
         return usage();
 
     juce::ScopedJuceInitialiser_GUI juce;
-    PresetToolProcessor processor;
-    VoskPresetManager manager (processor.state, "Sombrel", "Fennmarrow");
-    return run (manager, args);
+
+    // The plug-in itself, so that the tree is what a first load makes of it: the factory
+    // presets and samples are installed as the processor installs them.
+    SombrelProcessor processor;
+    return run (processor.getPresetManager(), args);
 }

@@ -145,13 +145,70 @@ TEST_F (PresetBrowserActionsTest, ExpansionAndMoveReportTheirOutcome)
     for (const auto& listed : browser.getFolderPresets())
         EXPECT_TRUE (listed.file.isAChildOf (root())) << listed.file.getFullPathName();
 
-    // Other actions say nothing, whatever their result.
+    // A restore or import that brought nothing in says so, and why.
     browser.restoreChosenFile (outside ("missing.zip"));
+    std::tie (title, text) = takeMessage();
+    EXPECT_EQ (title, "Restore Failed");
+    EXPECT_TRUE (text.contains ("Nothing was restored from \"missing.zip\": No such file")) << text;
+
     browser.importChosenFile (outside ("missing.xml"), "User");
+    std::tie (title, text) = takeMessage();
+    EXPECT_EQ (title, "Import Failed");
+    EXPECT_TRUE (text.contains ("Could not import \"missing.xml\": No such file")) << text;
+
+    // Whole backups and folder actions say nothing, whatever their result.
     browser.backupChosenFile (home.getFolder().getChildFile ("backup.zip"));
     browser.addFolderNamed ("a/b");
     EXPECT_EQ (modalAlert(), nullptr);
     EXPECT_TRUE (home.getFolder().getChildFile ("backup.zip").existsAsFile());
+}
+
+TEST_F (PresetBrowserActionsTest, ArchivesTakenInPartSayWhatWasLeftOut)
+{
+    writeTree();
+
+    // A file where the archive needs a folder: that entry cannot go in, the others do.
+    ASSERT_TRUE (root().getChildFile ("Blocked").replaceWithText ("a file"));
+    const auto zip = writeZip ("backup.zip", { { "User/Fine.xml", presetText (0.3f) }, { "Blocked/x.xml", presetText (0.4f) } });
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (PresetBrowserActionsTest&)> run;
+        const char* title;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { "restore", [&] (auto& t) { t.browser.restoreChosenFile (zip); }, "Restore Incomplete",
+          "1 of the entries in \"backup.zip\" could not be restored; the other 1 were.\nBlocked/x.xml: " },
+        { "pack", [&] (auto& t) { t.browser.importChosenFile (zip, ""); }, "Import Incomplete",
+          "1 of the entries in \"backup.zip\" could not be imported; the other 1 were.\nBlocked/x.xml: " },
+        { "expansion", [] (auto& t)
+          {
+              t.root().getChildFile ("Expansions/Pack").createDirectory();
+              t.root().getChildFile ("Expansions/Pack/Blocked").replaceWithText ("a file");
+              t.browser.installChosenExpansion (t.writeZip ("Pack.zip", { { "a.xml", t.presetText (0.1f) }, { "Blocked/b.xml", t.presetText (0.2f) } }));
+          },
+          "Expansion Incomplete", "\"Pack\" was installed without 1 of its entries, which could not be written:\nBlocked/b.xml: " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.run (*this);
+        const auto [title, text] = takeMessage();
+        EXPECT_EQ (title, c.title);
+        EXPECT_TRUE (text.contains (c.text)) << text;
+    }
+
+    // A link into a folder is not moved along, and the message names it.
+    ASSERT_TRUE (home.getFolder().getChildFile ("Linked").createDirectory());
+    ASSERT_TRUE (home.getFolder().getChildFile ("Linked").createSymbolicLink (root().getChildFile ("Linked"), true));
+    browser.moveChosenFolder (home.getFolder().getChildFile ("Moved"));
+    const auto [title, text] = takeMessage();
+    EXPECT_EQ (title, "Folder Moved");
+    EXPECT_TRUE (text.contains ("Presets moved, but not these, which stay only in the original folder:\nLinked: a linked folder")) << text;
 }
 
 TEST_F (PresetBrowserActionsTest, FolderDialogsAndConfirmations)
@@ -246,15 +303,29 @@ TEST_F (PresetBrowserActionsTest, ExportImportAndPacksThroughTheirChosenFiles)
     browser.exportChosenFile (entry ("User", "Air"), juce::File());
     EXPECT_EQ (target.loadFileAsString(), fileText ("User/Mine.xml"));
 
+    // A preset file that is a link to a device is not read without end: refused, and said so.
+    VoskPresetManager::PresetInfo endless;
+    endless.name = "Endless";
+    endless.file = outside ("Endless.xml");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless.file, true));
+    browser.exportChosenFile (endless, target);
+    const auto [exportTitle, exportText] = takeMessage();
+    EXPECT_EQ (exportTitle, "Export Failed");
+    EXPECT_TRUE (exportText.contains ("Could not export \"Endless.xml\": a device, not a regular file.")) << exportText;
+    EXPECT_EQ (target.loadFileAsString(), fileText ("User/Mine.xml"));
+
     // A factory pack imported with "Factory" chosen lands in "Factory".
     browser.importChosenFile (writeZip ("Pack.ZIP", { { "New.xml", presetText (0.2f) }, { "notes.txt", "x" } }), "Factory");
     EXPECT_TRUE (root().getChildFile ("Factory/New.xml").existsAsFile());
     EXPECT_FALSE (root().getChildFile ("Factory/notes.txt").exists());
 
-    // A zip with nothing to import ends there: no refresh, no report.
+    // A zip with nothing to import ends there: no refresh, only the message that says so.
     const auto callsBefore = savedCalls;
     browser.importChosenFile (writeZip ("Nothing.zip", {}), "User");
     EXPECT_EQ (savedCalls, callsBefore);
+    const auto [title, text] = takeMessage();
+    EXPECT_EQ (title, "Import Failed");
+    EXPECT_TRUE (text.contains ("Nothing was imported from \"Nothing.zip\": not a zip archive, or one with no entries")) << text;
 
     // A cancelled chooser hands over no file: nothing happens.
     for (const auto& handler : std::vector<std::function<void()>> {

@@ -24,28 +24,41 @@ namespace
 
     void runPresets (const juce::ArgumentList& arguments)
     {
-        const auto tool = findPresetsTool();
-
-        if (! tool.existsAsFile())
-            fail ("cannot find sombrel-presets beside sombrel-host or at " + tool.getFullPathName());
-
-        std::vector<std::string> strings { tool.getFullPathName().toStdString() };
+        std::vector<std::string> strings;
 
         for (int i = 1; i < arguments.size(); ++i)
             strings.push_back (arguments[i].text.toStdString());
 
-        std::vector<char*> argv;
-        for (auto& s : strings)
-            argv.push_back (s.data());
-        argv.push_back (nullptr);
-
-        // The tool takes over this process: its output and exit code are the verb's own.
-        std::cout.flush();
-        std::cerr.flush();
-        execv (argv[0], argv.data());
-        fail ("cannot run " + tool.getFullPathName() + ": " + juce::String (std::strerror (errno)));
+        if (runPresetsTool (strings) != 0)
+            fail ("cannot run sombrel-presets");
     }
 } // namespace
+
+int runPresetsTool (const std::vector<std::string>& arguments)
+{
+    const auto tool = findPresetsTool();
+
+    if (! tool.existsAsFile())
+    {
+        std::cerr << "sombrel-host: cannot find sombrel-presets beside sombrel-host or at " << tool.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::vector<std::string> strings { tool.getFullPathName().toStdString() };
+    strings.insert (strings.end(), arguments.begin(), arguments.end());
+
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+
+    // The tool takes over this process: its output and exit code are the verb's own.
+    std::cout.flush();
+    std::cerr.flush();
+    execv (argv[0], argv.data());
+    std::cerr << "sombrel-host: cannot run " << tool.getFullPathName() << ": " << std::strerror (errno) << "\n";
+    return 1;
+}
 
 juce::ConsoleApplication::Command makePresetsCommand()
 {
@@ -58,11 +71,13 @@ juce::ConsoleApplication::Command makePresetsCommand()
              "  restore ZIP                   a backup back into the tree, replacing same names\n"
              "  install-expansion ZIP         the zip's .xml entries as the pack Expansions/(zip name)\n"
              "  import FILE [--folder NAME]   one preset, or a zip of presets, into a folder (default User)\n"
-             "  move DIR                      a copy of the tree to DIR/Sombrel Presets, used from then on\n"
+             "  move DIR                      a copy of the tree to DIR/Sombrel Presets, used from then on;\n"
+             "                                into an existing DIR/Sombrel Presets, same-named presets are replaced\n"
              "  mkdir NAME                    a new top-level folder\n"
              "  rename-folder OLD NEW         a folder, or a pack, under a new name\n"
              "Each prints what it wrote and every archive entry it refused with the reason; the exit code\n"
-             "is 1 when the operation failed, 2 for a wrong command line.",
+             "is 1 when the operation failed or did not write everything it should (what was left out is\n"
+             "listed), 2 for a wrong command line.",
              runPresets };
 }
 } // namespace sombrel::host

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace vosk
+{
+struct OpenedFile
+{
+    std::unique_ptr<juce::InputStream> stream; // null when the file is not one to read
+    juce::String whyNot;
+    bool isOtherKind = false; // there, but a pipe, a device, a socket or a folder
+};
+
+/** Opens a file for reading only when it is a regular file (through a link or not), without
+    ever waiting: a named pipe, a device such as /dev/zero or a socket is refused, because
+    reading one can block for good or never end. The check is made on the opened file, so it
+    cannot be swapped for something else in between. The stream ends at the size the file had
+    when it was opened. */
+OpenedFile openRegularFile (const juce::File& file);
+
+/** The whole of a regular file, when it holds at most maxBytes; otherwise a failure that says
+    why (not a regular file, too large, unreadable). Never reads more than maxBytes + 1. */
+juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
+} // namespace vosk

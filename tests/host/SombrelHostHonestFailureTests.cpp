@@ -1,0 +1,662 @@
+// `sombrel-host presets` when it cannot do all it was asked, as a user meets it: the built
+// executable on a preset tree under a fresh HOME. A verb that did not write everything exits
+// non-zero and says what it left out; nothing outside the presets root changes; a preset
+// keeps every byte unless its own entry rightly replaced it; nothing waits for ever.
+#include "HostedSombrel.h"
+#include "support/TemporaryHome.h"
+#include "support/ZipTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+struct ToolRun
+{
+    int exitCode = -1; // -1 when the process did not exit by itself
+    int signal = 0;
+    bool timedOut = false;
+    double seconds = 0.0;
+    juce::String out, err;
+
+    juce::String all() const { return out + err; }
+
+    juce::String describe() const
+    {
+        return "exit " + juce::String (exitCode) + (signal != 0 ? ", signal " + juce::String (signal) : juce::String())
+             + (timedOut ? ", timed out" : "") + "\nstdout:\n" + out + "\nstderr:\n" + err;
+    }
+};
+
+struct RunOptions
+{
+    rlim_t fileSizeCap = RLIM_INFINITY; // no file may grow past this, as on a full disk
+    bool asUserWhoMayNotWrite = false;  // run as "nobody" (for a root that is read-only to it)
+};
+
+struct Spawned
+{
+    pid_t pid = -1;
+    juce::File outFile, errFile;
+    double startedAt = 0.0;
+};
+
+std::vector<std::string> commandLine (const juce::StringArray& arguments)
+{
+    std::vector<std::string> strings { SOMBREL_HOST_EXECUTABLE, "presets" };
+
+    for (const auto& argument : arguments)
+        strings.push_back (argument.toStdString());
+
+    return strings;
+}
+
+// Starts `sombrel-host presets ARGUMENTS` in folder, its output into files in folder/output.
+Spawned spawnTool (const juce::StringArray& arguments, const juce::File& folder, const RunOptions& options = {})
+{
+    Spawned spawned;
+    const auto output = folder.getChildFile ("output");
+    output.createDirectory();
+    spawned.outFile = output.getNonexistentChildFile ("stdout", ".txt");
+    spawned.errFile = output.getNonexistentChildFile ("stderr", ".txt");
+
+    auto strings = commandLine (arguments);
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+
+    spawned.startedAt = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+
+    if (options.asUserWhoMayNotWrite)
+    {
+        // posix_spawn cannot change the user; fork and exec can, with nothing but system calls
+        // in the child.
+        const auto out = open (spawned.outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const auto err = open (spawned.errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const auto* directory = folder.getFullPathName().toRawUTF8();
+        spawned.pid = fork();
+
+        if (spawned.pid == 0)
+        {
+            constexpr uid_t nobody = 65534;
+
+            if (dup2 (out, 1) < 0 || dup2 (err, 2) < 0 || chdir (directory) != 0 || setgroups (0, nullptr) != 0
+                || setgid (nobody) != 0 || setuid (nobody) != 0)
+                _exit (126);
+
+            execve (argv[0], argv.data(), environ);
+            _exit (127);
+        }
+
+        close (out);
+        close (err);
+        return spawned;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
+    posix_spawn_file_actions_addopen (&actions, 1, spawned.outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, spawned.errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    // The child takes the limit along; a write past it then comes up short, as on a full disk.
+    rlimit previous {};
+    getrlimit (RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    auto capped = previous;
+    capped.rlim_cur = options.fileSizeCap;
+    setrlimit (RLIMIT_FSIZE, &capped);
+
+    if (posix_spawn (&spawned.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        spawned.pid = -1;
+
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+    posix_spawn_file_actions_destroy (&actions);
+    return spawned;
+}
+
+ToolRun finish (const Spawned& spawned, double timeoutSeconds = 30.0)
+{
+    ToolRun run;
+
+    if (spawned.pid <= 0)
+    {
+        run.err = "cannot start " + juce::String (SOMBREL_HOST_EXECUTABLE);
+        return run;
+    }
+
+    int status = 0;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
+
+    while (waitpid (spawned.pid, &status, WNOHANG) == 0)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+        {
+            run.timedOut = true;
+            kill (spawned.pid, SIGKILL);
+            waitpid (spawned.pid, &status, 0);
+            break;
+        }
+
+        juce::Thread::sleep (5);
+    }
+
+    run.seconds = juce::Time::getMillisecondCounterHiRes() / 1000.0 - spawned.startedAt;
+
+    if (WIFEXITED (status))
+        run.exitCode = WEXITSTATUS (status);
+    else if (WIFSIGNALED (status))
+        run.signal = WTERMSIG (status);
+
+    run.out = spawned.outFile.loadFileAsString();
+    run.err = spawned.errFile.loadFileAsString();
+    return run;
+}
+
+ToolRun runTool (const juce::StringArray& arguments, const juce::File& folder, const RunOptions& options = {})
+{
+    return finish (spawnTool (arguments, folder, options));
+}
+
+void writeText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+}
+
+juce::String presetText (const juce::String& name)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VXPreset presetName=\"" + name
+           + "\" author=\"Me\"><PARAMS><PARAM id=\"decay\" value=\"3.0\"/></PARAMS></VXPreset>\n";
+}
+
+// Written in place: juce::File::replaceWithText goes through a temporary whose longer name
+// a name near the limit would not leave room for.
+void writeInPlace (const juce::File& file, const juce::String& text)
+{
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    out.writeText (text, false, false, nullptr);
+}
+
+// The paths at which two trees differ, a few of them, for a failure message that can be read.
+juce::String differences (const testzip::Tree& actual, const testzip::Tree& expected)
+{
+    juce::StringArray paths;
+
+    for (const auto& [path, value] : actual)
+        if (expected.count (path) == 0 || expected.at (path) != value)
+            paths.add ("changed or new: " + juce::String (path));
+
+    for (const auto& [path, value] : expected)
+        if (actual.count (path) == 0)
+            paths.add ("missing: " + juce::String (path));
+
+    paths.removeRange (10, paths.size());
+    return paths.joinIntoString ("\n");
+}
+
+// A file name of exactly this many bytes, ending in ".xml".
+juce::String nameOfBytes (int bytes)
+{
+    return juce::String::repeatedString ("n", bytes - 4) + ".xml";
+}
+
+// Relative path below a folder -> "file:" + bytes, "folder" or "link:" + target.
+using Tree = testzip::Tree;
+
+// The changes a case expects below the presets root; every other file keeps every byte.
+using Changes = std::map<std::string, std::string>;
+
+std::string fileValue (const juce::String& text)
+{
+    return "file:" + text.toStdString();
+}
+
+/** A user's HOME after the first run of the tool (which installs the factory content), with
+    presets of their own, and a working folder outside HOME for the inputs. */
+struct Scene
+{
+    Scene()
+    {
+        work.createDirectory();
+        const auto first = run ({ "list" });
+        EXPECT_EQ (first.exitCode, 0) << first.describe();
+
+        writeText (root().getChildFile ("Init.xml"), presetText ("Init"));
+        writeText (root().getChildFile ("User/A.xml"), presetText ("A"));
+        writeText (root().getChildFile ("User/B.xml"), presetText ("B"));
+        writeText (root().getChildFile ("Pads/C.xml"), presetText ("C"));
+    }
+
+    ~Scene()
+    {
+        // A tree made read-only for the case must be deletable again.
+        for (const auto& folder : readOnlyFolders)
+            chmod (folder.getFullPathName().toRawUTF8(), 0755);
+
+        work.deleteRecursively();
+    }
+
+    juce::File root() const { return home.getDocuments().getChildFile ("Fennmarrow/Sombrel/Presets"); }
+    juce::File input (const juce::String& name) const { return work.getChildFile (name); }
+
+    ToolRun run (const juce::StringArray& arguments, const RunOptions& options = {}) const
+    {
+        return runTool (arguments, work, options);
+    }
+
+    // Nobody but root may write into the tree; root itself is run as another user.
+    RunOptions makeTreeReadOnly()
+    {
+        if (geteuid() == 0)
+            return { RLIM_INFINITY, true };
+
+        readOnlyFolders.add (root());
+        readOnlyFolders.addArray (root().findChildFiles (juce::File::findDirectories, true));
+
+        for (const auto& folder : readOnlyFolders)
+            chmod (folder.getFullPathName().toRawUTF8(), 0555);
+
+        return {};
+    }
+
+    juce::File writeZip (const juce::String& name, const std::vector<std::pair<juce::String, juce::String>>& entries) const
+    {
+        testzip::ArchiveBuilder builder;
+
+        for (const auto& [stored, text] : entries)
+            builder.add (stored, text);
+
+        const auto file = input (name);
+        EXPECT_TRUE (builder.writeTo (file));
+        return file;
+    }
+
+    juce::File makePipe (const juce::String& name) const
+    {
+        const auto pipe = input (name);
+        EXPECT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+        return pipe;
+    }
+
+    juce::File makeLinkToZero (const juce::String& name) const
+    {
+        const auto link = input (name);
+        EXPECT_TRUE (juce::File ("/dev/zero").createSymbolicLink (link, true));
+        return link;
+    }
+
+    TemporaryHome home;
+    juce::File work { juce::File::createTempFile ("work") };
+    juce::Array<juce::File> readOnlyFolders;
+};
+
+struct Case
+{
+    const char* label;
+    // Makes the inputs, returns the command line and fills in what the root should gain.
+    std::function<juce::StringArray (Scene&, Changes&, RunOptions&)> prepare;
+    int exitCode;
+    std::vector<juce::String> printed;
+};
+} // namespace
+
+TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothingElse)
+{
+    const auto longName = nameOfBytes (251);   // the longest a preset can have with room to spare
+    const auto tooLongName = nameOfBytes (300); // longer than any file system takes
+
+    const Case cases[] = {
+        { "the user's own backup with a 251-byte name comes back whole",
+          [&] (Scene& s, Changes& changes, RunOptions&)
+          {
+              writeInPlace (s.root().getChildFile ("User/" + longName), presetText ("long"));
+              const auto backup = s.run ({ "backup", s.input ("own.zip").getFullPathName() });
+              EXPECT_EQ (backup.exitCode, 0) << backup.describe();
+
+              writeText (s.root().getChildFile ("User/A.xml"), "edited since the backup");
+              s.root().getChildFile ("User/" + longName).deleteFile();
+              changes["User/A.xml"] = fileValue (presetText ("A"));
+              changes[("User/" + longName).toStdString()] = fileValue (presetText ("long"));
+              return juce::StringArray { "restore", "own.zip" };
+          },
+          0, { "0 entries refused", "restored into " } },
+
+        { "a name no file system takes is refused alone",
+          [&] (Scene& s, Changes& changes, RunOptions&)
+          {
+              s.writeZip ("names.zip", { { "User/A.xml", "new A" }, { "User/" + tooLongName, "never" }, { "Pads/D.xml", "d" } });
+              changes["User/A.xml"] = fileValue ("new A");
+              changes["Pads/D.xml"] = fileValue ("d");
+              return juce::StringArray { "restore", "names.zip" };
+          },
+          1, { "could not be written (File name too long); nothing was replaced", "2 files written, 1 entries refused",
+               "incomplete: 1 entry of " } },
+
+        { "on a full disk only the entry that does not fit is refused",
+          [&] (Scene& s, Changes& changes, RunOptions& options)
+          {
+              s.writeZip ("full.zip", { { "User/A.xml", juce::String::repeatedString ("0123456789", 800) },
+                                        { "User/B.xml", "new B" }, { "Root/Init.xml", "new Init" } });
+              changes["User/B.xml"] = fileValue ("new B");
+              changes["Init.xml"] = fileValue ("new Init");
+              options.fileSizeCap = 4096;
+              return juce::StringArray { "restore", "full.zip" };
+          },
+          1, { "refused User/A.xml: could not be written (File too large); nothing was replaced",
+               "2 files written, 1 entries refused", "incomplete: 1 entry of " } },
+
+        { "a tree nobody may write into takes nothing and says so",
+          [&] (Scene& s, Changes&, RunOptions& options)
+          {
+              s.writeZip ("locked.zip", { { "User/A.xml", "new A" }, { "Pads/C.xml", "new C" } });
+              options = s.makeTreeReadOnly();
+              return juce::StringArray { "restore", "locked.zip" };
+          },
+          1, { "Permission denied", "0 files written, 2 entries refused", "nothing restored from ",
+               "every entry was refused" } },
+
+        { "an expansion is installed without the entry it cannot write, and says so",
+          [&] (Scene& s, Changes& changes, RunOptions&)
+          {
+              s.writeZip ("Pack.zip", { { "a.xml", "pack a" }, { tooLongName, "never" } });
+              changes["Expansions/Pack"] = "folder";
+              changes["Expansions/Pack/a.xml"] = fileValue ("pack a");
+              return juce::StringArray { "install-expansion", "Pack.zip" };
+          },
+          1, { "wrote Expansions/Pack/a.xml", "File name too long", "incomplete: 1 entry of " } },
+
+        { "a pack import writes what it can beside what is there",
+          [&] (Scene& s, Changes& changes, RunOptions&)
+          {
+              s.writeZip ("pack.zip", { { "C.xml", "pack C" }, { tooLongName, "never" } });
+              changes["Pads/C (2).xml"] = fileValue ("pack C");
+              return juce::StringArray { "import", "pack.zip", "--folder", "Pads" };
+          },
+          1, { "wrote Pads/C (2).xml", "File name too long", "incomplete: 1 entry of " } },
+
+        { "a named pipe given to import", [] (Scene& s, Changes&, RunOptions&)
+          { return juce::StringArray { "import", s.makePipe ("pipe.xml").getFullPathName() }; },
+          1, { "could not import ", "a named pipe, not a regular file" } },
+
+        { "a named pipe given to restore", [] (Scene& s, Changes&, RunOptions&)
+          { return juce::StringArray { "restore", s.makePipe ("pipe.zip").getFullPathName() }; },
+          1, { "nothing restored from ", "a named pipe, not a regular file" } },
+
+        { "a named pipe given to install-expansion", [] (Scene& s, Changes&, RunOptions&)
+          { return juce::StringArray { "install-expansion", s.makePipe ("Pipe.zip").getFullPathName() }; },
+          1, { "nothing installed from ", "a named pipe, not a regular file" } },
+
+        { "a named pipe given to import as a pack", [] (Scene& s, Changes&, RunOptions&)
+          { return juce::StringArray { "import", s.makePipe ("pipe.zip").getFullPathName() }; },
+          1, { "nothing imported from ", "a named pipe, not a regular file" } },
+
+        { "a link to /dev/zero given to import", [] (Scene& s, Changes&, RunOptions&)
+          { return juce::StringArray { "import", s.makeLinkToZero ("zero.xml").getFullPathName() }; },
+          1, { "could not import ", "a device, not a regular file" } },
+
+        { "a link to /dev/zero given to restore", [] (Scene& s, Changes&, RunOptions&)
+          { return juce::StringArray { "restore", s.makeLinkToZero ("zero.zip").getFullPathName() }; },
+          1, { "nothing restored from ", "a device, not a regular file" } },
+
+        { "a link to /dev/zero given to install-expansion", [] (Scene& s, Changes&, RunOptions&)
+          { return juce::StringArray { "install-expansion", s.makeLinkToZero ("Zero.zip").getFullPathName() }; },
+          1, { "nothing installed from ", "a device, not a regular file" } },
+
+        { "a file far larger than any preset given to import", [] (Scene& s, Changes&, RunOptions&)
+          {
+              // Sparse: it takes no room on the disk, only its length counts.
+              const auto big = s.input ("big.xml");
+              EXPECT_TRUE (big.create().wasOk());
+              EXPECT_EQ (truncate (big.getFullPathName().toRawUTF8(), 64 * 1024 * 1024), 0);
+              return juce::StringArray { "import", big.getFullPathName() };
+          },
+          1, { "could not import ", "larger than " } },
+
+        { "names with control characters are printed escaped and forge no line",
+          [] (Scene& s, Changes& changes, RunOptions&)
+          {
+              const juce::String forging = "Evil\nwrote Forged.xml\x1b[2K.xml";
+              s.writeZip ("names.zip", { { "User/" + forging, "x" }, { "../\x1b]0;owned\x07.xml", "y" } });
+              changes[("User/" + forging).toStdString()] = fileValue ("x");
+              return juce::StringArray { "restore", "names.zip" };
+          },
+          1, { "wrote User/Evil\\x0awrote Forged.xml\\x1b[2K.xml\n", "refused ../\\x1b]0;owned\\x07.xml: contains ..\n" } },
+
+        { "an empty target for move is refused", [] (Scene&, Changes&, RunOptions&)
+          { return juce::StringArray { "move", "" }; },
+          2, { "an empty name or path is not one", "usage" } },
+
+        { "a preset whose name is not UTF-8 is left out of the backup, and named",
+          [] (Scene& s, Changes&, RunOptions&)
+          {
+              const auto raw = s.root().getChildFile ("User").getFullPathName().toStdString() + "/Bad\xff\xfe.xml";
+              const auto fd = open (raw.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+              EXPECT_GE (fd, 0);
+              EXPECT_EQ (write (fd, "bad", 3), 3);
+              close (fd);
+              return juce::StringArray { "backup", "named.zip" };
+          },
+          1, { "left out User/Bad\\xff\\xfe.xml: its name is not valid UTF-8", "incomplete: 1 presets are not in the backup" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        Scene scene;
+        Changes changes;
+        RunOptions options;
+        const auto arguments = c.prepare (scene, changes, options);
+
+        const auto root = scene.root();
+        const auto output = scene.work.getChildFile ("output");
+        const auto outsideBefore = testzip::snapshot (scene.home.getFolder(), root);
+        const auto inputsBefore = testzip::snapshot (scene.work, output);
+        auto expectedRoot = testzip::snapshot (root);
+
+        for (const auto& [path, value] : changes)
+            expectedRoot[path] = value;
+
+        const auto run = scene.run (arguments, options);
+
+        EXPECT_FALSE (run.timedOut) << run.describe();
+        EXPECT_LT (run.seconds, 10.0);
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.describe();
+
+        for (const auto& text : c.printed)
+            EXPECT_TRUE (run.all().contains (text)) << "missing: " << text << "\n" << run.describe();
+
+        // No line that a hostile name could have forged.
+        for (const auto& line : juce::StringArray::fromLines (run.out))
+            EXPECT_FALSE (line.startsWith ("wrote Forged")) << run.describe();
+
+        auto difference = differences (testzip::snapshot (scene.home.getFolder(), root), outsideBefore);
+        EXPECT_TRUE (difference.isEmpty()) << "outside the root:\n" << difference;
+        difference = differences (testzip::snapshot (root), expectedRoot);
+        EXPECT_TRUE (difference.isEmpty()) << "in the root:\n" << difference;
+
+        // The inputs stay as they were; a backup is the only new file beside them.
+        auto inputsAfter = testzip::snapshot (scene.work, output);
+        inputsAfter.erase ("named.zip");
+        difference = differences (inputsAfter, inputsBefore);
+        EXPECT_TRUE (difference.isEmpty()) << "beside the inputs:\n" << difference;
+    }
+}
+
+TEST (SombrelHostHonestFailures, MoveNamesWhatItLeavesBehind)
+{
+    Scene scene;
+    const auto oldRoot = scene.root();
+    writeText (scene.input ("Shared/X.xml"), presetText ("X"));
+    ASSERT_TRUE (scene.input ("Shared").createSymbolicLink (oldRoot.getChildFile ("Linked"), true));
+    ASSERT_TRUE (scene.input ("nowhere.xml").createSymbolicLink (oldRoot.getChildFile ("User/Gone.xml"), true));
+
+    const auto oldTree = testzip::snapshot (oldRoot);
+    const auto shared = testzip::snapshot (scene.input ("Shared"));
+    const auto run = scene.run ({ "move", "Elsewhere" });
+    const auto newRoot = scene.input ("Elsewhere/Sombrel Presets");
+
+    EXPECT_EQ (run.exitCode, 1) << run.describe();
+
+    for (const auto& text : { "not moved Linked: a linked folder, left where the link points\n",
+                              "not moved User/Gone.xml: a link to nothing\n",
+                              "incomplete: 2 items were not moved" })
+        EXPECT_TRUE (run.all().contains (text)) << "missing: " << text << "\n" << run.describe();
+
+    // The rest moved byte for byte and is in use; the old tree and the linked folder are untouched.
+    EXPECT_TRUE (run.out.contains ("presets now in " + newRoot.getFullPathName())) << run.describe();
+    auto moved = oldTree;
+    moved.erase ("Linked");
+    moved.erase ("User/Gone.xml");
+    auto difference = differences (testzip::snapshot (newRoot), moved);
+    EXPECT_TRUE (difference.isEmpty()) << difference;
+    difference = differences (testzip::snapshot (oldRoot), oldTree);
+    EXPECT_TRUE (difference.isEmpty()) << difference;
+    EXPECT_EQ (testzip::snapshot (scene.input ("Shared")), shared);
+    EXPECT_EQ (oldRoot.getSiblingFile ("preset_location.txt").loadFileAsString(), newRoot.getFullPathName());
+
+    // Into the same tree again: every file lands on itself, nothing is left out but the same two.
+    const auto again = scene.run ({ "move", "Elsewhere" });
+    EXPECT_EQ (again.exitCode, 0) << again.describe();
+    difference = differences (testzip::snapshot (newRoot), moved);
+    EXPECT_TRUE (difference.isEmpty()) << difference;
+}
+
+TEST (SombrelHostHonestFailures, AKilledRestoreLeavesNoTemporaryThatOutlivesTheNextWrite)
+{
+    Scene scene;
+
+    // Enough entries that the restore is still writing when it is killed.
+    testzip::ArchiveBuilder builder;
+    const auto entryText = [] (int i) { return presetText ("Many " + juce::String (i)) + juce::String::repeatedString ("<!-- padding -->", 100); };
+
+    for (int i = 0; i < 3000; ++i)
+        builder.add ("User/Many " + juce::String (i) + ".xml", entryText (i), 0);
+
+    const auto many = scene.input ("many.zip");
+    ASSERT_TRUE (builder.writeTo (many));
+
+    const auto leftoversIn = [] (const juce::File& folder)
+    { return folder.findChildFiles (juce::File::findFiles, true, ".*.staging"); };
+
+    // Kills a restore as soon as it has begun to write; true when it left temporaries behind.
+    const auto killARestore = [&] (const juce::File& root)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            // What a finished attempt wrote would be left alone by the next one.
+            for (const auto& written : root.getChildFile ("User").findChildFiles (juce::File::findFiles, false, "Many *.xml"))
+                written.deleteFile();
+
+            const auto spawned = spawnTool ({ "restore", many.getFullPathName() }, scene.work);
+            int status = 0;
+
+            while (waitpid (spawned.pid, &status, WNOHANG) == 0)
+            {
+                if (! leftoversIn (root.getChildFile ("User")).isEmpty())
+                {
+                    kill (spawned.pid, SIGKILL);
+                    break;
+                }
+            }
+
+            finish (spawned);
+
+            if (! leftoversIn (root).isEmpty())
+                return true;
+        }
+
+        return false;
+    };
+
+    ASSERT_TRUE (killARestore (scene.root()));
+
+    // A move takes the presets along but not the leftovers.
+    const auto moved = scene.run ({ "move", "Elsewhere" });
+    EXPECT_EQ (moved.exitCode, 0) << moved.describe();
+    const auto newRoot = scene.input ("Elsewhere/Sombrel Presets");
+    ASSERT_TRUE (newRoot.getChildFile ("User/A.xml").existsAsFile());
+    EXPECT_TRUE (leftoversIn (newRoot).isEmpty());
+
+    // Killed again in the new tree, then one whole restore into the same folder: no leftover
+    // stays, except that of a writer still alive (this test's own process stands in for one).
+    ASSERT_TRUE (killARestore (newRoot));
+    const auto alive = newRoot.getChildFile ("User/.A.xml." + juce::String ((int) getpid()) + "-1.staging");
+    writeText (alive, "being written");
+
+    scene.writeZip ("small.zip", { { "User/A.xml", "new A" } });
+    const auto restored = scene.run ({ "restore", "small.zip" });
+    EXPECT_EQ (restored.exitCode, 0) << restored.describe();
+    EXPECT_EQ (newRoot.getChildFile ("User/A.xml").loadFileAsString(), "new A");
+    EXPECT_EQ (leftoversIn (newRoot), juce::Array<juce::File> { alive });
+
+    // Whatever the killed restores got into place is whole.
+    for (const auto& file : newRoot.getChildFile ("User").findChildFiles (juce::File::findFiles, false, "Many *.xml"))
+        EXPECT_EQ (file.loadFileAsString(), entryText (file.getFileNameWithoutExtension().fromLastOccurrenceOf (" ", false, false).getIntValue()))
+            << file.getFileName();
+}
+
+TEST (SombrelHostHonestFailures, ANewUsersFirstListShowsTheFactoryPresetsThePluginInstalls)
+{
+    // The same content, wherever it was installed from: the paths of the installed samples are
+    // the only difference between two homes.
+    const auto installedBy = [] (const std::function<void()>& firstRun, juce::String& listing)
+    {
+        TemporaryHome home;
+        firstRun();
+        const auto product = home.getDocuments().getChildFile ("Fennmarrow/Sombrel");
+        testzip::Tree tree;
+
+        for (const auto& [path, value] : testzip::snapshot (product))
+            tree[path] = juce::String (value).replace (home.getFolder().getFullPathName(), "HOME").toStdString();
+
+        listing = listing.replace (home.getFolder().getFullPathName(), "HOME");
+        return tree;
+    };
+
+    juce::String listing, unused;
+    const auto work = juce::File::createTempFile ("work");
+    work.createDirectory();
+
+    const auto byTheTool = installedBy ([&] {
+        const auto run = runTool ({ "list" }, work);
+        EXPECT_EQ (run.exitCode, 0) << run.describe();
+        listing = run.out;
+    }, listing);
+
+    const auto byThePlugin = installedBy ([] { hosttest::loadSombrel (48000.0, 512); }, unused);
+    work.deleteRecursively();
+
+    EXPECT_GT (byTheTool.size(), 20u);
+    const auto difference = differences (byTheTool, byThePlugin);
+    EXPECT_TRUE (difference.isEmpty()) << difference;
+
+    // Every factory preset is listed, and nothing else.
+    int factoryFiles = 0;
+    for (const auto& [path, value] : byTheTool)
+        if (juce::String (path).startsWith ("Presets/Factory/") && juce::String (path).endsWith (".xml"))
+            ++factoryFiles;
+
+    EXPECT_GT (factoryFiles, 0);
+    EXPECT_TRUE (listing.contains ("\n" + juce::String (factoryFiles) + " presets\n")) << listing;
+    EXPECT_TRUE (listing.contains ("Factory\tSitar Tarafs\n")) << listing;
+}
