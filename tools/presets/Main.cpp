@@ -1,7 +1,7 @@
 // sombrel-presets: backs up, restores and arranges the current user's preset tree (the one
 // the plug-in uses, under HOME) with the plug-in's own preset manager, so that backups can
 // be scripted.
-#include "SombrelProcessor.h"
+#include "processor/SombrelProcessor.h"
 #include "framework/VoskPrintableText.h"
 #include "framework/VoskZipExtractor.h"
 
