@@ -36,7 +36,16 @@ RealFft::RealFft (int order)
     workIm.resize ((size_t) half);
 }
 
-void RealFft::transformHalf() noexcept
+int RealFft::splitSpan() const noexcept
+{
+    // Every span level costs the same number of butterflies; the first half also reorders.
+    int levels = 0;
+    while ((1 << levels) < half)
+        ++levels;
+    return 1 << ((levels + 1) / 2);
+}
+
+void RealFft::transformFirstHalf() noexcept
 {
     float* re = workRe.data();
     float* im = workIm.data();
@@ -51,7 +60,20 @@ void RealFft::transformHalf() noexcept
         }
     }
 
-    for (int span = 1; span < half; span *= 2)
+    runSpans (1, splitSpan());
+}
+
+void RealFft::transformSecondHalf() noexcept
+{
+    runSpans (splitSpan(), half);
+}
+
+void RealFft::runSpans (int firstSpan, int endSpan) noexcept
+{
+    float* re = workRe.data();
+    float* im = workIm.data();
+
+    for (int span = firstSpan; span < endSpan; span *= 2)
     {
         const int twiddleStep = half / (2 * span);
         for (int start = 0; start < half; start += 2 * span)
@@ -77,13 +99,24 @@ void RealFft::transformHalf() noexcept
 
 void RealFft::forward (const float* samples, std::complex<float>* bins) noexcept
 {
+    beginForward (samples);
+    finishForward (bins);
+}
+
+void RealFft::beginForward (const float* samples) noexcept
+{
     for (int k = 0; k < half; ++k)
     {
         workRe[(size_t) k] = samples[2 * k];
         workIm[(size_t) k] = samples[2 * k + 1];
     }
 
-    transformHalf();
+    transformFirstHalf();
+}
+
+void RealFft::finishForward (std::complex<float>* bins) noexcept
+{
+    transformSecondHalf();
     const auto z = [this] (int k) { return std::complex<float> { workRe[(size_t) k], workIm[(size_t) k] }; };
 
     // Split the half-size transform into the even and odd samples' spectra and combine.
@@ -102,6 +135,12 @@ void RealFft::forward (const float* samples, std::complex<float>* bins) noexcept
 
 void RealFft::inverse (std::complex<float>* bins, float* samples) noexcept
 {
+    beginInverse (bins);
+    finishInverse (samples);
+}
+
+void RealFft::beginInverse (std::complex<float>* bins) noexcept
+{
     for (int k = 0; k < half; ++k)
     {
         const auto xk = bins[k];
@@ -117,7 +156,12 @@ void RealFft::inverse (std::complex<float>* bins, float* samples) noexcept
         workIm[(size_t) k] = zk.imag();
     }
 
-    transformHalf();
+    transformFirstHalf();
+}
+
+void RealFft::finishInverse (float* samples) noexcept
+{
+    transformSecondHalf();
 
     const float scale = 1.0f / (float) size;
     for (int k = 0; k < half; ++k)
