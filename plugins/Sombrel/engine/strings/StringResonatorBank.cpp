@@ -344,7 +344,9 @@ void StringResonatorBank::stepGainRamps() noexcept
 
 void StringResonatorBank::updateRouting() noexcept
 {
-    constexpr int vectorWidth = 8;
+    // The lanes run four at a time; an off lane is reset before it sounds again, so lanes
+    // past the last live one need not run.
+    constexpr int vectorWidth = 4;
     int highestLive = -1;
 
     for (int i = 0; i < maxStrings; ++i)
