@@ -278,6 +278,40 @@ inline void forEachLaneStep (int begin, int end, Step&& step) noexcept
         step (0.0f, i);
 }
 
+// Gathers lane i's four taps and its window's tail (one lane for float; four for Float4,
+// whose four rows of taps are loaded whole and turned into four columns).
+template <typename V>
+inline void gatherStringTaps (StringLanes& s, int i) noexcept
+{
+    const float* line = s.line[i];
+    const float* taps = line + s.tapStart[i];
+    s.tap[3][i] = taps[0];
+    s.tap[2][i] = taps[1];
+    s.tap[1][i] = taps[2];
+    s.tap[0][i] = taps[3];
+
+    s.windowTail[i] = line[s.windowIndex[i] + 1];
+}
+
+#if SOMBREL_HAS_FLOAT4
+template <>
+inline void gatherStringTaps<Float4> (StringLanes& s, int i) noexcept
+{
+    __m128 row0 = _mm_loadu_ps (s.line[i] + s.tapStart[i]);
+    __m128 row1 = _mm_loadu_ps (s.line[i + 1] + s.tapStart[i + 1]);
+    __m128 row2 = _mm_loadu_ps (s.line[i + 2] + s.tapStart[i + 2]);
+    __m128 row3 = _mm_loadu_ps (s.line[i + 3] + s.tapStart[i + 3]);
+    _MM_TRANSPOSE4_PS (row0, row1, row2, row3);
+    _mm_store_ps (s.tap[3] + i, row0);
+    _mm_store_ps (s.tap[2] + i, row1);
+    _mm_store_ps (s.tap[1] + i, row2);
+    _mm_store_ps (s.tap[0] + i, row3);
+
+    for (int lane = i; lane < i + 4; ++lane)
+        s.windowTail[lane] = s.line[lane][s.windowIndex[lane] + 1];
+}
+#endif
+
 inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
 {
     bool resized = false;
@@ -295,17 +329,7 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
     // in a row, past the end of the line in the guard copies when they wrap;
     // the window's tail lies just after its edge, which while the window keeps
     // its length is the tail of the sample before.
-    for (int i = begin; i < end; ++i)
-    {
-        const float* line = s.line[i];
-        const float* taps = line + s.tapStart[i];
-        s.tap[3][i] = taps[0];
-        s.tap[2][i] = taps[1];
-        s.tap[1][i] = taps[2];
-        s.tap[0][i] = taps[3];
-
-        s.windowTail[i] = line[s.windowIndex[i] + 1];
-    }
+    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { gatherStringTaps<decltype (lanes)> (s, i); });
 
     forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringFilters<decltype (lanes)> (s, i); });
 
