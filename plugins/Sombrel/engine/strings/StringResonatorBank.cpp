@@ -399,13 +399,19 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
     if (modalBlend > modalBlendFloor)
         blendModalTwins (0.5f * (inLeft + inRight));
 
-    float sumLeft = 0.0f, sumRight = 0.0f;
-    for (int i = 0; i < laneEnd; ++i)
-    {
-        const float y = lanes.out[i] * outputGain[(size_t) i];
-        sumLeft += y * panLeft[(size_t) i];
-        sumRight += y * panRight[(size_t) i];
-    }
+    // Four running sums a side (laneEnd is a multiple of four): four short chains of adds
+    // instead of one long one, which every sample would wait on.
+    float partialLeft[4] {}, partialRight[4] {};
+    for (int i = 0; i < laneEnd; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto lane = (size_t) (i + k);
+            const float y = lanes.out[lane] * outputGain[lane];
+            partialLeft[k] += y * panLeft[lane];
+            partialRight[k] += y * panRight[lane];
+        }
+    const float sumLeft = (partialLeft[0] + partialLeft[1]) + (partialLeft[2] + partialLeft[3]);
+    const float sumRight = (partialRight[0] + partialRight[1]) + (partialRight[2] + partialRight[3]);
 
     if (++housekeepingCounter >= housekeepingInterval)
     {
