@@ -382,17 +382,19 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
     modalBlend += (modalBlendTarget - modalBlend) * modalBlendCoefficient;
     const float noiseValue = noise.nextBipolar();
 
-    for (int i = 0; i < laneEnd; ++i)
+    // Four lanes at a time where they can, without a branch on the bursts.
+    forEachLaneStep (0, laneEnd, [this, inLeft, inRight, noiseValue] (auto lanesOfType, int i)
     {
-        float input = inputWeightLeft[(size_t) i] * inLeft + inputWeightRight[(size_t) i] * inRight;
+        using V = decltype (lanesOfType);
+        using namespace Float4Ops;
+        const V input = loadAs<V> (inputWeightLeft.data() + i) * V (inLeft)
+                      + loadAs<V> (inputWeightRight.data() + i) * V (inRight);
 
-        const float level = burstLevel[(size_t) i];
-        const bool bursting = level > burstFloor;
-        input += bursting ? level * noiseValue : 0.0f;
-        burstLevel[(size_t) i] = bursting ? level * burstDecay : level;
-
-        lanes.input[i] = input;
-    }
+        const V level = loadAs<V> (burstLevel.data() + i);
+        const V floor (burstFloor);
+        store (lanes.input + i, input + whereLess (floor, level, level * V (noiseValue), V (0.0f)));
+        store (burstLevel.data() + i, whereLess (floor, level, level * V (burstDecay), level));
+    });
 
     processStringLanes (lanes, 0, laneEnd);
 
