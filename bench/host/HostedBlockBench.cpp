@@ -8,8 +8,8 @@
 // HostedBlockCpu/BLOCK/HEAVY: each block's CPU time as a share of its period. The same input
 // runs in several passes, each through a fresh instance; per block the fastest pass counts
 // as the block's own cost (preemption and cache noise hit different blocks in each pass),
-// and "rawWorst" is the slowest block of any pass. HEAVY 1 is 24 strings, Note Track 100,
-// Delay Mix 0.5, Reverb Mix 0.5.
+// and "rawWorst" is the slowest block of any pass. HEAVY 1 is 24 strings (a chromatic set
+// over three octaves, so all 24 sound), Note Track 100, Delay Mix 0.5, Reverb Mix 0.5.
 //
 // SOMBREL_BENCH_BUNDLE=path/Sombrel.vst3 times another build of the bundle.
 #include "DemoInput.h"
@@ -82,7 +82,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadForBench (int blockSize, bool hea
     if (heavy)
     {
         const std::pair<const char*, const char*> settings[] = {
-            { "density", "24" }, { "noteFollow", "100" }, { "delayMix", "0.5" }, { "reverbMix", "0.5" }
+            { "tuningSet", "Chromatic" }, { "spreadOct", "3" }, { "density", "24" },
+            { "noteFollow", "100" }, { "delayMix", "0.5" }, { "reverbMix", "0.5" }
         };
         for (const auto& [id, text] : settings)
             if (! sombrel::host::setParameterFromText (*plugin, id, text, error))

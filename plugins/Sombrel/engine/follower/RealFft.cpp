@@ -1,5 +1,7 @@
 #include "engine/follower/RealFft.h"
 
+#include "engine/dsp/Float4.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +29,15 @@ RealFft::RealFft (int order)
         twiddleRe[(size_t) k] = (float) std::cos (-2.0 * pi * k / half);
         twiddleIm[(size_t) k] = (float) std::sin (-2.0 * pi * k / half);
     }
+
+    spanTwiddleRe.resize ((size_t) std::max (1, half - 1));
+    spanTwiddleIm.resize (spanTwiddleRe.size());
+    for (int span = 1; span < half; span *= 2)
+        for (int k = 0; k < span; ++k)
+        {
+            spanTwiddleRe[(size_t) (span - 1 + k)] = twiddleRe[(size_t) (k * (half / (2 * span)))];
+            spanTwiddleIm[(size_t) (span - 1 + k)] = twiddleIm[(size_t) (k * (half / (2 * span)))];
+        }
 
     fullTwiddles.resize ((size_t) half + 1);
     for (int k = 0; k <= half; ++k)
@@ -75,17 +86,38 @@ void RealFft::runSpans (int firstSpan, int endSpan) noexcept
 
     for (int span = firstSpan; span < endSpan; span *= 2)
     {
-        const int twiddleStep = half / (2 * span);
+        const float* const spanRe = spanTwiddleRe.data() + (span - 1);
+        const float* const spanIm = spanTwiddleIm.data() + (span - 1);
         for (int start = 0; start < half; start += 2 * span)
         {
-            float* aRe = re + start;
-            float* aIm = im + start;
-            float* bRe = aRe + span;
-            float* bIm = aIm + span;
-            for (int k = 0; k < span; ++k)
+            // The two halves of a span never overlap.
+            float* __restrict aRe = re + start;
+            float* __restrict aIm = im + start;
+            float* __restrict bRe = aRe + span;
+            float* __restrict bIm = aIm + span;
+            int k = 0;
+#if SOMBREL_HAS_FLOAT4
+            // Four butterflies at once: the very same operations on each.
+            for (; k + 4 <= span; k += 4)
             {
-                const float wRe = twiddleRe[(size_t) (k * twiddleStep)];
-                const float wIm = twiddleIm[(size_t) (k * twiddleStep)];
+                const __m128 wRe = _mm_loadu_ps (spanRe + k);
+                const __m128 wIm = _mm_loadu_ps (spanIm + k);
+                const __m128 xRe = _mm_loadu_ps (bRe + k);
+                const __m128 xIm = _mm_loadu_ps (bIm + k);
+                const __m128 tRe = _mm_sub_ps (_mm_mul_ps (xRe, wRe), _mm_mul_ps (xIm, wIm));
+                const __m128 tIm = _mm_add_ps (_mm_mul_ps (xRe, wIm), _mm_mul_ps (xIm, wRe));
+                const __m128 yRe = _mm_loadu_ps (aRe + k);
+                const __m128 yIm = _mm_loadu_ps (aIm + k);
+                _mm_storeu_ps (bRe + k, _mm_sub_ps (yRe, tRe));
+                _mm_storeu_ps (bIm + k, _mm_sub_ps (yIm, tIm));
+                _mm_storeu_ps (aRe + k, _mm_add_ps (yRe, tRe));
+                _mm_storeu_ps (aIm + k, _mm_add_ps (yIm, tIm));
+            }
+#endif
+            for (; k < span; ++k)
+            {
+                const float wRe = spanRe[k];
+                const float wIm = spanIm[k];
                 const float tRe = bRe[k] * wRe - bIm[k] * wIm;
                 const float tIm = bRe[k] * wIm + bIm[k] * wRe;
                 bRe[k] = aRe[k] - tRe;

@@ -41,6 +41,9 @@ private:
     int size = 0, half = 0;
     std::vector<int> bitReversed;
     std::vector<float> twiddleRe, twiddleIm;        // e^(-2 pi i k / half), k < half / 2
+    // The same twiddles laid out level by level (span s from offset s - 1, entry k being
+    // e^(-2 pi i k / 2s)), so each level reads them in a row and its butterflies vectorise.
+    std::vector<float> spanTwiddleRe, spanTwiddleIm;
     std::vector<std::complex<float>> fullTwiddles;  // e^(-2 pi i k / size), k <= half
     std::vector<float> workRe, workIm;
 };
