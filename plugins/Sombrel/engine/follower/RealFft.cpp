@@ -149,19 +149,20 @@ void RealFft::beginForward (const float* samples) noexcept
 void RealFft::finishForward (std::complex<float>* bins) noexcept
 {
     transformSecondHalf();
-    const auto z = [this] (int k) { return std::complex<float> { workRe[(size_t) k], workIm[(size_t) k] }; };
-
-    // Split the half-size transform into the even and odd samples' spectra and combine.
+    // Split the half-size transform into the even and odd samples' spectra and combine, on
+    // plain floats: complex temporaries cost a trip through memory each.
     for (int k = 0; k <= half; ++k)
     {
-        const auto zk = z (k == half ? 0 : k);
-        const auto zc = std::conj (z (k == 0 ? 0 : half - k));
-        const auto even = 0.5f * (zk + zc);
-        const auto oddTimesI = 0.5f * (zk - zc);            // i x odd spectrum
-        const std::complex<float> odd { oddTimesI.imag(), -oddTimesI.real() };
+        const auto kk = (size_t) (k == half ? 0 : k);
+        const auto kc = (size_t) (k == 0 ? 0 : half - k);
+        const float zkRe = workRe[kk], zkIm = workIm[kk];
+        const float zcRe = workRe[kc], zcIm = -workIm[kc];   // conjugate
+        const float evenRe = 0.5f * (zkRe + zcRe), evenIm = 0.5f * (zkIm + zcIm);
+        const float oddTimesIRe = 0.5f * (zkRe - zcRe), oddTimesIIm = 0.5f * (zkIm - zcIm);
+        const float oddRe = oddTimesIIm, oddIm = -oddTimesIRe;
         const auto w = fullTwiddles[(size_t) k];
-        bins[k] = even + std::complex<float> { odd.real() * w.real() - odd.imag() * w.imag(),
-                                               odd.real() * w.imag() + odd.imag() * w.real() };
+        bins[k] = { evenRe + (oddRe * w.real() - oddIm * w.imag()),
+                    evenIm + (oddRe * w.imag() + oddIm * w.real()) };
     }
 }
 
