@@ -174,19 +174,19 @@ void RealFft::inverse (std::complex<float>* bins, float* samples) noexcept
 
 void RealFft::beginInverse (std::complex<float>* bins) noexcept
 {
+    // On plain floats, as in finishForward.
     for (int k = 0; k < half; ++k)
     {
-        const auto xk = bins[k];
-        const auto xc = std::conj (bins[half - k]);
-        const auto even = xk + xc;
-        const auto w = std::conj (fullTwiddles[(size_t) k]);
-        const auto diff = xk - xc;
-        const std::complex<float> odd { diff.real() * w.real() - diff.imag() * w.imag(),
-                                        diff.real() * w.imag() + diff.imag() * w.real() };
+        const float xkRe = bins[k].real(), xkIm = bins[k].imag();
+        const float xcRe = bins[half - k].real(), xcIm = -bins[half - k].imag();   // conjugate
+        const float evenRe = xkRe + xcRe, evenIm = xkIm + xcIm;
+        const float wRe = fullTwiddles[(size_t) k].real(), wIm = -fullTwiddles[(size_t) k].imag();
+        const float diffRe = xkRe - xcRe, diffIm = xkIm - xcIm;
+        const float oddRe = diffRe * wRe - diffIm * wIm;
+        const float oddIm = diffRe * wIm + diffIm * wRe;
         // Z = even + i odd, conjugated so the forward transform computes the inverse.
-        const auto zk = std::conj (even + std::complex<float> { -odd.imag(), odd.real() });
-        workRe[(size_t) k] = zk.real();
-        workIm[(size_t) k] = zk.imag();
+        workRe[(size_t) k] = evenRe + -oddIm;
+        workIm[(size_t) k] = -(evenIm + oddRe);
     }
 
     transformFirstHalf();
