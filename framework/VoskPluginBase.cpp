@@ -27,13 +27,32 @@ void VoskPluginBase::applyOutputGuard (juce::AudioBuffer<float>& buffer) noexcep
 {
     buffer.setNotClear();
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    const auto n = buffer.getNumSamples();
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // One channel, or a host that hands the same memory as both: one channel after the other.
+    if (numChannels < 2 || buffer.getReadPointer (0) == buffer.getReadPointer (1))
     {
-        auto& guard = outputGuards[(size_t) ch];
-        auto* samples = buffer.getWritePointer (ch);
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            samples[i] = guard.process (samples[i]);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* samples = buffer.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+                samples[i] = outputGuards[(size_t) ch].process (samples[i]);
+        }
+        return;
     }
+
+    // Both channels in one pass, on copies the compiler may keep in registers: each guard is a
+    // chain of one-sample feedback, and two chains side by side run in the time of one.
+    auto left = outputGuards[0], right = outputGuards[1];
+    auto* leftSamples = buffer.getWritePointer (0);
+    auto* rightSamples = buffer.getWritePointer (1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        leftSamples[i] = left.process (leftSamples[i]);
+        rightSamples[i] = right.process (rightSamples[i]);
+    }
+
+    outputGuards[0] = left;
+    outputGuards[1] = right;
 }

@@ -3,6 +3,7 @@
 #include "processor/SombrelProcessor.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -100,4 +101,47 @@ TEST (VoskPluginBase, GuardSilencesNonFiniteSamplesAndRecovers)
     guard.reset();
     EXPECT_FLOAT_EQ (guard.process (std::numeric_limits<float>::infinity()), 1.0f);
     EXPECT_TRUE (std::isfinite (guard.process (0.25f)));
+}
+
+// Stereo channels are guarded side by side; each must come out as if guarded alone, and a
+// host that hands the same memory as both channels gets it guarded twice, in order.
+TEST (VoskPluginBase, StereoGuardMatchesEachChannelGuardedAlone)
+{
+    constexpr int length = 1024;
+    std::vector<float> left ((size_t) length), right ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        left[(size_t) i] = 1.3f * std::sin (0.01f * (float) i) + 0.2f;
+        right[(size_t) i] = 0.9f * std::cos (0.023f * (float) i) - 0.1f;
+    }
+
+    const auto guardedAlone = [] (std::vector<float> samples, int passes)
+    {
+        vosk::OutputGuard guard;
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            guard.reset();
+            for (auto& x : samples)
+                x = guard.process (x);
+        }
+        return samples;
+    };
+
+    SombrelProcessor processor;
+    processor.prepareToPlay (48000.0, length);
+
+    auto stereoLeft = left, stereoRight = right;
+    float* stereo[] = { stereoLeft.data(), stereoRight.data() };
+    juce::AudioBuffer<float> buffer (stereo, 2, length);
+    processor.applyOutputGuard (buffer);
+    EXPECT_EQ (stereoLeft, guardedAlone (left, 1));
+    EXPECT_EQ (stereoRight, guardedAlone (right, 1));
+
+    // One memory as both channels: the left guard's output runs through the right guard.
+    processor.prepareToPlay (48000.0, length);
+    auto shared = left;
+    float* aliased[] = { shared.data(), shared.data() };
+    juce::AudioBuffer<float> aliasedBuffer (aliased, 2, length);
+    processor.applyOutputGuard (aliasedBuffer);
+    EXPECT_EQ (shared, guardedAlone (left, 2));
 }

@@ -74,19 +74,26 @@ TEST (NoteFollower, NoiseAndSilenceGiveNoConfidence)
 
 TEST (NoteFollower, AnswersOnlyAfterAHopAndSpreadsTheWork)
 {
-    NoteFollower follower;
-    follower.prepare (48000.0);
     const auto tone = sine (220.0, 48000.0, 4096);
 
-    // Short blocks: the first analysis starts at 512 samples and completes two blocks later.
-    int firstAnswerAt = -1;
-    for (int start = 0; start < 2048 && firstAnswerAt < 0; start += 64)
+    // Short blocks: the first analysis starts at 512 samples and its four stages run one a
+    // block, so the answer comes three blocks later; at twice the block size it takes no
+    // more time, and at three times it still lands within the hop.
+    struct Case { int blockSize, expectedAnswerAt; };
+    for (const auto [blockSize, expectedAnswerAt] : { Case { 64, 512 + 3 * 64 }, Case { 128, 512 + 3 * 128 },
+                                                      Case { 192, 576 + 192 } })
     {
-        follower.pushSamples (tone.data() + start, 64);
-        if (follower.estimatePitch().second > 0.0f)
-            firstAnswerAt = start + 64;
+        NoteFollower shortBlocks;
+        shortBlocks.prepare (48000.0);
+        int firstAnswerAt = -1;
+        for (int start = 0; start + blockSize <= 4096 && firstAnswerAt < 0; start += blockSize)
+        {
+            shortBlocks.pushSamples (tone.data() + start, blockSize);
+            if (shortBlocks.estimatePitch().second > 0.0f)
+                firstAnswerAt = start + blockSize;
+        }
+        EXPECT_EQ (firstAnswerAt, expectedAnswerAt) << blockSize << "-sample blocks";
     }
-    EXPECT_EQ (firstAnswerAt, 512 + 2 * 64);
 
     // One long block gets its answer in the same call.
     NoteFollower longBlocks;

@@ -53,10 +53,10 @@ TEST (NoteTracker, SteadyNotePlucksOnceAfterTheStableTime)
         EXPECT_NEAR (plucks[0].note, 57.0f, 0.1f);  // +-10 cents
 
         // 1440 samples (30 ms) of the same confident note after the first confident answer.
-        // Analyses run every 512 samples and answer two blocks later; the first frames are
-        // mostly the silence before the tone, so that answer comes at 640 or 1152 samples.
-        EXPECT_GE (plucks[0].sample, 640 + 1440 - blockSize);
-        EXPECT_LE (plucks[0].sample, 1152 + 1440);
+        // Analyses run every 512 samples and answer three blocks later; the first frames are
+        // mostly the silence before the tone, so that answer comes at 704 or 1216 samples.
+        EXPECT_GE (plucks[0].sample, 704 + 1440 - blockSize);
+        EXPECT_LE (plucks[0].sample, 1216 + 1440);
     }
 }
 

@@ -33,6 +33,7 @@ namespace Float4Ops
     inline float toFloat (int x) noexcept                         { return (float) x; }
     inline int plusWhereNegative (int x, int added) noexcept      { return x < 0 ? x + added : x; }
     inline bool anyDifferent (int a, int b) noexcept              { return a != b; }
+    inline bool allEqual (float a, float b) noexcept              { return a == b; }
     inline int zeroWhereEqual (int x, int limit) noexcept         { return x == limit ? 0 : x; }
 }
 
@@ -96,6 +97,11 @@ namespace Float4Ops
     inline Int4 plusWhereNegative (Int4 x, Int4 added) noexcept
     {
         return _mm_add_epi32 (x.v, _mm_and_si128 (_mm_cmplt_epi32 (x.v, _mm_setzero_si128()), added.v));
+    }
+
+    inline bool allEqual (Float4 a, Float4 b) noexcept
+    {
+        return _mm_movemask_ps (_mm_cmpeq_ps (a.v, b.v)) == 0xf;
     }
 
     inline bool anyDifferent (Int4 a, Int4 b) noexcept

@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 
 // What reaches the strings: the input/texture crossfade, the optional filters, the shapers,
@@ -38,38 +39,53 @@ public:
         if (textureRight == nullptr)
             textureRight = textureLeft;
 
-        for (int i = start; i < end; ++i)
+        // The shaping runs a stretch ahead of the bank: its one-sample feedback chains then
+        // overlap each other instead of waiting on the strings, sample by sample.
+        float excite[2][kStretch];
+        for (int stretchStart = start; stretchStart < end; stretchStart += kStretch)
         {
-            // Non-finite host samples would lodge in the filter and envelope states for good.
-            const float inL = finiteOrZero (inputLeft[i]);
-            const float inR = finiteOrZero (inputRight[i]);
-            const float texL = textureLeft != nullptr ? finiteOrZero (textureLeft[i]) : 0.0f;
-            const float texR = textureRight != nullptr ? finiteOrZero (textureRight[i]) : 0.0f;
+            const int stretchEnd = std::min (end, stretchStart + kStretch);
 
-            const float s = sourceRamp.getNextValue();
-            float left = (1.0f - s) * inL + s * texL;
-            float right = (1.0f - s) * inR + s * texR;
-
-            float out[2];
-            if (stereoInput)
+            for (int i = stretchStart; i < stretchEnd; ++i)
             {
-                left = leftShaper.processSample (filters.process (0, left));
-                right = rightShaper.processSample (filters.process (1, right));
-                bank.processSample (left, right, out);
-            }
-            else
-            {
-                const float mono = monoShaper.processSample (filters.process (0, (left + right) * 0.5f));
-                bank.processSample (mono, mono, out);
+                // Non-finite host samples would lodge in the filter and envelope states for good.
+                const float inL = finiteOrZero (inputLeft[i]);
+                const float inR = finiteOrZero (inputRight[i]);
+                const float texL = textureLeft != nullptr ? finiteOrZero (textureLeft[i]) : 0.0f;
+                const float texR = textureRight != nullptr ? finiteOrZero (textureRight[i]) : 0.0f;
+
+                const float s = sourceRamp.getNextValue();
+                const float left = (1.0f - s) * inL + s * texL;
+                const float right = (1.0f - s) * inR + s * texR;
+                const int k = i - stretchStart;
+
+                if (stereoInput)
+                {
+                    excite[0][k] = leftShaper.processSample (filters.process (0, left));
+                    excite[1][k] = rightShaper.processSample (filters.process (1, right));
+                }
+                else
+                {
+                    excite[0][k] = excite[1][k] = monoShaper.processSample (filters.process (0, (left + right) * 0.5f));
+                }
             }
 
-            const float duck = bloom.nextGain (inL, inR);
-            wetLeft[i] = kWetScale * (out[0] * duck);
-            wetRight[i] = kWetScale * (out[1] * duck);
+            for (int i = stretchStart; i < stretchEnd; ++i)
+            {
+                const int k = i - stretchStart;
+                float out[2];
+                bank.processSample (excite[0][k], excite[1][k], out);
+
+                const float duck = bloom.nextGain (finiteOrZero (inputLeft[i]), finiteOrZero (inputRight[i]));
+                wetLeft[i] = kWetScale * (out[0] * duck);
+                wetRight[i] = kWetScale * (out[1] * duck);
+            }
         }
     }
 
 private:
+    static constexpr int kStretch = 64;   // samples shaped ahead of the bank
+
     static float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
     ExciterShaper monoShaper, leftShaper, rightShaper;

@@ -55,7 +55,8 @@ void NoteFollower::setRange (float lowestHz, float highestHz)
 
 std::pair<float, float> NoteFollower::estimatePitch() noexcept
 {
-    const bool longBlock = samplesSinceCall >= samplesForWholeAnalysis;
+    const int fedSinceCall = samplesSinceCall;
+    const bool longBlock = fedSinceCall >= samplesForWholeAnalysis;
     samplesSinceCall = 0;
 
     if (stage == Stage::idle)
@@ -67,9 +68,10 @@ std::pair<float, float> NoteFollower::estimatePitch() noexcept
         stage = Stage::transform;
     }
 
-    runStage();
-
-    while (longBlock && stage != Stage::idle)
+    // A short block runs its share of the stages, rounded up, so the analysis keeps pace
+    // with the hop at every block size.
+    int stagesDue = longBlock ? numStages : std::max (1, (fedSinceCall * numStages + analysisHop - 1) / analysisHop);
+    while (stagesDue-- > 0 && stage != Stage::idle)
         runStage();
 
     return { lastNote, lastConfidence };
@@ -79,10 +81,12 @@ void NoteFollower::runStage() noexcept
 {
     switch (stage)
     {
-        case Stage::transform: startTransform(); stage = Stage::correlate; break;
-        case Stage::correlate: correlate();      stage = Stage::pick;      break;
-        case Stage::pick:      pickPeak();       stage = Stage::idle;      break;
-        case Stage::idle:      break;
+        case Stage::transform:       startTransform();                      stage = Stage::finishTransform; break;
+        case Stage::finishTransform: fft.finishForward (spectrum.data());   stage = Stage::correlate;       break;
+        case Stage::correlate:       startCorrelate();                      stage = Stage::finishCorrelate; break;
+        case Stage::finishCorrelate: fft.finishInverse (padded.data());
+                                     pickPeak();                            stage = Stage::idle;            break;
+        case Stage::idle:            break;
     }
 }
 
@@ -105,15 +109,15 @@ void NoteFollower::startTransform() noexcept
         energyPrefix[(size_t) k + 1] = sum;
     }
 
-    fft.forward (padded.data(), spectrum.data());
+    fft.beginForward (padded.data());
 }
 
-void NoteFollower::correlate() noexcept
+void NoteFollower::startCorrelate() noexcept
 {
     for (auto& bin : spectrum)
         bin = { bin.real() * bin.real() + bin.imag() * bin.imag(), 0.0f };
 
-    fft.inverse (spectrum.data(), padded.data());
+    fft.beginInverse (spectrum.data());
 }
 
 void NoteFollower::pickPeak() noexcept

@@ -8,9 +8,9 @@
 
 // Pitch estimator over the last 2048 samples of a mono signal. It answers a fractional MIDI
 // note with a confidence (the height of the normalised autocorrelation peak, 0..1).
-// The correlation is computed through a real FFT in three stages; when the caller feeds short
-// blocks the stages run on successive calls, so no single audio block carries the whole
-// analysis. The peak search reaches one lag past each end of the range, so pitches right at
+// The correlation is computed through a real FFT in four stages of about equal cost; when the
+// caller feeds short blocks the stages run on successive calls (as many a call as its share of
+// the hop asks for), so no single audio block carries the whole analysis. The peak search reaches one lag past each end of the range, so pitches right at
 // 55 Hz and 1000 Hz, whose periods fall between two whole lags, are still found.
 // Construction allocates the FFT tables; everything after runs on the audio thread and
 // allocates nothing.
@@ -61,11 +61,12 @@ private:
     static constexpr float peakThresholdRatio = 0.85f;  // first peak within this ratio of the best
     static constexpr double silenceEnergy = 1.0e-9;
 
-    enum class Stage { idle, transform, correlate, pick };
+    enum class Stage { idle, transform, finishTransform, correlate, finishCorrelate };
+    static constexpr int numStages = 4;
 
     void runStage() noexcept;
     void startTransform() noexcept;
-    void correlate() noexcept;
+    void startCorrelate() noexcept;
     void pickPeak() noexcept;
 
     double sampleRate = 48000.0;

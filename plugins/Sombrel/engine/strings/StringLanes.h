@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 // Per-sample state of up to 24 waveguide strings, laid out side by side so one
 // sample of every string runs through the same short loops (which the compiler
@@ -79,6 +81,20 @@ struct StringLanes
     // line each time the write wraps, so rounding never builds up.
     alignas (32) float runningSum[count] {};
     alignas (32) int windowCount[count] {};
+
+    // What the tap weights and the window's shape were last worked out for: they follow from
+    // these alone, so a string whose delay and blocker mix hold still keeps them. NaN at
+    // first, which equals nothing.
+    alignas (32) float weightsDelay[count] {};
+    alignas (32) float windowPeriod[count] {};
+    alignas (32) float windowBlockerMix[count] {};
+
+    StringLanes() noexcept
+    {
+        std::fill (std::begin (weightsDelay), std::end (weightsDelay), std::numeric_limits<float>::quiet_NaN());
+        std::fill (std::begin (windowPeriod), std::end (windowPeriod), std::numeric_limits<float>::quiet_NaN());
+        std::fill (std::begin (windowBlockerMix), std::end (windowBlockerMix), std::numeric_limits<float>::quiet_NaN());
+    }
 
     // An empty window refills from the line on the next sample.
     void clearWindow (int i) noexcept
@@ -205,18 +221,28 @@ inline bool stepStringPositions (StringLanes& s, int i) noexcept
     const auto writeIndex = ints (s.writeIndex);
 
     const auto whole = truncated (delay);
-    const auto weights = lagrange4Weights (delay - toFloat (whole));
-    for (int tap = 0; tap < 4; ++tap)
-        store (s.tapWeight[tap] + i, weights.w[tap]);
+    if (! allEqual (delay, at (s.weightsDelay)))
+    {
+        const auto weights = lagrange4Weights (delay - toFloat (whole));
+        for (int tap = 0; tap < 4; ++tap)
+            store (s.tapWeight[tap] + i, weights.w[tap]);
+        store (s.weightsDelay + i, delay);
+    }
     store (s.tapStart + i, plusWhereNegative (writeIndex - whole - 2, length));
 
     const V period = minOf (maxOf (delay + at (s.periodOffset), V (1.0f)), toFloat (length - 2));
-    const auto periodWhole = truncated (period);
-    store (s.windowFraction + i, period - toFloat (periodWhole));
     const V blockerMix = minOf (maxOf (at (s.blockerMix) + at (s.blockerStep), V (0.0f)), V (1.0f));
     store (s.blockerMix + i, blockerMix);
-    store (s.windowScale + i, (V (1.0f) - blockerMix) / period);
-    store (s.windowWhole + i, periodWhole);
+    if (! (allEqual (period, at (s.windowPeriod)) && allEqual (blockerMix, at (s.windowBlockerMix))))
+    {
+        const auto newWhole = truncated (period);
+        store (s.windowFraction + i, period - toFloat (newWhole));
+        store (s.windowScale + i, (V (1.0f) - blockerMix) / period);
+        store (s.windowWhole + i, newWhole);
+        store (s.windowPeriod + i, period);
+        store (s.windowBlockerMix + i, blockerMix);
+    }
+    const auto periodWhole = ints (s.windowWhole);
     store (s.windowIndex + i, plusWhereNegative (writeIndex - periodWhole - 1, length));
     return anyDifferent (periodWhole, ints (s.windowCount));
 }
@@ -278,6 +304,40 @@ inline void forEachLaneStep (int begin, int end, Step&& step) noexcept
         step (0.0f, i);
 }
 
+// Gathers lane i's four taps and its window's tail (one lane for float; four for Float4,
+// whose four rows of taps are loaded whole and turned into four columns).
+template <typename V>
+inline void gatherStringTaps (StringLanes& s, int i) noexcept
+{
+    const float* line = s.line[i];
+    const float* taps = line + s.tapStart[i];
+    s.tap[3][i] = taps[0];
+    s.tap[2][i] = taps[1];
+    s.tap[1][i] = taps[2];
+    s.tap[0][i] = taps[3];
+
+    s.windowTail[i] = line[s.windowIndex[i] + 1];
+}
+
+#if SOMBREL_HAS_FLOAT4
+template <>
+inline void gatherStringTaps<Float4> (StringLanes& s, int i) noexcept
+{
+    __m128 row0 = _mm_loadu_ps (s.line[i] + s.tapStart[i]);
+    __m128 row1 = _mm_loadu_ps (s.line[i + 1] + s.tapStart[i + 1]);
+    __m128 row2 = _mm_loadu_ps (s.line[i + 2] + s.tapStart[i + 2]);
+    __m128 row3 = _mm_loadu_ps (s.line[i + 3] + s.tapStart[i + 3]);
+    _MM_TRANSPOSE4_PS (row0, row1, row2, row3);
+    _mm_store_ps (s.tap[3] + i, row0);
+    _mm_store_ps (s.tap[2] + i, row1);
+    _mm_store_ps (s.tap[1] + i, row2);
+    _mm_store_ps (s.tap[0] + i, row3);
+
+    for (int lane = i; lane < i + 4; ++lane)
+        s.windowTail[lane] = s.line[lane][s.windowIndex[lane] + 1];
+}
+#endif
+
 inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
 {
     bool resized = false;
@@ -295,17 +355,7 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
     // in a row, past the end of the line in the guard copies when they wrap;
     // the window's tail lies just after its edge, which while the window keeps
     // its length is the tail of the sample before.
-    for (int i = begin; i < end; ++i)
-    {
-        const float* line = s.line[i];
-        const float* taps = line + s.tapStart[i];
-        s.tap[3][i] = taps[0];
-        s.tap[2][i] = taps[1];
-        s.tap[1][i] = taps[2];
-        s.tap[0][i] = taps[3];
-
-        s.windowTail[i] = line[s.windowIndex[i] + 1];
-    }
+    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { gatherStringTaps<decltype (lanes)> (s, i); });
 
     forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringFilters<decltype (lanes)> (s, i); });
 

@@ -344,7 +344,9 @@ void StringResonatorBank::stepGainRamps() noexcept
 
 void StringResonatorBank::updateRouting() noexcept
 {
-    constexpr int vectorWidth = 8;
+    // The lanes run four at a time; an off lane is reset before it sounds again, so lanes
+    // past the last live one need not run.
+    constexpr int vectorWidth = 4;
     int highestLive = -1;
 
     for (int i = 0; i < maxStrings; ++i)
@@ -380,30 +382,38 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
     modalBlend += (modalBlendTarget - modalBlend) * modalBlendCoefficient;
     const float noiseValue = noise.nextBipolar();
 
-    for (int i = 0; i < laneEnd; ++i)
+    // Four lanes at a time where they can, without a branch on the bursts.
+    forEachLaneStep (0, laneEnd, [this, inLeft, inRight, noiseValue] (auto lanesOfType, int i)
     {
-        float input = inputWeightLeft[(size_t) i] * inLeft + inputWeightRight[(size_t) i] * inRight;
+        using V = decltype (lanesOfType);
+        using namespace Float4Ops;
+        const V input = loadAs<V> (inputWeightLeft.data() + i) * V (inLeft)
+                      + loadAs<V> (inputWeightRight.data() + i) * V (inRight);
 
-        const float level = burstLevel[(size_t) i];
-        const bool bursting = level > burstFloor;
-        input += bursting ? level * noiseValue : 0.0f;
-        burstLevel[(size_t) i] = bursting ? level * burstDecay : level;
-
-        lanes.input[i] = input;
-    }
+        const V level = loadAs<V> (burstLevel.data() + i);
+        const V floor (burstFloor);
+        store (lanes.input + i, input + whereLess (floor, level, level * V (noiseValue), V (0.0f)));
+        store (burstLevel.data() + i, whereLess (floor, level, level * V (burstDecay), level));
+    });
 
     processStringLanes (lanes, 0, laneEnd);
 
     if (modalBlend > modalBlendFloor)
         blendModalTwins (0.5f * (inLeft + inRight));
 
-    float sumLeft = 0.0f, sumRight = 0.0f;
-    for (int i = 0; i < laneEnd; ++i)
-    {
-        const float y = lanes.out[i] * outputGain[(size_t) i];
-        sumLeft += y * panLeft[(size_t) i];
-        sumRight += y * panRight[(size_t) i];
-    }
+    // Four running sums a side (laneEnd is a multiple of four): four short chains of adds
+    // instead of one long one, which every sample would wait on.
+    float partialLeft[4] {}, partialRight[4] {};
+    for (int i = 0; i < laneEnd; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto lane = (size_t) (i + k);
+            const float y = lanes.out[lane] * outputGain[lane];
+            partialLeft[k] += y * panLeft[lane];
+            partialRight[k] += y * panRight[lane];
+        }
+    const float sumLeft = (partialLeft[0] + partialLeft[1]) + (partialLeft[2] + partialLeft[3]);
+    const float sumRight = (partialRight[0] + partialRight[1]) + (partialRight[2] + partialRight[3]);
 
     if (++housekeepingCounter >= housekeepingInterval)
     {

@@ -107,7 +107,7 @@ private:
 
     // Per-slot input weights for (left, right), kept in step with the states and
     // the stereo flag so the per-sample loop needs no routing branch.
-    std::array<float, maxStrings> inputWeightLeft {}, inputWeightRight {};
+    alignas (16) std::array<float, maxStrings> inputWeightLeft {}, inputWeightRight {};
 
     int requestSet = 0, requestRoot = 57;
     float requestSpread = 2.0f;
