@@ -2,12 +2,15 @@
 // desktop, sized by the host and the stored state, read back as the X server shows it.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "PluginHost.h"
 #include "PluginWindow.h"
 #include "host/HostedSombrel.h"
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 namespace
@@ -43,6 +46,23 @@ juce::Rectangle<int> decayKnobArea (juce::Rectangle<int> editor)
     return juce::Rectangle<float> (0.8642f, 0.1194f, 0.1007f, 0.0372f)
         .transformedBy (juce::AffineTransform::scale ((float) editor.getWidth(), (float) editor.getHeight()))
         .toNearestInt();
+}
+
+double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+// The host process's CPU time over wall time while its message loop runs, as a share of one
+// core: with no audio running, that is what the open editor costs the host.
+double coreShareWhilePumping (int milliseconds)
+{
+    const auto cpu = processCpuSeconds();
+    const auto wall = juce::Time::getMillisecondCounterHiRes();
+    pumpMessages (milliseconds);
+    return (processCpuSeconds() - cpu) / ((juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0);
 }
 
 struct HostedEditor : ::testing::Test
@@ -209,4 +229,42 @@ TEST_F (HostedEditor, TwoInstancesOneClosedWhileTheOtherPaints)
 
     ASSERT_TRUE (survivor->waitUntilPainted());
     EXPECT_GT (ribbonPixels (survivor->capture(), decayKnobArea (survivor->getEditorBounds())), 20);
+}
+
+// A host that hides its window (or minimises it) does not close the plug-in's view; the view
+// then stops all its periodic work, and moves again as soon as the window shows.
+TEST_F (HostedEditor, AHiddenWindowCostsTheHostNothingAndMovesAgainWhenShown)
+{
+    auto plugin = loadSombrel (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    pumpMessages (200);
+    const auto closed = coreShareWhilePumping (1500);
+    PluginWindow window (*plugin);
+    ASSERT_TRUE (window.waitUntilPainted());
+
+    const auto shown = coreShareWhilePumping (1500);
+    window.setShown (false);
+    pumpMessages (200);
+    const auto hidden = coreShareWhilePumping (1500);
+    std::cout << "host process, share of one core: no editor " << closed << ", shown " << shown << ", hidden " << hidden << std::endl;
+
+    // What stays is JUCE's own upkeep of an open window (its timer and vertical-blank
+    // threads, in host and plug-in alike), a few per cent on a busy machine at most.
+    EXPECT_LT (hidden, closed + 0.04);
+    EXPECT_LT (hidden, shown / 3.0);
+
+    // Shown again: the background turns, so two captures a moment apart differ.
+    window.setShown (true);
+    ASSERT_TRUE (window.waitUntilPainted());
+    const auto before = window.capture();
+    pumpMessages (300);
+    const auto after = window.capture();
+    ASSERT_EQ (before.getBounds(), after.getBounds());
+
+    int changed = 0;
+    for (int y = 0; y < before.getHeight(); y += 3)
+        for (int x = 0; x < before.getWidth(); x += 3)
+            changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (changed, 100);
 }
