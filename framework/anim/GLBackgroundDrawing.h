@@ -86,6 +86,25 @@ inline void setRadial (juce::Graphics& g, juce::Colour inner, juce::Colour outer
     radius = gradientRadius (radius);
     g.setGradientFill (juce::ColourGradient (inner, x, y, outer, x + radius, y, true));
 }
+/** Draws soft shapes (glows, clouds, puffs: nothing sharper than their gradients) at half the
+    device's resolution and lays them over what is drawn, scaled up smoothly: they look the
+    same for a quarter of the pixels, which is what keeps a frame of large ones in time. */
+template <typename Draw>
+void drawSoftLayer (juce::Graphics& g, float width, float height, Draw&& draw)
+{
+    const float scale = 0.5f * std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    juce::Image layer (juce::Image::ARGB, std::max (1, (int) std::ceil (width * scale)), std::max (1, (int) std::ceil (height * scale)), true);
+    {
+        juce::Graphics layerGraphics (layer);
+        layerGraphics.addTransform (juce::AffineTransform::scale (scale));
+        draw (layerGraphics);
+    }
+
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
+}
+
 /** The point at angle (radians) and radius from (cx, cy). */
 inline juce::Point<float> polar (float cx, float cy, double angle, double radius)
 {
