@@ -90,8 +90,24 @@ void ThinStroke::blendSegment (juce::Point<float> start, juce::Point<float> end)
 
     // The columns whose centres lie in [lowest u, highest u): consecutive segments share none.
     const float uLow = juce::jmin (u0, u0 + du), uHigh = juce::jmax (u0, u0 + du);
-    const int first = juce::jmax (0, (int) std::ceil (uLow - 0.5f));
-    const int last = juce::jmin (majorSize, (int) std::ceil (uHigh - 0.5f));
+    int first = juce::jmax (0, (int) std::ceil (uLow - 0.5f));
+    int last = juce::jmin (majorSize, (int) std::ceil (uHigh - 0.5f));
+
+    // Only the columns where the band can reach the pixels' rows: a long segment that merely
+    // passes a narrow strip of pixels (a band of a frame) costs the columns it crosses there.
+    const float vLow = -reach - 1.0f, vHigh = (float) minorSize + reach + 1.0f;
+
+    if (std::abs (slope) > 1.0e-6f)
+    {
+        const auto within = [majorSize] (float u) { return juce::jlimit (-2.0f, (float) majorSize + 2.0f, u); };
+        const float ua = within (u0 + (vLow - v0) / slope - 0.5f), ub = within (u0 + (vHigh - v0) / slope - 0.5f);
+        first = juce::jmax (first, floorToInt (juce::jmin (ua, ub)));
+        last = juce::jmin (last, floorToInt (juce::jmax (ua, ub)) + 2);
+    }
+    else if (v0 < vLow || v0 > vHigh)
+    {
+        return;
+    }
     const auto majorStride = steep ? pixels.lineStride : pixels.pixelStride;
     const auto minorStride = steep ? pixels.pixelStride : pixels.lineStride;
 
