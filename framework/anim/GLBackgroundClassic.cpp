@@ -110,8 +110,9 @@ void GLBackground::drawGrid (juce::Graphics& g, float L, float P)
 void GLBackground::drawNebula (juce::Graphics& g, float L, float P)
 {
     const auto f = makeFrame();
+    const double largest = (0.007 * 10.0 + 0.08) * f.S * 0.3 * f.W * std::abs (L * f.R * 0.5f + 1.0f);
 
-    drawSoftLayer (g, f.W, f.H, [&] (juce::Graphics& layer)
+    drawSoftLayer (g, f.W, f.H, (double) particles.size() * pi * largest * largest, [&] (juce::Graphics& layer)
     {
         for (const auto& p : particles)
         {
@@ -571,8 +572,12 @@ void GLBackground::drawRipples (juce::Graphics& g, float L, float P)
 void GLBackground::drawSmoke (juce::Graphics& g, float L, float P)
 {
     const auto f = makeFrame();
+    double area = 0.0;
 
-    drawSoftLayer (g, f.W, f.H, [&] (juce::Graphics& layer)
+    for (const auto& s : smokePuffs)
+        area += pi * juce::square ((double) (f.m * s.size * f.S * (f.R * L * 0.3f + 1.0f)));
+
+    drawSoftLayer (g, f.W, f.H, area, [&] (juce::Graphics& layer)
     {
         for (const auto& s : smokePuffs)
         {

@@ -21,8 +21,9 @@ void GLBackground::drawClouds (juce::Graphics& g, float L, float P)
     const int n = juce::jlimit (6, 24, elementCount / 5);
     const double e = f.V * f.T;
     const float k = (0.3f * L + 0.2f * P) * f.R + 1.0f;
+    const double largest = 0.25 * f.m * f.S * std::abs (k); // the largest puff's size v
 
-    drawSoftLayer (g, f.W, f.H, [&] (juce::Graphics& layer)
+    drawSoftLayer (g, f.W, f.H, 3.0 * n * pi * 2.0 * 1.1 * largest * largest, [&] (juce::Graphics& layer)
     {
         for (int i = 0; i < 3; ++i)
         {

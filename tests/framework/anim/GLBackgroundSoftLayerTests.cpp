@@ -19,8 +19,9 @@ TEST (GLBackgroundSoftLayer, GlowsLookAsIfDrawnDirectly)
         }
     };
 
-    juce::Image direct (juce::Image::ARGB, 1000, 600, true), layered (juce::Image::ARGB, 1000, 600, true);
-    for (auto* image : { &direct, &layered })
+    juce::Image direct (juce::Image::ARGB, 1000, 600, true), layered (juce::Image::ARGB, 1000, 600, true),
+        small (juce::Image::ARGB, 1000, 600, true);
+    for (auto* image : { &direct, &layered, &small })
         image->clear (image->getBounds(), juce::Colour (0xff050810));
 
     {
@@ -29,8 +30,16 @@ TEST (GLBackgroundSoftLayer, GlowsLookAsIfDrawnDirectly)
     }
     {
         juce::Graphics g (layered);
-        animdraw::drawSoftLayer (g, 1000.0f, 600.0f, glows);
+        animdraw::drawSoftLayer (g, 1000.0f, 600.0f, 1.0e7, glows); // covering the picture many times
     }
+    {
+        juce::Graphics g (small);
+        animdraw::drawSoftLayer (g, 1000.0f, 600.0f, 1.0e5, glows); // drawn directly
+    }
+
+    for (int y = 0; y < 600; y += 3)
+        for (int x = 0; x < 1000; x += 3)
+            ASSERT_EQ (small.getPixelAt (x, y), direct.getPixelAt (x, y));
 
     double total = 0.0;
     int worst = 0;
