@@ -1,6 +1,7 @@
 // Frame cost of every animated background type: an animation widget at 1000 x 600 with default
-// settings, a frame being a timer tick and a paint into an ARGB image, as the message loop
-// makes it. Each run first warms up for one generator cycle and then averages over two.
+// settings but Size (0.1, 1 and 3, the ends of the range the animation inspector offers), a frame
+// being a timer tick and a paint into an ARGB image, as the message loop makes it. Each run first
+// warms up for one generator cycle and then averages over two.
 #include "framework/anim/AnimWidgetComponent.h"
 
 #include <benchmark/benchmark.h>
@@ -65,20 +66,17 @@ void fireTimerStep (benchmark::State& state)
 
 const bool registered = []
 {
-    for (int type = 0; type < GLBackground::numAnimTypes; ++type)
+    // Every type at the default Size and at both ends of the Size range the inspector offers,
+    // where the figures grow (3) or the cells multiply (0.1).
+    for (const float size : { 1.0f, 0.1f, 3.0f })
     {
-        auto name = "Animation/" + std::to_string (type) + "_" + std::string (animTypeNames[(size_t) type]);
-        benchmark::RegisterBenchmark (name.c_str(), frames, type, Variant {})
-            ->Unit (benchmark::kMillisecond)->Iterations (2 * kGeneratorCycleTicks);
-    }
-
-    const std::pair<int, float> sizedVariants[] = { { 22, 0.1f }, { 19, 3.0f }, { 18, 3.0f }, { 3, 3.0f } };
-    for (auto [type, size] : sizedVariants)
-    {
-        auto name = "AnimationAtSize/" + std::to_string (type) + "_" + std::string (animTypeNames[(size_t) type])
-                    + "/size:" + juce::String (size, 1).toStdString();
-        benchmark::RegisterBenchmark (name.c_str(), frames, type, Variant { size })
-            ->Unit (benchmark::kMillisecond)->Iterations (2 * kGeneratorCycleTicks);
+        for (int type = 0; type < GLBackground::numAnimTypes; ++type)
+        {
+            auto name = "Animation/" + std::to_string (type) + "_" + std::string (animTypeNames[(size_t) type])
+                        + "/size:" + juce::String (size, 1).toStdString();
+            benchmark::RegisterBenchmark (name.c_str(), frames, type, Variant { size })
+                ->Unit (benchmark::kMillisecond)->Iterations (2 * kGeneratorCycleTicks);
+        }
     }
 
     benchmark::RegisterBenchmark ("AnimationFireTimerStep", fireTimerStep)

@@ -110,18 +110,22 @@ void GLBackground::drawGrid (juce::Graphics& g, float L, float P)
 void GLBackground::drawNebula (juce::Graphics& g, float L, float P)
 {
     const auto f = makeFrame();
+    const double largest = (0.007 * 10.0 + 0.08) * f.S * 0.3 * f.W * std::abs (L * f.R * 0.5f + 1.0f);
 
-    for (const auto& p : particles)
+    drawSoftLayer (g, f.W, f.H, (double) particles.size() * pi * largest * largest, [&] (juce::Graphics& layer)
     {
-        const float x = p.x * f.W, y = p.y * f.H;
-        const float r = (p.dotSize * 10.0f + 0.08f) * f.S * 0.3f * f.W * (L * f.R * 0.5f + 1.0f);
-        const auto colour = pal (p.colourIndex);
-        const float d = std::abs (r) > 1.0e-3f ? r : 1.0e-3f;
+        for (const auto& p : particles)
+        {
+            const float x = p.x * f.W, y = p.y * f.H;
+            const float r = (p.dotSize * 10.0f + 0.08f) * f.S * 0.3f * f.W * (L * f.R * 0.5f + 1.0f);
+            const auto colour = pal (p.colourIndex);
+            const float d = std::abs (r) > 1.0e-3f ? r : 1.0e-3f;
 
-        g.setGradientFill (juce::ColourGradient (colour.withAlpha (P * f.R * 0.03f + 0.08f), x, y,
-                                                 colour.withAlpha (0.0f), x + d, y + d, true));
-        fillCircle (g, x, y, r);
-    }
+            layer.setGradientFill (juce::ColourGradient (colour.withAlpha (P * f.R * 0.03f + 0.08f), x, y,
+                                                         colour.withAlpha (0.0f), x + d, y + d, true));
+            fillCircle (layer, x, y, r);
+        }
+    });
 
     for (int k = 0; k < 80; ++k)
     {
@@ -568,16 +572,23 @@ void GLBackground::drawRipples (juce::Graphics& g, float L, float P)
 void GLBackground::drawSmoke (juce::Graphics& g, float L, float P)
 {
     const auto f = makeFrame();
+    double area = 0.0;
 
     for (const auto& s : smokePuffs)
-    {
-        const float q = juce::jlimit (0.0f, 0.5f, (f.R * P * 0.3f + 0.5f) * s.life);
-        const float r = f.m * s.size * f.S * (f.R * L * 0.3f + 1.0f);
-        const float x = s.x * f.W, y = s.y * f.H;
-        const auto colour = pal (s.colourIndex);
-        const float d = std::abs (r) > 1.0e-3f ? r : 1.0e-3f;
+        area += pi * juce::square ((double) (f.m * s.size * f.S * (f.R * L * 0.3f + 1.0f)));
 
-        g.setGradientFill (juce::ColourGradient (colour.withAlpha (q), x, y, colour.withAlpha (0.0f), x + d, y - d, true));
-        fillCircle (g, x, y, r);
-    }
+    drawSoftLayer (g, f.W, f.H, area, [&] (juce::Graphics& layer)
+    {
+        for (const auto& s : smokePuffs)
+        {
+            const float q = juce::jlimit (0.0f, 0.5f, (f.R * P * 0.3f + 0.5f) * s.life);
+            const float r = f.m * s.size * f.S * (f.R * L * 0.3f + 1.0f);
+            const float x = s.x * f.W, y = s.y * f.H;
+            const auto colour = pal (s.colourIndex);
+            const float d = std::abs (r) > 1.0e-3f ? r : 1.0e-3f;
+
+            layer.setGradientFill (juce::ColourGradient (colour.withAlpha (q), x, y, colour.withAlpha (0.0f), x + d, y - d, true));
+            fillCircle (layer, x, y, r);
+        }
+    });
 }

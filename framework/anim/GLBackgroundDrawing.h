@@ -86,6 +86,34 @@ inline void setRadial (juce::Graphics& g, juce::Colour inner, juce::Colour outer
     radius = gradientRadius (radius);
     g.setGradientFill (juce::ColourGradient (inner, x, y, outer, x + radius, y, true));
 }
+/** Draws soft shapes (glows, clouds, puffs: nothing sharper than their gradients). When they
+    cover the picture several times over (shapesArea, an upper bound of their summed area, is
+    above three times width x height), they are drawn at half the device's resolution and
+    laid over what is drawn, scaled up smoothly: they look the same for a quarter of the
+    pixels, which keeps a frame of large ones in time. Smaller ones are drawn directly, where
+    the scaling would cost more than it saves. */
+template <typename Draw>
+void drawSoftLayer (juce::Graphics& g, float width, float height, double shapesArea, Draw&& draw)
+{
+    if (! (shapesArea > 3.0 * (double) width * (double) height))
+    {
+        draw (g);
+        return;
+    }
+
+    const float scale = 0.5f * std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    juce::Image layer (juce::Image::ARGB, std::max (1, (int) std::ceil (width * scale)), std::max (1, (int) std::ceil (height * scale)), true);
+    {
+        juce::Graphics layerGraphics (layer);
+        layerGraphics.addTransform (juce::AffineTransform::scale (scale));
+        draw (layerGraphics);
+    }
+
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
+}
+
 /** The point at angle (radians) and radius from (cx, cy). */
 inline juce::Point<float> polar (float cx, float cy, double angle, double radius)
 {

@@ -21,24 +21,28 @@ void GLBackground::drawClouds (juce::Graphics& g, float L, float P)
     const int n = juce::jlimit (6, 24, elementCount / 5);
     const double e = f.V * f.T;
     const float k = (0.3f * L + 0.2f * P) * f.R + 1.0f;
+    const double largest = 0.25 * f.m * f.S * std::abs (k); // the largest puff's size v
 
-    for (int i = 0; i < 3; ++i)
+    drawSoftLayer (g, f.W, f.H, 3.0 * n * pi * 2.0 * 1.1 * largest * largest, [&] (juce::Graphics& layer)
     {
-        for (int j = 0; j < n; ++j)
+        for (int i = 0; i < 3; ++i)
         {
-            const double l = (0.03 * i + 0.05) * e + 1.3 * j;
-            const double r = (0.02 * i + 0.04) * e + 0.9 * j;
-            const auto x = (float) ((std::sin (0.7 * l + 1.0) * 0.3 + std::sin (l) * 0.5 + 1.0) * 0.5 * f.W);
-            const auto y = (float) ((std::sin (0.6 * r + 2.0) * 0.3 + std::sin (r) * 0.4 + 1.0) * 0.5 * f.H);
-            const auto v = (float) (std::sin (0.1 * e + 2.3 * j) * 0.1 + 0.15) * f.m * f.S * k;
-            const auto halfW = (float) (0.5 * std::sin (1.7 * j) + 1.5) * v;
-            const auto halfH = (float) (0.3 * std::cos (2.1 * j) + 0.8) * v;
-            const auto alpha = juce::jlimit (0.0f, 0.18f, (float) (std::sin (0.07 * e + j) * 0.06 + 0.08) * f.B);
+            for (int j = 0; j < n; ++j)
+            {
+                const double l = (0.03 * i + 0.05) * e + 1.3 * j;
+                const double r = (0.02 * i + 0.04) * e + 0.9 * j;
+                const auto x = (float) ((std::sin (0.7 * l + 1.0) * 0.3 + std::sin (l) * 0.5 + 1.0) * 0.5 * f.W);
+                const auto y = (float) ((std::sin (0.6 * r + 2.0) * 0.3 + std::sin (r) * 0.4 + 1.0) * 0.5 * f.H);
+                const auto v = (float) (std::sin (0.1 * e + 2.3 * j) * 0.1 + 0.15) * f.m * f.S * k;
+                const auto halfW = (float) (0.5 * std::sin (1.7 * j) + 1.5) * v;
+                const auto halfH = (float) (0.3 * std::cos (2.1 * j) + 0.8) * v;
+                const auto alpha = juce::jlimit (0.0f, 0.18f, (float) (std::sin (0.07 * e + j) * 0.06 + 0.08) * f.B);
 
-            setGlow (g, getPaletteColour (j + i * n).withAlpha (alpha), x, y, halfW);
-            g.fillEllipse (x - halfW, y - halfH, 2.0f * halfW, 2.0f * halfH);
+                setGlow (layer, getPaletteColour (j + i * n).withAlpha (alpha), x, y, halfW);
+                layer.fillEllipse (x - halfW, y - halfH, 2.0f * halfW, 2.0f * halfH);
+            }
         }
-    }
+    });
 }
 
 void GLBackground::drawSingularity (juce::Graphics& g, float L, float P)

@@ -2,6 +2,8 @@
 // desktop, sized by the host and the stored state, read back as the X server shows it.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "PluginHost.h"
 #include "PluginWindow.h"
 #include "host/HostedSombrel.h"
@@ -10,6 +12,7 @@
 #include <vector>
 #include <cstdlib>
 #include <functional>
+#include <ctime>
 #include <thread>
 
 namespace
@@ -98,6 +101,21 @@ int pointsAlike (const std::vector<float>& a, const std::vector<float>& b)
 juce::Point<int> at (float x, float y)
 {
     return { juce::roundToInt (x * 1000.0f), juce::roundToInt (y * 600.0f) };
+double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+// The host process's CPU time over wall time while its message loop runs, as a share of one
+// core: with no audio running, that is what the open editor costs the host.
+double coreShareWhilePumping (int milliseconds)
+{
+    const auto cpu = processCpuSeconds();
+    const auto wall = juce::Time::getMillisecondCounterHiRes();
+    pumpMessages (milliseconds);
+    return (processCpuSeconds() - cpu) / ((juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0);
 }
 
 struct HostedEditor : ::testing::Test
@@ -342,4 +360,40 @@ TEST_F (HostedEditor, TheCurveEditorFollowsEveryPresetLoadAndAClickEditsOnlyNear
         EXPECT_GE (pointsAlike (edited, loaded), 250);
         EXPECT_NE (edited, loaded) << "the click reached no curve";
     }
+// A host that hides its window (or minimises it) does not close the plug-in's view; the view
+// then stops all its periodic work, and moves again as soon as the window shows.
+TEST_F (HostedEditor, AHiddenWindowCostsTheHostNothingAndMovesAgainWhenShown)
+{
+    auto plugin = loadSombrel (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    pumpMessages (200);
+    const auto closed = coreShareWhilePumping (1500);
+    PluginWindow window (*plugin);
+    ASSERT_TRUE (window.waitUntilPainted());
+
+    const auto shown = coreShareWhilePumping (1500);
+    window.setShown (false);
+    pumpMessages (200);
+    const auto hidden = coreShareWhilePumping (1500);
+    std::cout << "host process, share of one core: no editor " << closed << ", shown " << shown << ", hidden " << hidden << std::endl;
+
+    // What stays is JUCE's own upkeep of an open window (its timer and vertical-blank
+    // threads, in host and plug-in alike), a few per cent on a busy machine at most.
+    EXPECT_LT (hidden, closed + 0.04);
+    EXPECT_LT (hidden, shown / 3.0);
+
+    // Shown again: the background turns, so two captures a moment apart differ.
+    window.setShown (true);
+    ASSERT_TRUE (window.waitUntilPainted());
+    const auto before = window.capture();
+    pumpMessages (300);
+    const auto after = window.capture();
+    ASSERT_EQ (before.getBounds(), after.getBounds());
+
+    int changed = 0;
+    for (int y = 0; y < before.getHeight(); y += 3)
+        for (int x = 0; x < before.getWidth(); x += 3)
+            changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (changed, 100);
 }

@@ -146,6 +146,24 @@ void PluginWindow::requestSize (int width, int height)
     pumpMessages (100);
 }
 
+void PluginWindow::setShown (bool shown)
+{
+    window->setVisible (shown);
+
+    // JUCE leaves the request in its connection's buffer until something else flushes it; a
+    // host's window manager would act at once, so the change is made through ours as well.
+    auto* peer = window->getPeer();
+
+    if (auto* connection = display(); connection != nullptr && peer != nullptr)
+    {
+        const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+        shown ? XMapWindow (connection, handle) : XUnmapWindow (connection, handle);
+        XSync (connection, False);
+    }
+
+    pumpMessages (50);
+}
+
 juce::Image PluginWindow::capture() const
 {
     auto* connection = display();

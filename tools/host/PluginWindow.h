@@ -35,6 +35,10 @@ public:
         own limits decide the size it ends up with. */
     void requestSize (int width, int height);
 
+    /** Hides or shows the host window, as a host does when its window is hidden or minimised:
+        the plug-in's own window stays as it is, inside one nobody can see. */
+    void setShown (bool shown);
+
     /** The editor's pixels as the X server shows them; a null image when they cannot be read. */
     juce::Image capture() const;
 

@@ -1,11 +1,17 @@
 #include "editor/ResonanceBackground.h"
 
+#include "framework/VoskScreenPresence.h"
+#include "framework/graphics/VoskDevicePixels.h"
+#include "framework/graphics/VoskThinStroke.h"
+
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 constexpr int ringSegments = 72;
+constexpr int bandRows = 32; // a band of a 2000-pixel-wide frame is under 200 KB
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
 struct Geometry
@@ -89,7 +95,54 @@ const std::array<std::pair<float, float>, ringSegments>& ringDirections()
 
     return table;
 }
+
+// One ring of a family: its alpha, stroke width and 72 corners (the 73rd closes it).
+struct Ring
+{
+    float u = 0.0f, alpha = 0.0f, width = 0.0f;
+    std::array<juce::Point<float>, ringSegments> corners;
+};
 } // namespace
+
+struct ResonanceBackground::RingFamily
+{
+    float cx, cy, radius;
+    juce::Colour colour;
+    int count;
+    float alpha, thickness;
+    int lobes;
+    float wobble, phase;
+
+    /** Calls back with each ring that shows, innermost first. */
+    template <typename Callback>
+    void forEachRing (Callback&& callback) const
+    {
+        const auto& directions = ringDirections();
+        Ring ring;
+
+        for (int i = 1; i <= count; ++i)
+        {
+            ring.u = (float) i / (float) count;
+            ring.alpha = juce::jlimit (0.0f, 1.0f, std::pow (1.0f - ring.u, 1.2f) * alpha);
+
+            if (ring.alpha <= 0.0f)
+                continue;
+
+            ring.width = juce::jmax ((1.0f - 0.3f * ring.u) * thickness, 0.6f);
+            const float offset = 0.02f * ring.u * radius + phase;
+
+            for (int j = 0; j < ringSegments; ++j)
+            {
+                const float q = twoPi * (float) j / (float) ringSegments;
+                const float r = ring.u * radius + wobble * std::sin (offset + (float) lobes * q);
+                const auto [c, s] = directions[(size_t) j];
+                ring.corners[(size_t) j] = { cx + r * c, cy + r * s };
+            }
+
+            callback (ring);
+        }
+    }
+};
 
 ResonanceBackground::ResonanceBackground()
     : startSeconds (juce::Time::getMillisecondCounterHiRes() / 1000.0)
@@ -104,8 +157,21 @@ ResonanceBackground::~ResonanceBackground()
     stopTimer();
 }
 
+double ResonanceBackground::secondsNow() const
+{
+    return juce::Time::getMillisecondCounterHiRes() / 1000.0 - startSeconds;
+}
+
 void ResonanceBackground::timerCallback()
 {
+    // Hidden, minimised or closed: no more frames until a paint shows it is seen again.
+    if (vosk::isOutOfSight (*this))
+    {
+        stopTimer();
+        return;
+    }
+
+    tickSeconds = secondsNow();
     repaint();
 }
 
@@ -134,66 +200,43 @@ float ResonanceBackground::vignetteAlpha (float fraction)
 void ResonanceBackground::drawRings (juce::Graphics& g, float cx, float cy, float radius, juce::Colour colour,
                                      int count, float alpha, float thickness, int lobes, float wobble, float phase)
 {
-    strokeRings (g, cx, cy, radius, colour, count, alpha, thickness, lobes, wobble, phase, 0.0f);
-}
+    const RingFamily family { cx, cy, radius, colour, count, alpha, thickness, lobes, wobble, phase };
 
-void ResonanceBackground::strokeRings (juce::Graphics& g, float cx, float cy, float radius, juce::Colour colour,
-                                       int count, float alpha, float thickness, int lobes, float wobble, float phase,
-                                       float vignetteRadius)
-{
-    const auto& directions = ringDirections();
-
-    for (int i = 1; i <= count; ++i)
+    family.forEachRing ([&] (const Ring& ring)
     {
-        const float u = (float) i / (float) count;
-        const float a = juce::jlimit (0.0f, 1.0f, std::pow (1.0f - u, 1.2f) * alpha);
+        juce::Path path;
+        path.preallocateSpace (3 * ringSegments + 4);
+        path.startNewSubPath (ring.corners[0]);
 
-        if (a <= 0.0f)
-            continue;
+        for (size_t j = 1; j < ring.corners.size(); ++j)
+            path.lineTo (ring.corners[j]);
 
-        juce::Path ring;
-        ring.preallocateSpace (3 * ringSegments + 4);
-        const float offset = 0.02f * u * radius + phase;
-
-        for (int j = 0; j < ringSegments; ++j)
-        {
-            const float q = twoPi * (float) j / (float) ringSegments;
-            const float r = u * radius + wobble * std::sin (offset + (float) lobes * q);
-            const auto [c, s] = directions[(size_t) j];
-
-            if (j == 0)
-                ring.startNewSubPath (cx + r * c, cy + r * s);
-            else
-                ring.lineTo (cx + r * c, cy + r * s);
-        }
-
-        ring.closeSubPath(); // the 73rd point is the first one again
-
-        // Black at alpha v over the ring is the ring's colour scaled by 1 - v, drawn over the
-        // already darkened field: the same pixels as the vignette laid on top.
-        auto shade = colour;
-
-        if (vignetteRadius > 0.0f)
-            shade = colour.interpolatedWith (juce::Colours::black, vignetteAlpha (u * radius / vignetteRadius));
-
-        g.setColour (shade.withAlpha (a));
-        g.strokePath (ring, juce::PathStrokeType (juce::jmax ((1.0f - 0.3f * u) * thickness, 0.6f)));
-    }
+        path.closeSubPath(); // the 73rd point is the first one again
+        g.setColour (colour.withAlpha (ring.alpha));
+        g.strokePath (path, juce::PathStrokeType (ring.width));
+    });
 }
 
-void ResonanceBackground::updateStillPicture (float scale)
+void ResonanceBackground::updatePictures (float scale, juce::Image::PixelFormat format)
 {
-    if (still.size == getLocalBounds() && still.scale == scale)
+    if (pictures.size == getLocalBounds() && pictures.scale == scale && pictures.still.getFormat() == format)
         return;
 
-    still.size = getLocalBounds();
-    still.scale = scale;
+    pictures.size = getLocalBounds();
+    pictures.scale = scale;
+    pictures.stretchSeconds = -1.0;
 
     const Geometry geo (getLocalBounds().toFloat());
     const auto device = (geo.bounds * scale).getSmallestIntegerContainer();
-    still.image = juce::Image (juce::Image::RGB, juce::jmax (1, device.getWidth()), juce::jmax (1, device.getHeight()), true);
+    const int width = juce::jmax (1, device.getWidth()), height = juce::jmax (1, device.getHeight());
+    pictures.still = juce::Image (format, width, height, true);
 
-    juce::Graphics g (still.image);
+    // A whole-pixel scale draws bands straight onto the device's pixels; any other scale is
+    // resampled, so it takes the frame in one piece to keep seams out.
+    const bool wholePixels = scale == std::floor (scale);
+    pictures.band = juce::Image (format, width, wholePixels ? juce::jmin (height, bandRows) : height, false);
+
+    juce::Graphics g (pictures.still);
     g.addTransform (juce::AffineTransform::scale (scale));
     fillFirstGlow (g, geo);
     fillSecondGlow (g, geo, geo.bounds);
@@ -201,9 +244,83 @@ void ResonanceBackground::updateStillPicture (float scale)
     fillVignette (g, geo);
 }
 
+void ResonanceBackground::placeRings (double seconds)
+{
+    const Geometry geo (pictures.size.toFloat());
+    const float w = geo.bounds.getWidth(), h = geo.bounds.getHeight();
+    const float R = geo.radius, t = (float) seconds, m = breath (seconds);
+    const float cx = geo.centre.x, cy = geo.centre.y, scale = pictures.scale;
+
+    // The second glow belongs between the two families, but its colour is the first family's
+    // own (2dd4bf against 2bd0c0), so that family drawn over it gives the same pixels within a
+    // level. The vignette lies over everything: black at alpha v over a ring is the ring's
+    // colour scaled by 1 - v over the already darkened field, so each stretch of ring takes
+    // the vignette's shade at its middle.
+    const RingFamily families[] = {
+        { cx - 0.06f * w, cy + 0.07f * h, 0.95f * R, juce::Colour (0xff2bd0c0), 9, 0.06f, 0.8f, 7, 0.03f * R * m, -0.22f * t },
+        { cx, cy, R, juce::Colour (0xff43e3d0), 13, 0.2f, 1.1f, 5, 0.04f * R * m, 0.3f * t }
+    };
+
+    const juce::Point<float> vignetteCentre (cx * scale, cy * scale);
+    const float vignetteRadius = R * scale;
+    pictures.stretches.clear();
+
+    for (const auto& family : families)
+    {
+        family.forEachRing ([&] (const Ring& ring)
+        {
+            const float width = ring.width * scale;
+
+            for (size_t j = 0; j < ring.corners.size(); ++j)
+            {
+                const auto a = ring.corners[j] * scale, b = ring.corners[(j + 1) % ring.corners.size()] * scale;
+                const float shade = vignetteAlpha (((a + b) * 0.5f).getDistanceFrom (vignetteCentre) / vignetteRadius);
+                const float reach = width + 2.0f; // generous: a band only needs to know it may be touched
+                pictures.stretches.push_back ({ a, b, width, juce::jmin (a.y, b.y) - reach, juce::jmax (a.y, b.y) + reach,
+                                                family.colour.interpolatedWith (juce::Colours::black, shade).withAlpha (ring.alpha) });
+            }
+        });
+    }
+
+    pictures.stretchSeconds = seconds;
+}
+
+void ResonanceBackground::drawRingsOver (const juce::Image::BitmapData& pixels, juce::Point<int> topLeft)
+{
+    // The still picture under the area, then every stretch of ring that may reach it.
+    const juce::Image::BitmapData still (pictures.still, topLeft.x, topLeft.y, pixels.width, pixels.height,
+                                         juce::Image::BitmapData::readOnly);
+    jassert (still.pixelFormat == pixels.pixelFormat);
+
+    for (int y = 0; y < pixels.height; ++y)
+        std::memcpy (pixels.getLinePointer (y), still.getLinePointer (y), (size_t) (pixels.width * pixels.pixelStride));
+
+    vosk::ThinStroke stroke (pixels);
+    const float top = (float) topLeft.y, bottom = (float) (topLeft.y + pixels.height);
+    const auto shift = -topLeft.toFloat();
+
+    for (const auto& stretch : pictures.stretches)
+    {
+        if (stretch.bottom < top || stretch.top > bottom)
+            continue;
+
+        stroke.setWidth (stretch.width);
+        stroke.setColour (stretch.colour);
+        stroke.drawSegment (stretch.start + shift, stretch.end + shift);
+    }
+}
+
 void ResonanceBackground::paint (juce::Graphics& g)
 {
-    paintAt (g, juce::Time::getMillisecondCounterHiRes() / 1000.0 - startSeconds);
+    // A paint while no timer runs means the background is being seen again (or for the first
+    // time): its first frame shows the present, and the frames go on from there.
+    if (! isTimerRunning() && ! vosk::isOutOfSight (*this))
+    {
+        tickSeconds = secondsNow();
+        startTimerHz (60);
+    }
+
+    paintAt (g, tickSeconds);
 }
 
 void ResonanceBackground::paintAt (juce::Graphics& g, double seconds)
@@ -211,22 +328,57 @@ void ResonanceBackground::paintAt (juce::Graphics& g, double seconds)
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    const Geometry geo (getLocalBounds().toFloat());
-    const float w = geo.bounds.getWidth(), h = geo.bounds.getHeight();
-    const float R = geo.radius, t = (float) seconds, m = breath (seconds);
-    const float cx = geo.centre.x, cy = geo.centre.y;
+    auto device = vosk::findDevicePixels (g);
 
-    updateStillPicture (juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor()));
-
-    if (still.scale == 1.0f)
-        g.drawImageAt (still.image, 0, 0);
+    if (device.has_value())
+        updatePictures (1.0f, device->image.getFormat());
     else
-        g.drawImageTransformed (still.image, juce::AffineTransform::scale (1.0f / still.scale));
+        updatePictures (juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor()), pictures.still.isValid()
+                                                                                                  ? pictures.still.getFormat()
+                                                                                                  : juce::Image::RGB);
 
-    // The second glow belongs between the two families, but its colour is the first family's
-    // own (2dd4bf against 2bd0c0), so that family drawn over it gives the same pixels within a
-    // level or two. The first family's centre is off the vignette's, so its shade is the one
-    // at its ring's radius, which its faint rings show no difference from either.
-    strokeRings (g, cx - 0.06f * w, cy + 0.07f * h, 0.95f * R, juce::Colour (0xff2bd0c0), 9, 0.06f, 0.8f, 7, 0.03f * R * m, -0.22f * t, R);
-    strokeRings (g, cx, cy, R, juce::Colour (0xff43e3d0), 13, 0.2f, 1.1f, 5, 0.04f * R * m, 0.3f * t, R);
+    if (pictures.stretchSeconds != seconds)
+        placeRings (seconds);
+
+    if (! device.has_value())
+    {
+        paintBands (g);
+        return;
+    }
+
+    // Straight into the pixels the context would have copied a picture to, band by band.
+    auto areas = device->clip;
+    areas.clipTo (getLocalBounds() + device->origin);
+
+    for (const auto& area : areas)
+    {
+        for (int top = area.getY(); top < area.getBottom(); top += bandRows)
+        {
+            const juce::Image::BitmapData pixels (device->image, area.getX(), top, area.getWidth(),
+                                                  juce::jmin (bandRows, area.getBottom() - top),
+                                                  juce::Image::BitmapData::readWrite);
+            drawRingsOver (pixels, juce::Point<int> (area.getX(), top) - device->origin);
+        }
+    }
+}
+
+void ResonanceBackground::paintBands (juce::Graphics& g)
+{
+    // Through a picture of each band that the context copies: only the bands the paint needs.
+    const auto clip = (g.getClipBounds().toFloat() * pictures.scale).getSmallestIntegerContainer();
+    const int rows = pictures.band.getHeight(), height = pictures.still.getHeight();
+
+    for (int top = juce::jmax (0, clip.getY() / rows * rows); top < juce::jmin (height, clip.getBottom()); top += rows)
+    {
+        const int bandHeight = juce::jmin (rows, height - top);
+        drawRingsOver (juce::Image::BitmapData (pictures.band, 0, 0, pictures.band.getWidth(), bandHeight,
+                                                juce::Image::BitmapData::readWrite),
+                       { 0, top });
+
+        if (pictures.scale == 1.0f)
+            g.drawImage (pictures.band, 0, top, pictures.band.getWidth(), bandHeight, 0, 0, pictures.band.getWidth(), bandHeight);
+        else
+            g.drawImageTransformed (pictures.band.getClippedImage ({ 0, 0, pictures.band.getWidth(), bandHeight }),
+                                    juce::AffineTransform::translation (0.0f, (float) top).scaled (1.0f / pictures.scale));
+    }
 }

@@ -2,11 +2,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 /** The animated backdrop behind the strings page: two glows, two families of turning,
     wobbling rings, a bright core and a vignette. It reads nothing from the engine and
-    repaints itself 60 times a second. What does not move (field, glows, core, vignette) is
-    drawn once per size into one opaque picture; each frame copies it and strokes the rings,
-    each ring darkened by the vignette where it runs, which is what the layers would give.
+    repaints itself 60 times a second while it can be seen, and not at all otherwise. What
+    does not move (field, glows, core, vignette) is drawn once per size into one opaque
+    picture. A frame copies it and draws the rings straight into the copy's pixels, each
+    stretch of ring darkened by the vignette where it runs, which is what the layers would
+    give. Where it can, it writes the window's own pixels, and it works a band of rows at a
+    time so each band is finished while its pixels are in the cache. Every paint until the
+    next tick shows the same moment.
 */
 class ResonanceBackground : public juce::Component,
                             private juce::Timer
@@ -20,10 +26,17 @@ public:
     /** The picture as it stands the given number of seconds after the start. */
     void paintAt (juce::Graphics&, double seconds);
 
+    /** Whether the 60 Hz timer runs: only while the background can be seen. */
+    bool isAnimating() const noexcept { return isTimerRunning(); }
+
+    /** The moment the picture shows, in seconds since the start. */
+    double getShownSeconds() const noexcept { return tickSeconds; }
+
     /** The slow breath that scales the rings' wobble: 0.85..1 over 12.5 seconds. */
     static float breath (double seconds);
 
-    /** Strokes rings 1..count - 1 of a family, fading outwards (the outermost is invisible). */
+    /** Strokes rings 1..count - 1 of a family, fading outwards (the outermost is invisible),
+        as paths: the reference the frames' own ring drawing is held to. */
     static void drawRings (juce::Graphics&, float centreX, float centreY, float radius, juce::Colour,
                            int count, float alpha, float thickness, int lobes, float wobble, float phase);
 
@@ -32,22 +45,35 @@ public:
     static float vignetteAlpha (float distanceFraction);
 
 private:
-    // Everything that stays put at one size, in device pixels.
-    struct StillPicture
+    // One straight stretch of ring in device pixels, with its shaded colour.
+    struct Stretch
+    {
+        juce::Point<float> start, end;
+        float width, top, bottom; // the rows it can touch
+        juce::Colour colour;
+    };
+
+    // Everything that stays put at one size, in device pixels, and the rings of one moment.
+    struct Pictures
     {
         juce::Rectangle<int> size;
         float scale = 0.0f;
-        juce::Image image;
+        juce::Image still, band;
+        std::vector<Stretch> stretches;
+        double stretchSeconds = -1.0;
     };
 
-    static void strokeRings (juce::Graphics&, float centreX, float centreY, float radius, juce::Colour,
-                             int count, float alpha, float thickness, int lobes, float wobble, float phase,
-                             float vignetteRadius);
+    struct RingFamily;
     void timerCallback() override;
-    void updateStillPicture (float scale);
+    void updatePictures (float scale, juce::Image::PixelFormat);
+    void placeRings (double seconds);
+    void drawRingsOver (const juce::Image::BitmapData&, juce::Point<int> topLeft);
+    void paintBands (juce::Graphics&);
+    double secondsNow() const;
 
     double startSeconds;
-    StillPicture still;
+    double tickSeconds = 0.0; // the time the picture shows until the next tick
+    Pictures pictures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResonanceBackground)
 };

@@ -1,5 +1,7 @@
 #include "editor/SombrelEditor.h"
 
+#include "framework/VoskScreenPresence.h"
+
 #include <AssetData.h>
 
 namespace
@@ -564,6 +566,18 @@ bool SombrelEditor::drawElementBackground (juce::Graphics& g, juce::Rectangle<fl
 
 void SombrelEditor::paint (juce::Graphics& g)
 {
+    // A paint while the ticks are stopped means the editor is being seen again: tick at once,
+    // so what it shows is current, and go on ticking.
+    if (! isTimerRunning() && ! vosk::isOutOfSight (*this))
+    {
+        startTimerHz (timerHz);
+        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<SombrelEditor> (this)]
+        {
+            if (editor != nullptr)
+                editor->timerCallback();
+        });
+    }
+
     const auto bounds = getLocalBounds().toFloat();
 
     if (drawElementBackground (g, bounds, store.root, 0.0f))

@@ -88,6 +88,8 @@ public:
     //==============================================================================
     // Change marking, loads and refreshes.
     void timerCallback() override;
+    /** Whether the 30 Hz timer runs: only while the editor can be seen. */
+    bool isTicking() const noexcept { return isTimerRunning(); }
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void onSampleRangeChanged();
     void onModCurveEdited (const vosk::CurveData&);

@@ -1,7 +1,9 @@
 // The background behind the controls repaints 60 times a second, and every control over it is
 // drawn again with it. Controls that only change when touched keep their picture instead, so
-// a background frame costs one copy of each rather than a fresh drawing.
+// a background frame costs one copy of each picture's ink rather than a fresh drawing.
 #include "editor/SombrelEditor.h"
+
+#include "framework/graphics/VoskInkOnlyCachedImage.h"
 
 void SombrelEditor::bufferStillControls()
 {
@@ -11,6 +13,6 @@ void SombrelEditor::bufferStillControls()
                         || dynamic_cast<juce::ComboBox*> (child) != nullptr || dynamic_cast<juce::Button*> (child) != nullptr;
 
         if (still)
-            child->setBufferedToImage (true);
+            child->setCachedComponentImage (new vosk::InkOnlyCachedImage (*child));
     }
 }

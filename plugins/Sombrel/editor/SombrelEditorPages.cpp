@@ -2,6 +2,8 @@
 // and marking the current preset as changed unless a load is under way.
 #include "editor/SombrelEditor.h"
 
+#include "framework/VoskScreenPresence.h"
+
 void SombrelEditor::buildGroups()
 {
     const auto knobAndCaption = [] (std::vector<juce::Component*>& group, Knob& knob)
@@ -220,6 +222,10 @@ void SombrelEditor::timerCallback()
 
     updateModCanvasColours();
     updateDimming();
+
+    // Hidden, minimised or closed: the ticks stop until a paint shows the editor is seen again.
+    if (vosk::isOutOfSight (*this))
+        stopTimer();
 }
 
 void SombrelEditor::updateModCanvasColours()

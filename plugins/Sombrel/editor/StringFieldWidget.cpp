@@ -163,6 +163,9 @@ void StringFieldWidget::paint (juce::Graphics& g)
         drawPicture();
     }
 
+    if (scale == 1.0f && picture.ink.paint (g, picture.image, {}, 1.0f))
+        return;
+
     // One strip at a time: a clip of many strips would cost the whole picture's area.
     for (const auto& [left, strip] : picture.inkedColumns)
     {
@@ -197,6 +200,7 @@ void StringFieldWidget::drawPicture() const
     }
 
     picture.inkedColumns.clear();
+    picture.ink.find (picture.image);
 
     for (int x = 0; x < pixels.width;)
     {

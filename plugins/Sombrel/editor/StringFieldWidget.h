@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/strings/StringResonatorBank.h"
+#include "framework/graphics/VoskInkRuns.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,8 +68,8 @@ private:
     void drawPicture() const;
 
     // The field repaints with the background 60 times a second but moves at most 30 times, and
-    // not at all while the strings are silent: it keeps its last picture, with the columns that
-    // hold ink, and draws it again until what it shows moves.
+    // not at all while the strings are silent: it keeps its last picture, with where it holds
+    // ink, and draws that again until what it shows moves.
     struct Picture
     {
         juce::Image image;
@@ -76,6 +77,7 @@ private:
         float scale = 0.0f;
         std::vector<int> scene;
         std::vector<std::pair<int, juce::Image>> inkedColumns; // left edge in device pixels, strip
+        vosk::InkRuns ink; // the same, row by row, for writing the window's pixels directly
     };
 
     mutable Picture picture;

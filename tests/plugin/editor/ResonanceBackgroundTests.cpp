@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 juce::Image renderAt (ResonanceBackground& background, double seconds, float scale = 1.0f)
@@ -148,58 +151,166 @@ TEST (ResonanceBackground, IsOpaqueAndLetsClicksThrough)
     EXPECT_FALSE (children);
 }
 
-// Each frame copies one still picture and strokes the rings shaded by the vignette; the
-// result must be what the layers give when drawn one over the other.
-TEST (ResonanceBackground, TheQuickFrameMatchesTheLayersDrawnInOrder)
+namespace
 {
-    for (auto size : { juce::Point<int> (1000, 540), { 2000, 1080 }, { 320, 200 } })
+// The picture as the layers give it, one over another, each ring family stroked as paths
+// (drawRings): what the frames must look like however they are drawn.
+juce::Image layeredReference (juce::Point<int> size, double t, bool withRings)
+{
+    juce::Image image (juce::Image::ARGB, size.x, size.y, true);
+    juce::Graphics g (image);
+    const float w = (float) size.x, h = (float) size.y;
+    const juce::Point<float> c (0.5f * w, 0.46f * h);
+    const float R = 1.04f * c.getDistanceFrom ({ 0.0f, h });
+    const float m = ResonanceBackground::breath (t), tf = (float) t;
+    auto radial = [&] (juce::Point<float> centre, float radius, juce::uint32 inner, juce::uint32 outer)
+    { return juce::ColourGradient (juce::Colour (inner), centre, juce::Colour (outer), centre.translated (radius, 0.0f), true); };
+
+    g.fillAll (juce::Colour (0xff070b0e));
+    auto glow1 = radial (c, R, 0xe616323d, 0x00070b0e);
+    glow1.addColour (0.42, juce::Colour (0x8c0c1c22));
+    g.setGradientFill (glow1);
+    g.fillAll();
+
+    if (withRings)
+        ResonanceBackground::drawRings (g, c.x - 0.06f * w, c.y + 0.07f * h, 0.95f * R, juce::Colour (0xff2bd0c0), 9, 0.06f, 0.8f, 7,
+                                        0.03f * R * m, -0.22f * tf);
+
+    auto glow2 = radial (c.translated (0.0f, -0.03f * h), 0.46f * R, 0x332dd4bf, 0x002dd4bf);
+    glow2.addColour (0.55, juce::Colour (0x0d2dd4bf));
+    g.setGradientFill (glow2);
+    g.fillAll();
+
+    if (withRings)
+        ResonanceBackground::drawRings (g, c.x, c.y, R, juce::Colour (0xff43e3d0), 13, 0.2f, 1.1f, 5, 0.04f * R * m, 0.3f * tf);
+
+    g.setColour (juce::Colour (0x282dd4bf));
+    g.fillEllipse (juce::Rectangle<float> (18.0f, 18.0f).withCentre (c));
+    g.setColour (juce::Colour (0x8ccffdf6));
+    g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (c));
+    auto vignette = radial (c, R, 0x00000000, 0x9e000000);
+    vignette.addColour (0.5, juce::Colours::transparentBlack);
+    vignette.addColour (0.82, juce::Colour (0x38000000));
+    g.setGradientFill (vignette);
+    g.fillAll();
+    return image;
+}
+
+// How much the rings lift a pixel over the picture without them, in levels.
+int ringLift (const juce::Image& picture, const juce::Image& plain, juce::Point<int> p)
+{
+    if (! picture.getBounds().contains (p))
+        return 0;
+
+    return brightness (picture.getPixelAt (p.x, p.y)) - brightness (plain.getPixelAt (p.x, p.y));
+}
+
+// Where rings cross a ray from the centre: the pixels where their lift peaks, with the lift.
+std::vector<std::pair<juce::Point<int>, int>> ringCrossings (const juce::Image& picture, const juce::Image& plain,
+                                                             juce::Point<float> from, float angle, int minimumLevel)
+{
+    std::vector<std::pair<juce::Point<int>, int>> samples, peaks;
+    const juce::Point<float> step (std::cos (angle), std::sin (angle));
+
+    for (float d = 0.0f; picture.getBounds().contains ((from + step * d).roundToInt()); d += 1.0f)
     {
-        ResonanceBackground background;
-        background.setSize (size.x, size.y);
-        const double t = 4.2;
-        const auto quick = renderAt (background, t);
+        const auto p = (from + step * d).roundToInt();
+        samples.emplace_back (p, ringLift (picture, plain, p));
+    }
 
-        juce::Image layered (juce::Image::ARGB, size.x, size.y, true);
+    for (size_t i = 1; i + 1 < samples.size(); ++i)
+        if (samples[i].second >= minimumLevel && samples[i].second >= samples[i - 1].second && samples[i].second > samples[i + 1].second)
+            peaks.push_back (samples[i]);
+
+    return peaks;
+}
+
+// The strongest lift of the rings within a pixel of a point (rings crossing a ray at a
+// shallow angle peak far along it for a small shift across it).
+int liftNear (const juce::Image& picture, const juce::Image& plain, juce::Point<int> p)
+{
+    int strongest = 0;
+
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            strongest = juce::jmax (strongest, ringLift (picture, plain, p.translated (dx, dy)));
+
+    return strongest;
+}
+} // namespace
+
+// The frames draw their rings their own way; side by side with the layers drawn one over
+// another with path-stroked rings, they must look the same: close on average, and every ring
+// where it belongs (a ring lost, added or moved by a pixel would not change the mean much).
+TEST (ResonanceBackground, FramesLookLikeTheLayersWithPathStrokedRings)
+{
+    for (auto size : { juce::Point<int> (1000, 540), { 2000, 1080 } })
+    {
+        for (double t : { 0.0, 4.2, 11.7 })
         {
-            juce::Graphics g (layered);
-            const float w = (float) size.x, h = (float) size.y;
-            const juce::Point<float> c (0.5f * w, 0.46f * h);
-            const float R = 1.04f * c.getDistanceFrom ({ 0.0f, h });
-            const float m = ResonanceBackground::breath (t), tf = (float) t;
-            auto radial = [&] (juce::Point<float> centre, float radius, juce::uint32 inner, juce::uint32 outer)
-            { return juce::ColourGradient (juce::Colour (inner), centre, juce::Colour (outer), centre.translated (radius, 0.0f), true); };
+            ResonanceBackground background;
+            background.setSize (size.x, size.y);
+            const auto frame = renderAt (background, t);
+            const auto reference = layeredReference (size, t, true);
+            const auto plain = layeredReference (size, t, false);
 
-            g.fillAll (juce::Colour (0xff070b0e));
-            auto glow1 = radial (c, R, 0xe616323d, 0x00070b0e);
-            glow1.addColour (0.42, juce::Colour (0x8c0c1c22));
-            g.setGradientFill (glow1);
-            g.fillAll();
-            ResonanceBackground::drawRings (g, c.x - 0.06f * w, c.y + 0.07f * h, 0.95f * R, juce::Colour (0xff2bd0c0), 9, 0.06f, 0.8f, 7, 0.03f * R * m, -0.22f * tf);
-            auto glow2 = radial (c.translated (0.0f, -0.03f * h), 0.46f * R, 0x332dd4bf, 0x002dd4bf);
-            glow2.addColour (0.55, juce::Colour (0x0d2dd4bf));
-            g.setGradientFill (glow2);
-            g.fillAll();
-            ResonanceBackground::drawRings (g, c.x, c.y, R, juce::Colour (0xff43e3d0), 13, 0.2f, 1.1f, 5, 0.04f * R * m, 0.3f * tf);
-            g.setColour (juce::Colour (0x282dd4bf));
-            g.fillEllipse (juce::Rectangle<float> (18.0f, 18.0f).withCentre (c));
-            g.setColour (juce::Colour (0x8ccffdf6));
-            g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (c));
-            auto vignette = radial (c, R, 0x00000000, 0x9e000000);
-            vignette.addColour (0.5, juce::Colours::transparentBlack);
-            vignette.addColour (0.82, juce::Colour (0x38000000));
-            g.setGradientFill (vignette);
-            g.fillAll();
-        }
+            double total = 0.0;
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x)
+                {
+                    const auto a = frame.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+                    total += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+                }
 
-        int worst = 0;
-        for (int y = 1; y < size.y; y += 7)
-            for (int x = 1; x < size.x; x += 7)
+            const double meanLevels = total / (3.0 * size.x * size.y);
+            EXPECT_LE (meanLevels, 1.0) << size.x << " x " << size.y << " at " << t << " s";
+
+            // Along rays from the centre, every clear ring crossing of one picture has one in
+            // the other within a pixel and a half, both ways.
+            const juce::Point<float> centre (0.5f * (float) size.x, 0.46f * (float) size.y);
+            int crossings = 0;
+
+            for (int ray = 0; ray < 24; ++ray)
             {
-                const auto a = quick.getPixelAt (x, y), b = layered.getPixelAt (x, y);
-                worst = juce::jmax (worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                    std::abs (a.getBlue() - b.getBlue()));
+                const float angle = juce::MathConstants<float>::twoPi * ((float) ray + 0.37f) / 24.0f;
+
+                // Every clear ring crossing of one picture has the ring in the other within a
+                // pixel, at least half as bright there: no ring missing, moved or added.
+                for (auto [at, level] : ringCrossings (reference, plain, centre, angle, 6))
+                {
+                    EXPECT_GE (liftNear (frame, plain, at), level / 2)
+                        << "ring missing or moved at " << at.toString() << ", " << size.x << " x " << size.y << " at " << t << " s";
+                    ++crossings;
+                }
+
+                for (auto [at, level] : ringCrossings (frame, plain, centre, angle, 6))
+                    EXPECT_GE (liftNear (reference, plain, at), level / 2)
+                        << "ring that should not be there at " << at.toString() << ", " << size.x << " x " << size.y << " at " << t << " s";
             }
 
-        EXPECT_LE (worst, 3) << size.x << " x " << size.y;
+            EXPECT_GT (crossings, 24 * 8) << "the rays must cross most rings";
+        }
     }
+}
+
+// Partial repaints (a control over the background changing) show the same moment as the
+// frame around them, and a paint clipped to a few rows gives exactly those rows.
+TEST (ResonanceBackground, APartOfTheFrameIsThatPartOfTheWholeFrame)
+{
+    ResonanceBackground background;
+    background.setSize (640, 400);
+    const auto whole = renderAt (background, 3.3);
+
+    juce::Image part (juce::Image::ARGB, 640, 400, true);
+    {
+        juce::Graphics g (part);
+        g.reduceClipRegion ({ 100, 150, 200, 70 });
+        background.paintAt (g, 3.3);
+    }
+
+    for (int y = 150; y < 220; ++y)
+        for (int x = 100; x < 300; ++x)
+            ASSERT_EQ (part.getPixelAt (x, y), whole.getPixelAt (x, y)) << x << ", " << y;
+
+    EXPECT_EQ (part.getPixelAt (50, 50).getAlpha(), 0); // nothing outside the clip
 }

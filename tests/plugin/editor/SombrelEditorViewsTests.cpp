@@ -355,3 +355,29 @@ TEST (SombrelEditorBackdrop, TheResonanceBackgroundSitsBehindEverythingBelowTheT
         EXPECT_GT (h.editor->getIndexOfChildComponent (&h.editor->getStringField()), 0);
     }
 }
+
+// Nobody sees a hidden editor: its 30 Hz timer and the background's 60 Hz timer stop, and
+// both start again when it shows, the background's first frame showing the present moment.
+TEST (SombrelEditorIdle, TimersStopWhileTheEditorIsHiddenAndComeBackCurrent)
+{
+    EditorHarness h;
+    auto& editor = *h.editor;
+    auto& background = editor.getResonanceBackground();
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return background.isAnimating() && editor.isTicking(); }));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return background.getShownSeconds() > 0.1; }));
+
+    editor.setVisible (false);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return ! background.isAnimating() && ! editor.isTicking(); }, 500));
+    const auto hiddenAt = background.getShownSeconds();
+    testsupport::pumpMessages (1200);
+    EXPECT_FALSE (background.isAnimating());
+    EXPECT_FALSE (editor.isTicking());
+    EXPECT_EQ (background.getShownSeconds(), hiddenAt);
+
+    editor.setVisible (true);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return background.isAnimating() && editor.isTicking(); }));
+    EXPECT_GT (background.getShownSeconds(), hiddenAt + 1.1);
+    editor.removeFromDesktop();
+}

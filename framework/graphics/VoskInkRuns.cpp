@@ -1,0 +1,103 @@
+#include "framework/graphics/VoskInkRuns.h"
+
+#include "framework/graphics/VoskDevicePixels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vosk
+{
+void InkRuns::find (const juce::Image& picture)
+{
+    runs.clear();
+
+    if (picture.getFormat() != juce::Image::ARGB)
+        return;
+
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+    const auto kindAt = [&pixels] (int x, int y)
+    {
+        const auto alpha = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha();
+        return alpha == 0 ? 0 : (alpha == 255 ? 2 : 1);
+    };
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        for (int x = 0; x < pixels.width;)
+        {
+            const int kind = kindAt (x, y);
+            int end = x + 1;
+
+            while (end < pixels.width && kindAt (end, y) == kind)
+                ++end;
+
+            if (kind != 0)
+                runs.push_back ({ y, x, end - x, kind == 2 });
+
+            x = end;
+        }
+    }
+}
+
+bool InkRuns::paint (juce::Graphics& g, const juce::Image& picture, juce::Point<int> position, float opacity) const
+{
+    if (picture.getFormat() != juce::Image::ARGB)
+        return false;
+
+    auto device = findDevicePixels (g);
+
+    if (! device.has_value())
+        return false;
+
+    const auto area = picture.getBounds() + position + device->origin;
+    auto clip = device->clip;
+    clip.clipTo (area);
+
+    const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData target (device->image, juce::Image::BitmapData::readWrite);
+    const auto alpha = (juce::uint32) juce::jlimit (0, 255, juce::roundToInt (opacity * 255.0f));
+    const bool argb = target.pixelFormat == juce::Image::ARGB;
+
+    for (const auto& rect : clip)
+    {
+        // Runs are in row order: start at the first row the rectangle holds.
+        const int firstRow = rect.getY() - area.getY(), endRow = rect.getBottom() - area.getY();
+        const int left = rect.getX() - area.getX(), right = rect.getRight() - area.getX();
+        auto run = std::lower_bound (runs.begin(), runs.end(), firstRow, [] (const Run& r, int row) { return r.y < row; });
+
+        for (; run != runs.end() && run->y < endRow; ++run)
+        {
+            const int from = juce::jmax (run->x, left), to = juce::jmin (run->x + run->length, right);
+
+            if (from >= to)
+                continue;
+
+            const auto* src = reinterpret_cast<const juce::PixelARGB*> (source.getPixelPointer (from, run->y));
+            auto* dst = target.getPixelPointer (area.getX() + from, area.getY() + run->y);
+
+            if (argb && run->solid && alpha == 255)
+            {
+                std::memcpy (dst, src, (size_t) (to - from) * sizeof (juce::PixelARGB));
+                continue;
+            }
+
+            // The same pixel arithmetic JUCE's image fill uses.
+            for (int x = from; x < to; ++x, ++src, dst += target.pixelStride)
+            {
+                if (argb)
+                {
+                    auto* p = reinterpret_cast<juce::PixelARGB*> (dst);
+                    alpha == 255 ? p->blend (*src) : p->blend (*src, alpha);
+                }
+                else
+                {
+                    auto* p = reinterpret_cast<juce::PixelRGB*> (dst);
+                    alpha == 255 ? p->blend (*src) : p->blend (*src, alpha);
+                }
+            }
+        }
+    }
+
+    return true;
+}
+} // namespace vosk

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace vosk
+{
+/** Where a kept ARGB picture holds ink, row by row: runs of solid pixels and of partly clear
+    ones, the clear space between them left out. Painting the picture then copies the solid
+    runs and blends the partial ones straight into the context's pixels, as JUCE's image fill
+    would but without visiting the clear ones: for pictures that are mostly clear space and
+    drawn again every frame, such as controls and views over an animated background. */
+class InkRuns
+{
+public:
+    /** Reads the picture's runs; call again whenever its pixels change. */
+    void find (const juce::Image& picture);
+
+    /** Draws the picture at a place in the context's coordinates, at an opacity. False (and
+        nothing drawn) where the context's pixels cannot be written directly: then draw the
+        picture the usual way. The picture must be the one last given to find(). */
+    bool paint (juce::Graphics&, const juce::Image& picture, juce::Point<int> position, float opacity) const;
+
+private:
+    struct Run
+    {
+        int y, x, length;
+        bool solid;
+    };
+
+    std::vector<Run> runs;
+};
+} // namespace vosk

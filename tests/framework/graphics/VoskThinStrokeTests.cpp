@@ -1,0 +1,113 @@
+#include "framework/graphics/VoskThinStroke.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// Total ink of a white stroke on black, in pixels of full white (red channel).
+double inkOf (const juce::Image& image)
+{
+    double sum = 0.0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            sum += image.getPixelAt (x, y).getRed() / 255.0;
+    return sum;
+}
+
+juce::Image blackImage (juce::Image::PixelFormat format, int w, int h)
+{
+    juce::Image image (format, w, h, true);
+    image.clear (image.getBounds(), juce::Colours::black);
+    return image;
+}
+} // namespace
+
+// A stroke lays width x length of ink wherever it runs, as an edge table would, at any slope
+// and sub-pixel position, in both pixel formats.
+TEST (VoskThinStroke, LaysItsWidthOfInkAlongItsLengthAtAnySlope)
+{
+    for (auto format : { juce::Image::RGB, juce::Image::ARGB })
+        for (float width : { 0.6f, 1.1f, 2.5f })
+            for (float angle : { 0.0f, 0.3f, 0.785f, 1.1f, 1.5708f, 2.6f })
+            {
+                auto image = blackImage (format, 120, 120);
+                const juce::Point<float> centre (60.3f, 59.8f), half (40.0f * std::cos (angle), 40.0f * std::sin (angle));
+                {
+                    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+                    vosk::ThinStroke stroke (pixels);
+                    stroke.setColour (juce::Colours::white);
+                    stroke.setWidth (width);
+                    stroke.drawSegment (centre - half, centre + half);
+                }
+
+                EXPECT_NEAR (inkOf (image), 80.0 * width, 80.0 * width * 0.03) << width << " px at " << angle;
+            }
+}
+
+TEST (VoskThinStroke, SitsWhereTheSegmentRunsAndFadesWithItsAlpha)
+{
+    auto image = blackImage (juce::Image::RGB, 40, 20);
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        vosk::ThinStroke stroke (pixels);
+        stroke.setWidth (1.0f);
+        stroke.setColour (juce::Colours::white);
+        stroke.drawSegment ({ 2.0f, 5.5f }, { 38.0f, 5.5f });   // exactly over row 5
+        stroke.setColour (juce::Colours::white.withAlpha (0.5f));
+        stroke.drawSegment ({ 2.0f, 12.0f }, { 38.0f, 12.0f }); // half over rows 11 and 12
+    }
+
+    EXPECT_EQ (image.getPixelAt (20, 5).getRed(), 255);
+    EXPECT_EQ (image.getPixelAt (20, 4).getRed(), 0);
+    EXPECT_EQ (image.getPixelAt (20, 6).getRed(), 0);
+    EXPECT_NEAR (image.getPixelAt (20, 11).getRed(), 64, 2);
+    EXPECT_NEAR (image.getPixelAt (20, 12).getRed(), 64, 2);
+    EXPECT_EQ (image.getPixelAt (1, 5).getRed(), 0);  // butt ends: nothing before the start
+    EXPECT_EQ (image.getPixelAt (38, 5).getRed(), 0); // nor past the end
+}
+
+// Segments leaving the pixels, degenerate ones and ones made of non-numbers touch nothing
+// outside and do not fail; a polyline's joints neither gap nor pile up ink.
+TEST (VoskThinStroke, StaysInsideItsPixelsAndJoinsPolylinesSmoothly)
+{
+    juce::Image big (juce::Image::ARGB, 60, 60, true);
+    {
+        const juce::Image::BitmapData inner (big, 20, 20, 20, 20, juce::Image::BitmapData::readWrite);
+        vosk::ThinStroke stroke (inner);
+        stroke.setColour (juce::Colours::white);
+        stroke.setWidth (3.0f);
+        stroke.drawSegment ({ -50.0f, 10.0f }, { 70.0f, 10.0f });
+        stroke.drawSegment ({ 10.0f, -50.0f }, { 10.0f, 70.0f });
+        stroke.drawSegment ({ 5.0f, 5.0f }, { 5.0f, 5.0f });
+        stroke.drawSegment ({ std::nanf (""), 1.0f }, { 3.0f, 4.0f });
+        stroke.drawSegment ({ -1.0e30f, 1.0f }, { 1.0e30f, 4.0f });
+    }
+
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (! juce::Rectangle<int> (20, 20, 20, 20).contains (x, y))
+                ASSERT_EQ (big.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+
+    EXPECT_EQ (big.getPixelAt (30, 30).getAlpha(), 255);
+
+    // A 72-corner circle: its ink is its perimeter times the width.
+    auto image = blackImage (juce::Image::RGB, 100, 100);
+    std::array<juce::Point<float>, 72> corners;
+    for (size_t j = 0; j < corners.size(); ++j)
+    {
+        const float q = juce::MathConstants<float>::twoPi * (float) j / 72.0f;
+        corners[j] = { 50.2f + 40.0f * std::cos (q), 49.7f + 40.0f * std::sin (q) };
+    }
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        vosk::ThinStroke stroke (pixels);
+        stroke.setColour (juce::Colours::white);
+        stroke.setWidth (1.0f);
+        stroke.drawClosedPolyline (corners.data(), (int) corners.size());
+    }
+
+    const double perimeter = 72.0 * corners[0].getDistanceFrom (corners[1]);
+    EXPECT_NEAR (inkOf (image), perimeter, perimeter * 0.03);
+}
