@@ -101,6 +101,8 @@ int pointsAlike (const std::vector<float>& a, const std::vector<float>& b)
 juce::Point<int> at (float x, float y)
 {
     return { juce::roundToInt (x * 1000.0f), juce::roundToInt (y * 600.0f) };
+}
+
 double processCpuSeconds()
 {
     timespec t {};
@@ -360,6 +362,8 @@ TEST_F (HostedEditor, TheCurveEditorFollowsEveryPresetLoadAndAClickEditsOnlyNear
         EXPECT_GE (pointsAlike (edited, loaded), 250);
         EXPECT_NE (edited, loaded) << "the click reached no curve";
     }
+}
+
 // A host that hides its window (or minimises it) does not close the plug-in's view; the view
 // then stops all its periodic work, and moves again as soon as the window shows.
 TEST_F (HostedEditor, AHiddenWindowCostsTheHostNothingAndMovesAgainWhenShown)
