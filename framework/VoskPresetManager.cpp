@@ -2,6 +2,7 @@
 
 #include "framework/VoskFileWriting.h"
 #include "framework/VoskParameterState.h"
+#include "framework/VoskSafeXml.h"
 #include "framework/VoskZipExtractor.h"
 
 #include <filesystem>
@@ -107,6 +108,7 @@ void VoskPresetManager::scanPresets()
     categories.clear();
     allPresetNames.clear();
     rootPresetNames.clear();
+    skippedPresets.clear();
 
     const auto root = getPresetsRoot();
 
@@ -152,6 +154,19 @@ void VoskPresetManager::scanFolder (const juce::File& folder, const juce::String
 {
     for (const auto& file : sortedChildren (folder, juce::File::findFiles, presetPattern))
     {
+        // Only the root element's attributes are needed for the list.
+        const auto read = vosk::readXmlFileSafely (file, true);
+
+        // A file that could hang, flood or crash every later load is not listed at all.
+        if (read.refusal.isNotEmpty())
+        {
+            const auto root = getPresetsRoot();
+            skippedPresets.add ((file.isAChildOf (root) ? file.getRelativePathFrom (root) : file.getFullPathName())
+                                    .replaceCharacter ('\\', '/')
+                                + ": " + read.refusal);
+            continue;
+        }
+
         PresetInfo info;
         info.name = file.getFileNameWithoutExtension();
         info.category = category;
@@ -159,14 +174,11 @@ void VoskPresetManager::scanFolder (const juce::File& folder, const juce::String
         info.isFactory = isFactory;
         info.isExpansion = isExpansion;
 
-        // Only the root element's attributes are needed for the list.
-        juce::XmlDocument document (file);
-
-        if (auto root = document.getDocumentElement (true))
+        if (read.element != nullptr)
         {
-            info.author = root->getStringAttribute ("author");
-            info.description = root->getStringAttribute ("description");
-            info.date = root->getStringAttribute ("date");
+            info.author = read.element->getStringAttribute ("author");
+            info.description = read.element->getStringAttribute ("description");
+            info.date = read.element->getStringAttribute ("date");
         }
 
         presets.add (std::move (info));
@@ -187,7 +199,7 @@ bool VoskPresetManager::applyPreset (const PresetInfo& preset)
     if (! chosen.file.existsAsFile())
         return false;
 
-    const auto root = juce::XmlDocument::parse (chosen.file);
+    const auto root = vosk::readXmlFileSafely (chosen.file).element;
 
     if (root == nullptr)
         return false;
@@ -282,7 +294,7 @@ bool VoskPresetManager::savePreset (const juce::String& name, const juce::String
     const auto root = getPresetsRoot();
     const auto directory = folderKey.isEmpty() ? root : root.getChildFile (folderKey);
 
-    if (directory != root && ! directory.isAChildOf (root))
+    if (directory != root && (! directory.isAChildOf (root) || checkListedFolder (folderKey + "/").isNotEmpty()))
         return false;
 
     if (! directory.createDirectory())
@@ -392,13 +404,32 @@ vosk::ZipEntryRule presetEntriesBelow (const juce::String& folderKey)
 juce::String VoskPresetManager::makeFolderName (const juce::String& name)
 {
     const auto trimmed = name.trim();
+    return isUsableFolderName (trimmed) ? trimmed : juce::String();
+}
 
-    // "Root" would collide with the backups' folder for the root's own presets.
-    if (trimmed.isEmpty() || trimmed.containsAnyOf ("/\\") || trimmed.startsWithChar ('~')
-        || trimmed == "." || trimmed == ".." || trimmed == rootEntryFolder)
+bool VoskPresetManager::isUsableFolderName (const juce::String& name)
+{
+    // "Root" would collide with the backups' folder for the root's own presets: a backup would
+    // hold two "Root/Init.xml", and restoring it would overwrite the root's own.
+    return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && ! name.startsWithChar ('~')
+        && name != "." && name != ".." && name != rootEntryFolder;
+}
+
+juce::String VoskPresetManager::checkListedFolder (const juce::String& pathBelowRoot)
+{
+    auto segments = juce::StringArray::fromTokens (pathBelowRoot, "/", {});
+    segments.removeEmptyStrings (false);
+
+    const auto numFolders = pathBelowRoot.endsWithChar ('/') ? segments.size() : segments.size() - 1;
+    const auto listedLevel = segments[0] == expansionsFolderName ? 1 : 0;
+
+    if (numFolders <= listedLevel || isUsableFolderName (segments[listedLevel]))
         return {};
 
-    return trimmed;
+    if (segments[listedLevel] == rootEntryFolder)
+        return "a folder cannot be named " + rootEntryFolder + ": backups use that name for the presets in the root itself";
+
+    return "a folder cannot be named '" + segments[listedLevel] + "'";
 }
 
 juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
@@ -531,10 +562,10 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
 
     // Only a document that parses cleanly is written back: the lenient parser also returns
     // the readable start of a damaged file, and rewriting that would drop the rest.
-    juce::XmlDocument document (source);
-    auto xml = document.getDocumentElement();
+    auto read = vosk::readXmlFileSafely (source);
+    auto& xml = read.element;
 
-    if (xml != nullptr && document.getLastParseError().isEmpty())
+    if (xml != nullptr && read.parseError.isEmpty())
     {
         xml->setAttribute ("presetName", newName);
 
@@ -577,9 +608,10 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
     if (! source.existsAsFile())
         return false;
 
-    const auto folder = resolveFolderKey (folderKey == factoryFolderName ? userFolderName : folderKey);
+    const auto key = folderKey == factoryFolderName ? userFolderName : folderKey;
+    const auto folder = resolveFolderKey (key);
 
-    if (folder == juce::File() || ! folder.createDirectory())
+    if (folder == juce::File() || checkListedFolder (key + "/").isNotEmpty() || ! folder.createDirectory())
         return false;
 
     auto target = folder.getChildFile (source.getFileName());
@@ -600,16 +632,16 @@ bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce
     if (! zipFile.existsAsFile())
         return false;
 
-    juce::ZipFile zip (zipFile);
+    vosk::ZipArchive zip (zipFile);
     const auto folder = resolveFolderKey (folderKey);
 
-    if (zip.getNumEntries() == 0 || folder == juce::File())
+    if (zip.getNumEntries() == 0 || folder == juce::File() || checkListedFolder (folderKey + "/").isNotEmpty())
         return false;
 
     const auto folderExisted = folder.exists();
 
     if (vosk::extractZipSafely (zip, getPresetsRoot(), presetEntriesBelow (folderKey),
-                                vosk::ZipOverwrite::keepBoth, report) == 0)
+                                vosk::ZipOverwrite::keepBoth, report, checkListedFolder) == 0)
     {
         if (! folderExisted)
             folder.deleteRecursively();
@@ -628,7 +660,7 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipEx
     if (! zipFile.existsAsFile() || packName.isEmpty())
         return false;
 
-    juce::ZipFile zip (zipFile);
+    vosk::ZipArchive zip (zipFile);
 
     if (zip.getNumEntries() == 0)
         return false;
@@ -639,7 +671,7 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipEx
 
     // A pack with nothing in it would show as an empty folder that looks installed.
     if (vosk::extractZipSafely (zip, getPresetsRoot(), presetEntriesBelow (packKey),
-                                vosk::ZipOverwrite::replace, report) == 0)
+                                vosk::ZipOverwrite::replace, report, checkListedFolder) == 0)
     {
         if (! packExisted)
             packFolder.deleteRecursively();
@@ -692,7 +724,7 @@ bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::ZipExtr
     if (! zipFile.existsAsFile())
         return false;
 
-    juce::ZipFile zip (zipFile);
+    vosk::ZipArchive zip (zipFile);
 
     if (zip.getNumEntries() == 0)
         return false;
@@ -708,7 +740,7 @@ bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::ZipExtr
         return name.startsWith (rootPrefix) ? name.substring (rootPrefix.length()) : name;
     };
 
-    vosk::extractZipSafely (zip, root, rule, vosk::ZipOverwrite::replace, report);
+    vosk::extractZipSafely (zip, root, rule, vosk::ZipOverwrite::replace, report, checkListedFolder);
     scanPresets();
     return true;
 }

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#if ! JUCE_WINDOWS
+ #include <sys/statvfs.h>
+#endif
+
 namespace vosk
 {
 namespace
@@ -102,6 +106,97 @@ bool passesThroughStagedFile (const SafeFileBatch& batch, const juce::File& dest
     return false;
 }
 
+bool isValidUtf8 (const juce::String& name)
+{
+    const auto* raw = name.toRawUTF8();
+    return juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw));
+}
+
+// Counted on the bytes: a name thousands of folders deep must cost no more than its length.
+int segmentCount (const juce::String& path)
+{
+    int count = 0;
+    auto inSegment = false;
+
+    for (const auto* c = path.toRawUTF8(); *c != 0; ++c)
+    {
+        if (*c == '/')
+        {
+            inSegment = false;
+        }
+        else if (! inSegment)
+        {
+            inSegment = true;
+            ++count;
+        }
+    }
+
+    return count;
+}
+
+// Bytes this user may still write on the folder's disk; negative when it cannot be told.
+juce::int64 freeBytesAt (juce::File folder)
+{
+    while (! folder.isDirectory() && folder != folder.getParentDirectory())
+        folder = folder.getParentDirectory();
+
+   #if JUCE_WINDOWS
+    return folder.getBytesFreeOnVolume();
+   #else
+    struct statvfs info {};
+
+    if (statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+
+    return (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;
+   #endif
+}
+
+juce::String describeSize (juce::int64 bytes)
+{
+    return juce::File::descriptionOfSizeInBytes (bytes);
+}
+
+// Why the archive as a whole may not be unpacked, from the sizes its entries declare: the
+// exact-size check on every entry makes those the most it can write.
+juce::String checkArchiveTotal (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
+                                juce::StringArray& pickedNames)
+{
+    juce::int64 declaredBytes = 0;
+
+    for (int index = 0; index < zip.getNumEntries(); ++index)
+    {
+        const auto* entry = zip.getEntry (index);
+
+        if (entry == nullptr || ! isValidUtf8 (entry->filename))
+            continue;
+
+        const auto name = entry->filename.replaceCharacter ('\\', '/');
+        const auto path = name.isEmpty() ? juce::String() : rule (name);
+
+        // Folder entries write nothing; an entry over its own bound is refused by itself.
+        if (path.isEmpty() || path.endsWithChar ('/') || entry->uncompressedSize > maxZipEntryBytes)
+            continue;
+
+        declaredBytes += entry->uncompressedSize;
+        pickedNames.add (entry->filename);
+    }
+
+    if (declaredBytes > maxZipArchiveBytes)
+        return "the archive would unpack to " + describeSize (declaredBytes) + " in all, more than the "
+               + describeSize (maxZipArchiveBytes) + " one archive may write";
+
+    // Every file takes at least a block, and is staged beside the one it replaces.
+    constexpr juce::int64 blockBytes = 4096;
+    const auto neededBytes = declaredBytes + blockBytes * pickedNames.size();
+    const auto freeBytes = freeBytesAt (destination);
+
+    if (freeBytes >= 0 && neededBytes > freeBytes)
+        return "the archive needs " + describeSize (neededBytes) + " on the disk, where " + describeSize (freeBytes) + " are free";
+
+    return {};
+}
+
 // The folders an extraction made, so that one that writes nothing leaves none behind.
 class CreatedFolders
 {
@@ -144,9 +239,25 @@ juce::File makeClashFreeSibling (const juce::File& file, const std::function<boo
     return candidate;
 }
 
-int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
-                      ZipOverwrite overwrite, ZipExtractionReport* report)
+int extractZipSafely (ZipArchive& archive, const juce::File& destination, const ZipEntryRule& rule,
+                      ZipOverwrite overwrite, ZipExtractionReport* report, const ZipPathCheck& checkPath)
 {
+    auto& zip = archive.getZip();
+
+    // Bounds on the archive as a whole come first: one that breaks them inflates nothing.
+    {
+        juce::StringArray pickedNames;
+
+        if (const auto problem = checkArchiveTotal (zip, destination, rule, pickedNames); problem.isNotEmpty())
+        {
+            if (report != nullptr)
+                for (const auto& name : pickedNames)
+                    report->refused.add (name + ": " + problem);
+
+            return 0;
+        }
+    }
+
     // Every accepted entry is staged first and all are moved into place together at the end,
     // so a write that fails half-way (a full disk) replaces nothing at all.
     SafeFileBatch batch;
@@ -201,10 +312,19 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
         if (path.isEmpty())
             continue;
 
+        if (segmentCount (path) > maxZipEntryDepth)
+        {
+            refuse ("more than " + juce::String (maxZipEntryDepth) + " levels deep");
+            continue;
+        }
+
         auto problem = checkStoredPath (name);
 
         if (problem.isEmpty())
             problem = checkStoredPath (path);
+
+        if (problem.isEmpty() && checkPath != nullptr)
+            problem = checkPath (path);
 
         if (problem.isNotEmpty())
         {
@@ -272,6 +392,15 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
         if (! readWholeEntry (zip, index, entry->uncompressedSize, data))
         {
             refuse ("data does not match its declared size");
+            continue;
+        }
+
+        // A damaged archive can inflate to the right size and still hold the wrong bytes.
+        const auto storedCrc = archive.getStoredCrc (index);
+
+        if (! storedCrc.has_value() || crc32Of (data.getData(), data.getSize()) != *storedCrc)
+        {
+            refuse ("damaged: its data does not match the archive's checksum");
             continue;
         }
 

@@ -184,6 +184,7 @@ void VoskPresetBrowser::show()
 
     setVisible (true);
     toFront (false);
+    noteSkippedPresets();
 }
 
 void VoskPresetBrowser::selectCurrentPresetRow()
@@ -264,6 +265,23 @@ void VoskPresetBrowser::refreshFolders()
     folderList.updateContent();
     folderList.selectRow (selectedFolder);
     folderList.repaint();
+
+    if (isVisible())
+        noteSkippedPresets();
+}
+
+void VoskPresetBrowser::noteSkippedPresets()
+{
+    // Said once for each new set of skipped files, not every time the lists refresh.
+    if (presetManager == nullptr || presetManager->skippedPresets == skippedPresetsNoted)
+        return;
+
+    skippedPresetsNoted = presetManager->skippedPresets;
+
+    if (! skippedPresetsNoted.isEmpty())
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Presets Not Listed",
+                     "These files were not read, so that they cannot harm the plug-in:\n\n"
+                         + skippedPresetsNoted.joinIntoString ("\n"));
 }
 
 void VoskPresetBrowser::refreshPresets()

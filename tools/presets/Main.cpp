@@ -83,6 +83,10 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         for (const auto& preset : manager.presets)
             std::cout << (preset.category.isEmpty() ? juce::String ("(root)") : preset.category) << "\t" << preset.name << "\n";
 
+        // Files that would hang or crash a load are not listed; the user learns which.
+        for (const auto& skipped : manager.skippedPresets)
+            std::cout << "skipped " << skipped << "\n";
+
         std::cout << manager.presets.size() << " presets\n";
         return 0;
     }
