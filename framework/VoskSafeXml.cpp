@@ -326,7 +326,7 @@ XmlReadResult parseXmlSafely (const void* data, size_t numBytes, bool onlyOuterE
 
     if (numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-        text = juce::MemoryBlock (data, numBytes).toString();
+        text = juce::String::createStringFromData (data, (int) numBytes);
     else if (numBytes >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
         text = juce::String::fromUTF8 (bytes + 3, (int) numBytes - 3);
     else
