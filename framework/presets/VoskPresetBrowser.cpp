@@ -278,10 +278,18 @@ void VoskPresetBrowser::noteSkippedPresets()
 
     skippedPresetsNoted = presetManager->skippedPresets;
 
-    if (! skippedPresetsNoted.isEmpty())
-        showMessage (juce::MessageBoxIconType::WarningIcon, "Presets Not Listed",
-                     "These files were not read, so that they cannot harm the plug-in:\n\n"
-                         + skippedPresetsNoted.joinIntoString ("\n"));
+    if (skippedPresetsNoted.isEmpty())
+        return;
+
+    // An alert taller than the screen would hide its own button.
+    constexpr int maxNamesShown = 10;
+    auto names = skippedPresetsNoted.joinIntoString ("\n", 0, maxNamesShown);
+
+    if (skippedPresetsNoted.size() > maxNamesShown)
+        names << "\n... and " << (skippedPresetsNoted.size() - maxNamesShown) << " more";
+
+    showMessage (juce::MessageBoxIconType::WarningIcon, "Presets Not Listed",
+                 "These files were not read, so that they cannot harm the plug-in:\n\n" + names);
 }
 
 void VoskPresetBrowser::refreshPresets()
