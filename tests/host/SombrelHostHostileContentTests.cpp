@@ -148,15 +148,6 @@ const juce::String recursiveEntity = "<?xml version=\"1.0\"?>\n<!DOCTYPE VXPrese
 const juce::String systemDevZero = "<?xml version=\"1.0\"?>\n<!DOCTYPE VXPreset SYSTEM \"/dev/zero\">\n"
                                    "<VXPreset author=\"&a;\"><PARAMS/></VXPreset>\n";
 
-testzip::Tree filesOnly (const testzip::Tree& tree)
-{
-    testzip::Tree files;
-    for (const auto& [path, value] : tree)
-        if (value != "folder")
-            files[path] = value;
-    return files;
-}
-
 // A user's HOME with presets of their own and files beside the tree.
 struct UserScene
 {
@@ -331,7 +322,7 @@ TEST (SombrelHostHostileContent, HostileInputsChangeNothingButWhatTheyMayAndEver
         UserScene scene;
         const auto arguments = c.prepare (scene);
         const auto outsideBefore = scene.outside();
-        auto expectedRoot = filesOnly (testzip::snapshot (scene.root()));
+        auto expectedRoot = testzip::filesOnly (testzip::snapshot (scene.root()));
 
         const auto run = runPresets (arguments);
         EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
@@ -345,7 +336,7 @@ TEST (SombrelHostHostileContent, HostileInputsChangeNothingButWhatTheyMayAndEver
         for (const auto& [path, text] : c.added)
             expectedRoot[path] = "file:" + text.toStdString();
 
-        EXPECT_EQ (filesOnly (testzip::snapshot (scene.root())), expectedRoot);
+        EXPECT_EQ (testzip::filesOnly (testzip::snapshot (scene.root())), expectedRoot);
         EXPECT_FALSE (scene.root().getChildFile ("Root").exists());
         EXPECT_FALSE (scene.root().getChildFile ("Expansions/Root").exists());
 

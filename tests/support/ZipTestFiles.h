@@ -72,35 +72,41 @@ inline void writeLittleEndian32 (juce::MemoryBlock& zip, size_t at, juce::uint32
         b[i] = (juce::uint8) (value >> (8 * i));
 }
 
-/** Rewrites the uncompressed size that the local and the central header of the named entry
-    declare. Returns how many headers were patched. */
-inline int setDeclaredSize (juce::MemoryBlock& zip, const juce::String& storedName, juce::uint32 size)
+/** Calls patch (offset of the header, whether it is a local one) for the local and the central
+    header of the named entry. Returns how many there were. */
+template <typename Patch>
+int forEachHeaderOf (juce::MemoryBlock& zip, const juce::String& storedName, Patch&& patch)
 {
     const auto name = storedName.toStdString();
-    int patched = 0;
+    int found = 0;
 
     for (size_t at = 0; at + 46 <= zip.getSize(); ++at)
     {
         const auto signature = readLittleEndian32 (zip, at);
         const bool local = signature == 0x04034b50;
-        const bool central = signature == 0x02014b50;
 
-        if (! local && ! central)
+        if (! local && signature != 0x02014b50)
             continue;
 
-        const size_t nameLengthAt = at + (local ? 26 : 28);
+        const auto nameLength = readLittleEndian16 (zip, at + (local ? 26 : 28));
         const size_t nameAt = at + (local ? 30 : 46);
-        const auto nameLength = readLittleEndian16 (zip, nameLengthAt);
 
-        if (nameAt + nameLength > zip.getSize() || nameLength != name.size()
-            || std::memcmp (static_cast<const char*> (zip.getData()) + nameAt, name.data(), name.size()) != 0)
-            continue;
-
-        writeLittleEndian32 (zip, at + (local ? 22 : 24), size);
-        ++patched;
+        if (nameLength == name.size() && nameAt + nameLength <= zip.getSize()
+            && std::memcmp (static_cast<const char*> (zip.getData()) + nameAt, name.data(), name.size()) == 0)
+        {
+            patch (at, local);
+            ++found;
+        }
     }
 
-    return patched;
+    return found;
+}
+
+/** Rewrites the uncompressed size that the local and the central header of the named entry
+    declare. Returns how many headers were patched. */
+inline int setDeclaredSize (juce::MemoryBlock& zip, const juce::String& storedName, juce::uint32 size)
+{
+    return forEachHeaderOf (zip, storedName, [&] (size_t at, bool local) { writeLittleEndian32 (zip, at + (local ? 22 : 24), size); });
 }
 
 /** Overwrites the stored name of an entry, in its local and central header, with raw bytes of
@@ -158,29 +164,7 @@ inline bool flipDataBit (juce::MemoryBlock& zip, const juce::String& storedName)
     Returns how many headers were patched. */
 inline int setStoredCrc (juce::MemoryBlock& zip, const juce::String& storedName, juce::uint32 crc)
 {
-    const auto name = storedName.toStdString();
-    int patched = 0;
-
-    for (size_t at = 0; at + 46 <= zip.getSize(); ++at)
-    {
-        const auto signature = readLittleEndian32 (zip, at);
-        const bool local = signature == 0x04034b50;
-
-        if (! local && signature != 0x02014b50)
-            continue;
-
-        const auto nameLength = readLittleEndian16 (zip, at + (local ? 26 : 28));
-        const size_t nameAt = at + (local ? 30 : 46);
-
-        if (nameLength == name.size() && nameAt + nameLength <= zip.getSize()
-            && std::memcmp (static_cast<const char*> (zip.getData()) + nameAt, name.data(), name.size()) == 0)
-        {
-            writeLittleEndian32 (zip, at + (local ? 14 : 16), crc);
-            ++patched;
-        }
-    }
-
-    return patched;
+    return forEachHeaderOf (zip, storedName, [&] (size_t at, bool local) { writeLittleEndian32 (zip, at + (local ? 14 : 16), crc); });
 }
 
 /** An archive whose central directory lists `count` entries named prefix0.xml, prefix1.xml, ...
@@ -292,6 +276,18 @@ inline void snapshotInto (Tree& tree, const juce::File& top, const juce::File& f
             tree[key] = "file:" + std::string (static_cast<const char*> (data.getData()), data.getSize());
         }
     }
+}
+
+/** The files and links of a snapshot, without its folders. */
+inline Tree filesOnly (const Tree& tree)
+{
+    Tree files;
+
+    for (const auto& [path, value] : tree)
+        if (value != "folder")
+            files[path] = value;
+
+    return files;
 }
 
 /** The tree below a folder, leaving out one sub-folder (the presets root, say). */

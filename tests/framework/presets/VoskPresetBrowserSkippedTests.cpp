@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-using testsupport::answerAlert;
 using testsupport::modalAlert;
 
 namespace
@@ -10,19 +9,6 @@ namespace
 using PresetBrowserSkippedTest = testsupport::PresetBrowserFixture;
 
 const juce::String recursiveEntity = "<!DOCTYPE VXPreset [<!ENTITY a \"&a;\">]><VXPreset author=\"&a;\"/>";
-
-// The title and the text of the open alert, then closes it.
-std::pair<juce::String, juce::String> takeMessage()
-{
-    auto* alert = modalAlert();
-
-    if (alert == nullptr)
-        return {};
-
-    const std::pair<juce::String, juce::String> seen { alert->getName(), alert->getDescription() };
-    answerAlert (0);
-    return seen;
-}
 } // namespace
 
 TEST_F (PresetBrowserSkippedTest, FilesTheScanRefusedAreNamedOnceWhenTheBrowserOpens)
@@ -32,7 +18,7 @@ TEST_F (PresetBrowserSkippedTest, FilesTheScanRefusedAreNamedOnceWhenTheBrowserO
     browser.setPresetManager (&manager);
 
     browser.show();
-    const auto [title, text] = takeMessage();
+    const auto [title, text] = testsupport::takeAlertMessage();
     EXPECT_EQ (title, "Presets Not Listed");
     EXPECT_TRUE (text.contains ("User/Bad.xml: holds a document type or entity declaration")) << text;
 
@@ -49,7 +35,7 @@ TEST_F (PresetBrowserSkippedTest, FilesTheScanRefusedAreNamedOnceWhenTheBrowserO
 
     browser.setVisible (false);
     browser.show();
-    const auto [secondTitle, secondText] = takeMessage();
+    const auto [secondTitle, secondText] = testsupport::takeAlertMessage();
     EXPECT_EQ (secondTitle, "Presets Not Listed");
     EXPECT_TRUE (secondText.contains ("and 21 more")) << secondText;
     EXPECT_LE (juce::StringArray::fromLines (secondText).size(), 14);
