@@ -277,9 +277,12 @@ std::vector<HostileCase> hostileCases()
                                testzip::sharedDataZip ("x", 40, testzip::bytesOf (16 * 1024 * 1024, ' '), 16 * 1024 * 1024));
           },
           1, { overBound, "0 files written, 40 entries refused" }, {}, {} },
-        { "a small zip declaring 62.5 GiB",
+        { "a small zip that inflates to 62.5 GiB",
           [=] (const UserScene& s)
-          { return withFile (s, "restore", "declared.zip", testzip::sharedDataZip ("User/d", 4000, textBytes ("<VXPreset/>"), 16 * 1024 * 1024)); },
+          {
+              return withFile (s, "restore", "declared.zip",
+                               testzip::sharedDataZip ("User/d", 4000, testzip::bytesOf (16 * 1024 * 1024, ' '), 16 * 1024 * 1024));
+          },
           restoreExitWhenEntriesRefused, { "62.5 GB in all", overBound, "0 files written, 4000 entries refused" }, {}, {} },
         { "three entries 2000 folders deep",
           [] (const UserScene& s)
