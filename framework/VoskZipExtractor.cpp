@@ -274,6 +274,7 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
     std::vector<std::pair<int, juce::String>> refusals; // by entry index, to report in archive order
     CreatedFolders createdFolders;
     bool failed = false;
+    juce::int64 unpackedBytes = 0; // what the entries read so far really held
 
     for (int index = 0; index < zip.getNumEntries() && ! failed; ++index)
     {
@@ -401,6 +402,17 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
         if (! storedCrc.has_value() || crc32Of (data.getData(), data.getSize()) != *storedCrc)
         {
             refuse ("damaged: its data does not match the archive's checksum");
+            continue;
+        }
+
+        // The declared total was checked up front and every entry matches its declared size,
+        // so this only holds should those checks ever loosen.
+        unpackedBytes += (juce::int64) data.getSize();
+
+        if (unpackedBytes > maxZipArchiveBytes)
+        {
+            refuse ("the archive unpacks to more than " + describeSize (maxZipArchiveBytes) + ", so nothing was written");
+            failed = true;
             continue;
         }
 
