@@ -5,6 +5,7 @@
 #include "framework/VoskPrintableText.h"
 #include "framework/VoskRegularFile.h"
 #include "framework/VoskSafeFileBatch.h"
+#include "framework/VoskSafeXml.h"
 #include "framework/VoskZipExtractor.h"
 
 #include <cstring>
@@ -111,6 +112,7 @@ void VoskPresetManager::scanPresets()
     categories.clear();
     allPresetNames.clear();
     rootPresetNames.clear();
+    skippedPresets.clear();
 
     const auto root = getPresetsRoot();
 
@@ -156,6 +158,19 @@ void VoskPresetManager::scanFolder (const juce::File& folder, const juce::String
 {
     for (const auto& file : sortedChildren (folder, juce::File::findFiles, presetPattern))
     {
+        // Only the root element's attributes are needed for the list.
+        const auto read = vosk::readXmlFileSafely (file, true);
+
+        // A file that could hang, flood or crash every later load is not listed at all.
+        if (read.refusal.isNotEmpty())
+        {
+            const auto root = getPresetsRoot();
+            skippedPresets.add ((file.isAChildOf (root) ? file.getRelativePathFrom (root) : file.getFullPathName())
+                                    .replaceCharacter ('\\', '/')
+                                + ": " + read.refusal);
+            continue;
+        }
+
         PresetInfo info;
         info.name = file.getFileNameWithoutExtension();
         info.category = category;
@@ -163,14 +178,11 @@ void VoskPresetManager::scanFolder (const juce::File& folder, const juce::String
         info.isFactory = isFactory;
         info.isExpansion = isExpansion;
 
-        // Only the root element's attributes are needed for the list.
-        juce::XmlDocument document (file);
-
-        if (auto root = document.getDocumentElement (true))
+        if (read.element != nullptr)
         {
-            info.author = root->getStringAttribute ("author");
-            info.description = root->getStringAttribute ("description");
-            info.date = root->getStringAttribute ("date");
+            info.author = read.element->getStringAttribute ("author");
+            info.description = read.element->getStringAttribute ("description");
+            info.date = read.element->getStringAttribute ("date");
         }
 
         presets.add (std::move (info));
@@ -191,7 +203,7 @@ bool VoskPresetManager::applyPreset (const PresetInfo& preset)
     if (! chosen.file.existsAsFile())
         return false;
 
-    const auto root = juce::XmlDocument::parse (chosen.file);
+    const auto root = vosk::readXmlFileSafely (chosen.file).element;
 
     if (root == nullptr)
         return false;
@@ -286,7 +298,7 @@ bool VoskPresetManager::savePreset (const juce::String& name, const juce::String
     const auto root = getPresetsRoot();
     const auto directory = folderKey.isEmpty() ? root : root.getChildFile (folderKey);
 
-    if (directory != root && ! directory.isAChildOf (root))
+    if (directory != root && (! directory.isAChildOf (root) || checkListedFolder (folderKey + "/").isNotEmpty()))
         return false;
 
     if (! directory.createDirectory())
@@ -443,9 +455,9 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
 
 // The archive through a stream that reads only a regular file: a named pipe given as a zip
 // would wait for a writer for good, and a device would never end.
-std::unique_ptr<juce::ZipFile> openArchive (const juce::File& file, vosk::ZipExtractionReport* report)
+std::unique_ptr<vosk::ZipArchive> openArchive (const juce::File& file, vosk::ZipExtractionReport* report)
 {
-    const auto fail = [report] (const juce::String& why) -> std::unique_ptr<juce::ZipFile>
+    const auto fail = [report] (const juce::String& why) -> std::unique_ptr<vosk::ZipArchive>
     {
         if (report != nullptr)
             report->failure = why;
@@ -458,7 +470,7 @@ std::unique_ptr<juce::ZipFile> openArchive (const juce::File& file, vosk::ZipExt
     if (opened.stream == nullptr)
         return fail (opened.whyNot);
 
-    auto zip = std::make_unique<juce::ZipFile> (opened.stream.release(), true);
+    auto zip = std::make_unique<vosk::ZipArchive> (std::move (opened.stream));
 
     if (zip->getNumEntries() == 0)
         return fail ("not a zip archive, or one with no entries");
@@ -497,13 +509,32 @@ vosk::ZipEntryRule presetEntriesBelow (const juce::String& folderKey)
 juce::String VoskPresetManager::makeFolderName (const juce::String& name)
 {
     const auto trimmed = name.trim();
+    return isUsableFolderName (trimmed) ? trimmed : juce::String();
+}
 
-    // "Root" would collide with the backups' folder for the root's own presets.
-    if (trimmed.isEmpty() || trimmed.containsAnyOf ("/\\") || trimmed.startsWithChar ('~')
-        || trimmed == "." || trimmed == ".." || trimmed == rootEntryFolder)
+bool VoskPresetManager::isUsableFolderName (const juce::String& name)
+{
+    // "Root" would collide with the backups' folder for the root's own presets: a backup would
+    // hold two "Root/Init.xml", and restoring it would overwrite the root's own.
+    return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && ! name.startsWithChar ('~')
+        && name != "." && name != ".." && name != rootEntryFolder;
+}
+
+juce::String VoskPresetManager::checkListedFolder (const juce::String& pathBelowRoot)
+{
+    auto segments = juce::StringArray::fromTokens (pathBelowRoot, "/", {});
+    segments.removeEmptyStrings (false);
+
+    const auto numFolders = pathBelowRoot.endsWithChar ('/') ? segments.size() : segments.size() - 1;
+    const auto listedLevel = segments[0] == expansionsFolderName ? 1 : 0;
+
+    if (numFolders <= listedLevel || isUsableFolderName (segments[listedLevel]))
         return {};
 
-    return trimmed;
+    if (segments[listedLevel] == rootEntryFolder)
+        return "a folder cannot be named " + rootEntryFolder + ": backups use that name for the presets in the root itself";
+
+    return "a folder cannot be named '" + vosk::printableText (segments[listedLevel]) + "'";
 }
 
 juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
@@ -636,10 +667,10 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
 
     // Only a document that parses cleanly is written back: the lenient parser also returns
     // the readable start of a damaged file, and rewriting that would drop the rest.
-    juce::XmlDocument document (source);
-    auto xml = document.getDocumentElement();
+    auto read = vosk::readXmlFileSafely (source);
+    auto& xml = read.element;
 
-    if (xml != nullptr && document.getLastParseError().isEmpty())
+    if (xml != nullptr && read.parseError.isEmpty())
     {
         xml->setAttribute ("presetName", newName);
 
@@ -693,6 +724,9 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
     if (folder == juce::File())
         return fail ("'" + vosk::printableText (key) + "' is not a folder of the presets tree");
 
+    if (const auto refused = checkListedFolder (key + "/"); refused.isNotEmpty())
+        return fail (refused);
+
     // Read first, within a preset's size: a pipe or a link to a device is refused before
     // anything is created.
     juce::MemoryBlock data;
@@ -734,6 +768,14 @@ bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce
         return false;
     }
 
+    if (const auto refused = checkListedFolder (folderKey + "/"); refused.isNotEmpty())
+    {
+        if (report != nullptr)
+            report->failure = refused;
+
+        return false;
+    }
+
     const auto zip = openArchive (zipFile, report);
 
     if (zip == nullptr)
@@ -742,7 +784,7 @@ bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce
     const auto folderExisted = folder.exists();
 
     if (vosk::extractZipSafely (*zip, getPresetsRoot(), presetEntriesBelow (folderKey),
-                                vosk::ZipOverwrite::keepBoth, report) == 0)
+                                vosk::ZipOverwrite::keepBoth, report, checkListedFolder) == 0)
     {
         if (! folderExisted)
             folder.deleteRecursively();
@@ -777,7 +819,7 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipEx
 
     // A pack with nothing in it would show as an empty folder that looks installed.
     if (vosk::extractZipSafely (*zip, getPresetsRoot(), presetEntriesBelow (packKey),
-                                vosk::ZipOverwrite::replace, report) == 0)
+                                vosk::ZipOverwrite::replace, report, checkListedFolder) == 0)
     {
         if (! packExisted)
             packFolder.deleteRecursively();
@@ -878,7 +920,7 @@ bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::ZipExtr
         return name.startsWith (rootPrefix) ? name.substring (rootPrefix.length()) : name;
     };
 
-    vosk::extractZipSafely (*zip, root, rule, vosk::ZipOverwrite::replace, report);
+    vosk::extractZipSafely (*zip, root, rule, vosk::ZipOverwrite::replace, report, checkListedFolder);
     scanPresets();
     return true;
 }

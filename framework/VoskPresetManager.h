@@ -97,6 +97,15 @@ public:
         file system reads specially. Empty when the name cannot be used. */
     static juce::String makeFolderName (const juce::String& name);
 
+    /** The one rule for a folder that the list shows (a top-level folder or a pack), however it
+        comes to be: made, renamed, imported into, saved into or unpacked from an archive. Not
+        "Root", which backups use for the presets lying in the root itself. */
+    static bool isUsableFolderName (const juce::String& name);
+
+    /** Why a path below the root may not be written because of the listed folder it would
+        make or fill ("Root/x.xml", "Expansions/Root/"); an empty string when it may. */
+    static juce::String checkListedFolder (const juce::String& pathBelowRoot);
+
     std::function<void (juce::XmlElement&)> onSaveXml;
     std::function<void (const juce::XmlElement&)> onLoadXml;
 
@@ -108,6 +117,9 @@ public:
     juce::StringArray categories;
     juce::StringArray allPresetNames;
     juce::StringArray rootPresetNames;
+    /** "path below the root: reason" for each file the last scan would not read (a document
+        type declaration, an oversized or special file); none of them is listed. */
+    juce::StringArray skippedPresets;
 
     juce::String currentPresetName;
     juce::String currentCategory;

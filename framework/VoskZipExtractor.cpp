@@ -7,6 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#if ! JUCE_WINDOWS
+ #include <sys/statvfs.h>
+#endif
+
 namespace vosk
 {
 namespace
@@ -98,6 +102,97 @@ bool passesThroughStagedFile (const SafeFileBatch& batch, const juce::File& dest
     return false;
 }
 
+bool isValidUtf8 (const juce::String& name)
+{
+    const auto* raw = name.toRawUTF8();
+    return juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw));
+}
+
+// Counted on the bytes: a name thousands of folders deep must cost no more than its length.
+int segmentCount (const juce::String& path)
+{
+    int count = 0;
+    auto inSegment = false;
+
+    for (const auto* c = path.toRawUTF8(); *c != 0; ++c)
+    {
+        if (*c == '/')
+        {
+            inSegment = false;
+        }
+        else if (! inSegment)
+        {
+            inSegment = true;
+            ++count;
+        }
+    }
+
+    return count;
+}
+
+// Bytes this user may still write on the folder's disk; negative when it cannot be told.
+juce::int64 freeBytesAt (juce::File folder)
+{
+    while (! folder.isDirectory() && folder != folder.getParentDirectory())
+        folder = folder.getParentDirectory();
+
+   #if JUCE_WINDOWS
+    return folder.getBytesFreeOnVolume();
+   #else
+    struct statvfs info {};
+
+    if (statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+
+    return (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;
+   #endif
+}
+
+juce::String describeSize (juce::int64 bytes)
+{
+    return juce::File::descriptionOfSizeInBytes (bytes);
+}
+
+// Why the archive as a whole may not be unpacked, from the sizes its entries declare: the
+// exact-size check on every entry makes those the most it can write.
+juce::String checkArchiveTotal (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
+                                juce::StringArray& pickedNames)
+{
+    juce::int64 declaredBytes = 0;
+
+    for (int index = 0; index < zip.getNumEntries(); ++index)
+    {
+        const auto* entry = zip.getEntry (index);
+
+        if (entry == nullptr || ! isValidUtf8 (entry->filename))
+            continue;
+
+        const auto name = entry->filename.replaceCharacter ('\\', '/');
+        const auto path = name.isEmpty() ? juce::String() : rule (name);
+
+        // Folder entries write nothing; an entry over its own bound is refused by itself.
+        if (path.isEmpty() || path.endsWithChar ('/') || entry->uncompressedSize > maxZipEntryBytes)
+            continue;
+
+        declaredBytes += entry->uncompressedSize;
+        pickedNames.add (entry->filename);
+    }
+
+    if (declaredBytes > maxZipArchiveBytes)
+        return "the archive would unpack to " + describeSize (declaredBytes) + " in all, more than the "
+               + describeSize (maxZipArchiveBytes) + " one archive may write";
+
+    // Every file takes at least a block, and is staged beside the one it replaces.
+    constexpr juce::int64 blockBytes = 4096;
+    const auto neededBytes = declaredBytes + blockBytes * pickedNames.size();
+    const auto freeBytes = freeBytesAt (destination);
+
+    if (freeBytes >= 0 && neededBytes > freeBytes)
+        return "the archive needs " + describeSize (neededBytes) + " on the disk, where " + describeSize (freeBytes) + " are free";
+
+    return {};
+}
+
 // The folders an extraction made for its files, so that an entry that could not be written
 // leaves no empty folder behind. Folders that the archive names as entries of their own stay.
 class CreatedFolders
@@ -145,9 +240,25 @@ juce::File makeClashFreeSibling (const juce::File& file, const std::function<boo
     return candidate;
 }
 
-int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
-                      ZipOverwrite overwrite, ZipExtractionReport* report)
+int extractZipSafely (ZipArchive& archive, const juce::File& destination, const ZipEntryRule& rule,
+                      ZipOverwrite overwrite, ZipExtractionReport* report, const ZipPathCheck& checkPath)
 {
+    auto& zip = archive.getZip();
+
+    // Bounds on the archive as a whole come first: one that breaks them inflates nothing.
+    {
+        juce::StringArray pickedNames;
+
+        if (const auto problem = checkArchiveTotal (zip, destination, rule, pickedNames); problem.isNotEmpty())
+        {
+            if (report != nullptr)
+                for (const auto& name : pickedNames)
+                    report->refused.add (printableText (name) + ": " + problem);
+
+            return 0;
+        }
+    }
+
     // Every accepted entry is staged first and all are moved into place together at the end,
     // so that one flush of the disk serves them all. An entry that cannot be staged (a full
     // disk, a name too long) is refused alone; the file it would have replaced stays whole.
@@ -164,8 +275,10 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
     std::vector<AcceptedEntry> acceptedEntries;
     std::vector<std::pair<int, juce::String>> refusals; // by entry index, to report in archive order
     CreatedFolders createdFolders;
+    bool failed = false;
+    juce::int64 unpackedBytes = 0; // what the entries read so far really held
 
-    for (int index = 0; index < zip.getNumEntries(); ++index)
+    for (int index = 0; index < zip.getNumEntries() && ! failed; ++index)
     {
         const auto* entry = zip.getEntry (index);
 
@@ -202,10 +315,19 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
         if (path.isEmpty())
             continue;
 
+        if (segmentCount (path) > maxZipEntryDepth)
+        {
+            refuse ("more than " + juce::String (maxZipEntryDepth) + " levels deep");
+            continue;
+        }
+
         auto problem = checkStoredPath (name);
 
         if (problem.isEmpty())
             problem = checkStoredPath (path);
+
+        if (problem.isEmpty() && checkPath != nullptr)
+            problem = checkPath (path);
 
         if (problem.isNotEmpty())
         {
@@ -276,6 +398,26 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
             continue;
         }
 
+        // A damaged archive can inflate to the right size and still hold the wrong bytes.
+        const auto storedCrc = archive.getStoredCrc (index);
+
+        if (! storedCrc.has_value() || crc32Of (data.getData(), data.getSize()) != *storedCrc)
+        {
+            refuse ("damaged: its data does not match the archive's checksum");
+            continue;
+        }
+
+        // The declared total was checked up front and every entry matches its declared size,
+        // so this only holds should those checks ever loosen.
+        unpackedBytes += (juce::int64) data.getSize();
+
+        if (unpackedBytes > maxZipArchiveBytes)
+        {
+            refuse ("the archive unpacks to more than " + describeSize (maxZipArchiveBytes) + ", so nothing was written");
+            failed = true;
+            continue;
+        }
+
         // A file that already holds exactly these bytes stays as it is: restoring over a tree
         // that has hardly changed then costs a read per file, not a new file and a rename.
         if (overwrite == ZipOverwrite::replace && ! batch.willReplace (target) && holdsExactly (target, data))
@@ -305,6 +447,19 @@ int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const Z
         }
 
         acceptedEntries.push_back ({ index, shownName, target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'), true });
+    }
+
+    // An archive that broke the bound on the whole writes nothing at all.
+    if (failed)
+    {
+        batch.discard();
+        createdFolders.removeEmptyOnes();
+
+        if (report != nullptr)
+            for (const auto& refusal : refusals)
+                report->refused.add (refusal.second);
+
+        return 0;
     }
 
     // When the disk cannot be flushed, nothing is moved and every staged entry says so.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/VoskZipArchive.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -8,6 +10,15 @@ namespace vosk
 {
 /** A preset is a few KB; anything this large is not one, and a zip bomb stops here. */
 constexpr juce::int64 maxZipEntryBytes = 16 * 1024 * 1024;
+
+/** What one archive may unpack in all: thousands of presets fit many times over, while 40
+    entries inflating one shared 16 MiB block, or a small zip that declares gigabytes, do not. */
+constexpr juce::int64 maxZipArchiveBytes = 256 * 1024 * 1024;
+
+/** Path segments below the destination an entry may have. The tree lists files two levels
+    down (a pack's presets three); each level costs the path checks more, so an entry
+    thousands of folders deep is refused before any of them. */
+constexpr int maxZipEntryDepth = 6;
 
 enum class ZipOverwrite
 {
@@ -18,6 +29,10 @@ enum class ZipOverwrite
 /** Maps an entry's name (backslashes already read as slashes) to its path below the
     destination, or to an empty string to pass the entry over without comment. */
 using ZipEntryRule = std::function<juce::String (const juce::String& entryName)>;
+
+/** Why a path below the destination may not be written (a folder name the tree reserves),
+    or an empty string when it may. */
+using ZipPathCheck = std::function<juce::String (const juce::String& pathBelowDestination)>;
 
 /** What one extraction did, for callers that show it. */
 struct ZipExtractionReport
@@ -32,13 +47,16 @@ struct ZipExtractionReport
 juce::File makeClashFreeSibling (const juce::File& file, const std::function<bool (const juce::File&)>& isTaken = nullptr);
 
 /** Extracts the entries the rule picks, each only when it lands strictly inside the
-    destination without passing through a symbolic link, is no link itself, fits the size
-    bound and decompresses to exactly its declared size. A file is only ever replaced by a
-    complete entry; one that already holds the entry's bytes is left as it is. Every check
-    runs before the disk is touched. An entry that cannot be written (a full disk, a name the
-    file system does not take) is refused on its own, the file it would have replaced kept
-    whole, and no folder made for it is left behind; the others are still written.
+    destination without passing through a symbolic link, is no link itself, is no deeper than
+    maxZipEntryDepth, passes checkPath, fits the size bound, decompresses to exactly its
+    declared size and matches its stored CRC-32. A file is only ever replaced by a complete
+    entry; one that already holds the entry's bytes is left as it is. Every check runs before
+    the disk is touched. An archive that would unpack to more than maxZipArchiveBytes, or to
+    more than the disk has free, writes nothing. An entry that cannot be written (a full disk,
+    a name the file system does not take) is refused on its own, the file it would have
+    replaced kept whole, and no folder made for it is left behind; the others are still written.
     Returns the number of files written. */
-int extractZipSafely (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
-                      ZipOverwrite overwrite, ZipExtractionReport* report = nullptr);
+int extractZipSafely (ZipArchive& archive, const juce::File& destination, const ZipEntryRule& rule,
+                      ZipOverwrite overwrite, ZipExtractionReport* report = nullptr,
+                      const ZipPathCheck& checkPath = nullptr);
 } // namespace vosk

@@ -184,6 +184,7 @@ void VoskPresetBrowser::show()
 
     setVisible (true);
     toFront (false);
+    noteSkippedPresets();
 }
 
 void VoskPresetBrowser::selectCurrentPresetRow()
@@ -264,6 +265,31 @@ void VoskPresetBrowser::refreshFolders()
     folderList.updateContent();
     folderList.selectRow (selectedFolder);
     folderList.repaint();
+
+    if (isVisible())
+        noteSkippedPresets();
+}
+
+void VoskPresetBrowser::noteSkippedPresets()
+{
+    // Said once for each new set of skipped files, not every time the lists refresh.
+    if (presetManager == nullptr || presetManager->skippedPresets == skippedPresetsNoted)
+        return;
+
+    skippedPresetsNoted = presetManager->skippedPresets;
+
+    if (skippedPresetsNoted.isEmpty())
+        return;
+
+    // An alert taller than the screen would hide its own button.
+    constexpr int maxNamesShown = 10;
+    auto names = skippedPresetsNoted.joinIntoString ("\n", 0, maxNamesShown);
+
+    if (skippedPresetsNoted.size() > maxNamesShown)
+        names << "\n... and " << (skippedPresetsNoted.size() - maxNamesShown) << " more";
+
+    showMessage (juce::MessageBoxIconType::WarningIcon, "Presets Not Listed",
+                 "These files were not read, so that they cannot harm the plug-in:\n\n" + names);
 }
 
 void VoskPresetBrowser::refreshPresets()

@@ -160,6 +160,8 @@ private:
     void chooseFile (const juce::String& title, const juce::File& initial, const juce::String& patterns, int chooserFlags,
                      std::function<void (VoskPresetBrowser&, const juce::File&)> onChosen);
     void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+    /** Names the preset files the last scan refused, once for each new set of them. */
+    void noteSkippedPresets();
 
     float uiScale = 1.0f;
     VoskPresetManager* presetManager = nullptr;
@@ -170,6 +172,7 @@ private:
     int selectedFolder = 0;
     int selectedPreset = -1;
     bool dirtyMark = false;
+    juce::StringArray skippedPresetsNoted;
 
 public:
     RoundedLnF lookAndFeel;

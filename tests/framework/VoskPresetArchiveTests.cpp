@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <random>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace
 {
 using testsupport::PresetFixture;
 using testzip::ArchiveBuilder;
+using testzip::filesOnly;
 
 void writeText (const juce::File& file, const juce::String& text)
 {
@@ -46,17 +48,6 @@ juce::MemoryBlock fileBytes (const juce::File& file)
     juce::MemoryBlock data;
     file.loadFileAsData (data);
     return data;
-}
-
-testzip::Tree filesOnly (const testzip::Tree& tree)
-{
-    testzip::Tree files;
-
-    for (const auto& [path, value] : tree)
-        if (value.rfind ("file:", 0) == 0)
-            files[path] = value;
-
-    return files;
 }
 } // namespace
 
@@ -562,46 +553,26 @@ TEST (VoskPresetArchives, EntriesThatMeetInOneArchiveEndAsIfWrittenInTurn)
 //==============================================================================
 namespace
 {
-// The zip's entries by the name of the file they make, with the sizes they declare.
-std::multimap<juce::String, juce::int64> declaredSizesByFileName (const juce::File& zipFile)
+// The true bytes of every entry of an intact archive.
+std::set<std::string> entryContents (const juce::MemoryBlock& intactZip)
 {
-    juce::ZipFile zip (zipFile);
-    std::multimap<juce::String, juce::int64> sizes;
+    juce::MemoryInputStream in (intactZip, false);
+    juce::ZipFile zip (in);
+    std::set<std::string> contents;
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
-        const auto* entry = zip.getEntry (i);
-        const auto* raw = entry->filename.toRawUTF8();
-
-        if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
-            continue; // refused, never written
-
-        sizes.emplace (entry->filename.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false),
-                       entry->uncompressedSize);
+        std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (i));
+        juce::MemoryBlock data;
+        entry->readIntoMemoryBlock (data);
+        contents.insert ("file:" + std::string (static_cast<const char*> (data.getData()), data.getSize()));
     }
 
-    return sizes;
-}
-
-// "x (2).xml" is a kept clash of "x.xml".
-juce::String withoutClashNumber (const juce::String& fileName)
-{
-    const auto stem = fileName.upToLastOccurrenceOf (".", false, false);
-    const auto extension = fileName.fromLastOccurrenceOf (".", true, false);
-
-    if (stem.endsWithChar (')') && stem.containsChar ('('))
-    {
-        const auto number = stem.fromLastOccurrenceOf (" (", false, false).dropLastCharacters (1);
-
-        if (number.containsOnly ("0123456789") && number.isNotEmpty())
-            return stem.upToLastOccurrenceOf (" (", false, false) + extension;
-    }
-
-    return fileName;
+    return contents;
 }
 } // namespace
 
-TEST (VoskPresetArchives, MutatedBackupsNeverCrashNorWriteOutsideNorCutFilesShort)
+TEST (VoskPresetArchives, MutatedBackupsNeverCrashNorWriteOutsideNorWriteDamagedBytes)
 {
     // A valid backup of a small tree, mutated with a fixed seed.
     juce::MemoryBlock original;
@@ -622,6 +593,10 @@ TEST (VoskPresetArchives, MutatedBackupsNeverCrashNorWriteOutsideNorCutFilesShor
     std::mt19937 random (20261212);
     int casesRun = 0;
     int filesWritten = 0;
+    int damagedEntriesRefused = 0;
+    const auto trueContents = entryContents (original);
+    const auto dataRanges = testzip::entryDataRanges (original);
+    ASSERT_EQ (dataRanges.size(), 5u);
 
     for (int mutation = 0; mutation < mutationCount; ++mutation)
     {
@@ -629,8 +604,15 @@ TEST (VoskPresetArchives, MutatedBackupsNeverCrashNorWriteOutsideNorCutFilesShor
         auto* bytes = static_cast<juce::uint8*> (zip.getData());
         const auto pick = [&] (size_t limit) { return (size_t) (random() % juce::jmax ((size_t) 1, limit)); };
 
-        switch (random() % 3)
+        switch (random() % 4)
         {
+            case 3:
+            {
+                // One bit inside one entry's data: every size stays right, only the checksum tells.
+                const auto& [start, length] = dataRanges[pick (dataRanges.size())];
+                bytes[start + pick (length)] ^= (juce::uint8) (1u << pick (8));
+                break;
+            }
             case 0:
                 for (auto flips = 1 + pick (4); flips > 0; --flips)
                     bytes[pick (zip.getSize())] ^= (juce::uint8) (1u << pick (8));
@@ -665,9 +647,10 @@ TEST (VoskPresetArchives, MutatedBackupsNeverCrashNorWriteOutsideNorCutFilesShor
             ++casesRun;
             filesWritten += report.written.size();
 
-            ASSERT_EQ (testzip::snapshot (scene.f.home.getFolder(), root), outsideBefore);
+            for (const auto& refusal : report.refused)
+                damagedEntriesRefused += refusal.contains ("checksum") ? 1 : 0;
 
-            const auto declared = declaredSizesByFileName (zipFile);
+            ASSERT_EQ (testzip::snapshot (scene.f.home.getFolder(), root), outsideBefore);
 
             for (const auto& [relativePath, value] : testzip::snapshot (root))
             {
@@ -681,20 +664,15 @@ TEST (VoskPresetArchives, MutatedBackupsNeverCrashNorWriteOutsideNorCutFilesShor
                 if (before != rootBefore.end() && before->second == value)
                     continue;
 
-                const auto fileName = withoutClashNumber (juce::String (relativePath).fromLastOccurrenceOf ("/", false, false));
-                const auto size = (juce::int64) value.size() - 5; // without "file:"
-                const auto [first, last] = declared.equal_range (fileName);
-                bool matchesAnEntry = false;
-
-                for (auto it = first; it != last; ++it)
-                    matchesAnEntry = matchesAnEntry || it->second == size;
-
-                ASSERT_TRUE (matchesAnEntry) << relativePath << " has " << size << " bytes";
+                // A damaged name may send an entry elsewhere, but what lands is never damaged.
+                ASSERT_EQ (trueContents.count (value), 1u) << relativePath << " holds bytes of no intact entry";
             }
         }
     }
 
     EXPECT_EQ (casesRun, mutationCount * 3);
-    EXPECT_GT (filesWritten, 0); // some mutants still carry intact entries
-    std::cout << "[ mutation ] " << casesRun << " cases, " << filesWritten << " files written\n";
+    EXPECT_GT (filesWritten, 0);           // some mutants still carry intact entries
+    EXPECT_GT (damagedEntriesRefused, 0);  // and some only the checksum caught
+    std::cout << "[ mutation ] " << casesRun << " cases, " << filesWritten << " files written, "
+              << damagedEntriesRefused << " damaged entries refused by their checksum\n";
 }

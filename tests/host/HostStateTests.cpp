@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginHost.h"
+#include "host/HostStateFraming.h"
 #include "host/HostedSombrel.h"
 
 #include <cmath>
@@ -9,53 +10,14 @@
 namespace
 {
 using namespace sombrel::host;
+using hosttest::framedText;
+using hosttest::hostStateFor;
+using hosttest::loadPluginXml;
 using hosttest::loadSombrel;
+using hosttest::pluginXml;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-
-// JUCE's VST3 hosting stores the component's own bytes as base64 under "IComponent".
-juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock bytes;
-
-    if (auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-        if (auto* component = head->getChildByName ("IComponent"))
-            bytes.fromBase64Encoding (component->getAllSubText());
-
-    return bytes;
-}
-
-juce::MemoryBlock hostStateFor (const juce::MemoryBlock& component)
-{
-    juce::XmlElement head ("VST3PluginState");
-    head.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary (head, state);
-    return state;
-}
-
-std::unique_ptr<juce::XmlElement> pluginXml (juce::AudioPluginInstance& plugin)
-{
-    const auto component = componentState (saveState (plugin));
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
-// The plug-in's framing of its XML, without the wrapper's private trailer.
-juce::MemoryBlock framedText (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356); // "VC2!"
-    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-void loadPluginXml (juce::AudioPluginInstance& plugin, const juce::XmlElement& xml)
-{
-    loadState (plugin, hostStateFor (framedText (xml.toString())));
-}
 
 juce::AudioBuffer<float> noiseBurst()
 {

@@ -40,14 +40,7 @@ void writeText (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
 }
 
-testzip::Tree filesOnly (const testzip::Tree& tree)
-{
-    testzip::Tree files;
-    for (const auto& [path, value] : tree)
-        if (value != "folder")
-            files[path] = value;
-    return files;
-}
+using testzip::filesOnly;
 
 struct PresetsHome
 {

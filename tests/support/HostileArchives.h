@@ -78,6 +78,16 @@ inline std::vector<HostileCase> hostileCases()
           [] (juce::MemoryBlock& zip) { ASSERT_EQ (replaceNameBytes (zip, "broken.xmlX", "broken.xml\xff"), 2); } },
         { "stored entry longer than its data", [] (const HostilePlaces&, ArchiveBuilder& b) { b.add ("stored.xml", bytesOf (100, 's'), 0); },
           [] (juce::MemoryBlock& zip) { ASSERT_EQ (setDeclaredSize (zip, "stored.xml", 150), 2); } },
+        // Damage that keeps every size right: only the checksum tells.
+        { "stored entry with a flipped bit", [] (const HostilePlaces&, ArchiveBuilder& b) { b.add ("flipped.xml", "<VXPreset gain=\"0.25\"/>", 0); },
+          [] (juce::MemoryBlock& zip) { ASSERT_TRUE (flipDataBit (zip, "flipped.xml")); } },
+        { "deflated entry with a flipped bit", [] (const HostilePlaces&, ArchiveBuilder& b)
+          { b.add ("deflated.xml", juce::String::repeatedString ("<PARAM id=\"gain\" value=\"0.25\"/>\n", 20)); },
+          [] (juce::MemoryBlock& zip) { ASSERT_TRUE (flipDataBit (zip, "deflated.xml")); } },
+        { "stored checksum that is not the data's", [] (const HostilePlaces&, ArchiveBuilder& b) { b.add ("checksum.xml", "<VXPreset/>"); },
+          [] (juce::MemoryBlock& zip) { ASSERT_EQ (setStoredCrc (zip, "checksum.xml", 0x12345678u), 2); } },
+        { "deeper than the tree", [] (const HostilePlaces&, ArchiveBuilder& b)
+          { b.add (juce::String::repeatedString ("Deep/", 12) + "deep.xml", "<VXPreset/>"); } },
     };
 }
 } // namespace testzip

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+
 namespace testsupport
 {
 // The alert window the code under test has opened, or null when there is none.
@@ -27,6 +29,19 @@ inline void answerAlert (int result)
         alert->exitModalState (result);
         pumpUntil ([gone] { return gone == nullptr; });
     }
+}
+
+// The title and the text of the open alert, which it then closes; empty when none is open.
+inline std::pair<juce::String, juce::String> takeAlertMessage()
+{
+    auto* alert = modalAlert();
+
+    if (alert == nullptr)
+        return {};
+
+    const std::pair<juce::String, juce::String> seen { alert->getName(), alert->getDescription() };
+    answerAlert (0);
+    return seen;
 }
 
 // Dismisses whatever alerts a test left open, so none outlives its fixture; the guard

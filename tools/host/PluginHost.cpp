@@ -1,5 +1,7 @@
 #include "PluginHost.h"
 
+#include "framework/VoskSafeXml.h"
+
 namespace sombrel::host
 {
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
@@ -147,7 +149,7 @@ void loadState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& stat
 
 std::unique_ptr<juce::XmlElement> readPluginXml (const juce::MemoryBlock& hostState)
 {
-    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto head = vosk::getXmlFromBinarySafely (hostState.getData(), (int) hostState.getSize());
 
     if (head == nullptr)
         return nullptr;
@@ -162,12 +164,12 @@ std::unique_ptr<juce::XmlElement> readPluginXml (const juce::MemoryBlock& hostSt
     if (! bytes.fromBase64Encoding (component->getAllSubText()))
         return nullptr;
 
-    return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    return vosk::getXmlFromBinarySafely (bytes.getData(), (int) bytes.getSize());
 }
 
 juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostState, const juce::XmlElement& pluginXml)
 {
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto head = vosk::getXmlFromBinarySafely (hostState.getData(), (int) hostState.getSize());
     auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
     juce::MemoryBlock bytes;
 

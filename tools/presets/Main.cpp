@@ -98,6 +98,10 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
             std::cout << (preset.category.isEmpty() ? juce::String ("(root)") : shown (preset.category)) << "\t"
                       << shown (preset.name) << "\n";
 
+        // Files that would hang or crash a load are not listed; the user learns which.
+        for (const auto& skipped : manager.skippedPresets)
+            std::cout << "skipped " << shown (skipped) << "\n";
+
         std::cout << manager.presets.size() << " presets\n";
         return 0;
     }

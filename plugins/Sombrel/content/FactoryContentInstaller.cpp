@@ -2,6 +2,7 @@
 
 #include "content/FactoryPresetDefs.h"
 #include "framework/VoskFileWriting.h"
+#include "framework/VoskSafeXml.h"
 
 #include <AssetData.h>
 
@@ -40,7 +41,7 @@ namespace
     {
         if (! file.existsAsFile())
             return false;
-        const auto xml = juce::XmlDocument::parse (file);
+        const auto xml = vosk::readXmlFileSafely (file).element;
         return xml != nullptr && xml->getDoubleAttribute ("version", 0.0) >= FactoryContentInstaller::kFactoryContentVersionNumber;
     }
 
@@ -157,7 +158,7 @@ bool FactoryContentInstaller::installEmbeddedPresets (juce::StringArray& install
         if (resource.data == nullptr || resource.size <= 0 || ! isPresetFile (resource.fileName))
             continue;
 
-        auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (resource.data, resource.size));
+        auto xml = vosk::parseXmlSafely (resource.data, (size_t) resource.size).element;
         if (xml == nullptr)
             continue;
 
@@ -209,7 +210,7 @@ void FactoryContentInstaller::removeOldAmbientFactoryFiles() const
         return;
 
     for (const auto& file : ambient.findChildFiles (juce::File::findFiles, false, "*.xml"))
-        if (auto xml = juce::XmlDocument::parse (file))
+        if (auto xml = vosk::readXmlFileSafely (file).element)
             if (xml->getStringAttribute ("author") == kFactoryAuthor)
                 file.deleteFile();
 
@@ -221,7 +222,7 @@ void FactoryContentInstaller::purgeObsoleteFactoryFiles (const juce::StringArray
 {
     for (const auto& file : getFactoryFolder().findChildFiles (juce::File::findFiles, false, "*.xml"))
     {
-        const auto xml = juce::XmlDocument::parse (file);
+        const auto xml = vosk::readXmlFileSafely (file).element;
         if (xml == nullptr)
             continue;
 

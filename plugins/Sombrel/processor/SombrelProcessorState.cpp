@@ -1,6 +1,7 @@
 #include "processor/SombrelProcessor.h"
 
 #include "framework/VoskParameterState.h"
+#include "framework/VoskSafeXml.h"
 
 #include <cmath>
 
@@ -38,7 +39,8 @@ void SombrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void SombrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // A project from elsewhere is untrusted input: its XML goes through the guarded reader.
+    const auto xml = vosk::getXmlFromBinarySafely (data, sizeInBytes);
 
     if (xml == nullptr)
         return;

@@ -32,18 +32,7 @@ struct PresetBrowserActionsTest : testsupport::PresetBrowserFixture
         return "<VXPreset presetName=\"z\"><PARAMS><PARAM id=\"gain\" value=\"" + juce::String (gain) + "\"/></PARAMS></VXPreset>";
     }
 
-    // The title and the text of the open alert, then closes it.
-    std::pair<juce::String, juce::String> takeMessage()
-    {
-        auto* alert = modalAlert();
-
-        if (alert == nullptr)
-            return {};
-
-        const std::pair<juce::String, juce::String> seen { alert->getName(), alert->getDescription() };
-        answerAlert (0);
-        return seen;
-    }
+    std::pair<juce::String, juce::String> takeMessage() { return testsupport::takeAlertMessage(); }
 };
 } // namespace
 

@@ -66,7 +66,7 @@ juce::ConsoleApplication::Command makePresetsCommand()
                         "move DIR|mkdir NAME|rename-folder OLD NEW",
              "Works on the current user's preset tree (under HOME) as the plug-in does",
              "presets verbs:\n"
-             "  list                          every preset with its folder\n"
+             "  list                          every preset with its folder, and the files it would not read\n"
              "  backup ZIP                    all presets into one zip\n"
              "  restore ZIP                   a backup back into the tree, replacing same names\n"
              "  install-expansion ZIP         the zip's .xml entries as the pack Expansions/(zip name)\n"

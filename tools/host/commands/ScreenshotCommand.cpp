@@ -3,6 +3,8 @@
 #include "PluginHost.h"
 #include "PluginWindow.h"
 
+#include "framework/VoskSafeXml.h"
+
 #include <cstdlib>
 #include <iostream>
 
@@ -108,7 +110,7 @@ namespace
         if (! file.existsAsFile())
             fail ("no installed preset named \"" + name + "\" under " + root.getFullPathName());
 
-        const auto preset = juce::XmlDocument::parse (file);
+        const auto preset = vosk::readXmlFileSafely (file).element;
         const auto* parameters = preset != nullptr ? preset->getChildByName ("PARAMS") : nullptr;
 
         if (parameters == nullptr)

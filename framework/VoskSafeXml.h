@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace vosk
+{
+/** A preset or a host state is a few KB; anything this large is not one. */
+constexpr size_t maxXmlDocumentBytes = 1024 * 1024;
+
+/** Presets and host states nest three or four elements deep; JUCE's parser recurses once per
+    level, so a deeper document could run the thread out of stack. */
+constexpr int maxXmlElementDepth = 32;
+
+/** What reading one XML document gave. */
+struct XmlReadResult
+{
+    std::unique_ptr<juce::XmlElement> element; // null when refused or when it does not parse
+    juce::String refusal;                      // why it never reached the parser; empty when it did
+    juce::String parseError;                   // the parser's complaint, also about a document it half read
+};
+
+/** The one way the plug-in reads XML it did not write itself in this session (preset files,
+    packs, host states). Before JUCE's parser sees the text, it refuses:
+    - a document type or entity declaration: the parser expands entities without limit
+      (a recursive one exhausts the stack) and reads a SYSTEM file to its end (/dev/zero);
+    - more than maxXmlDocumentBytes;
+    - elements nested deeper than maxXmlElementDepth.
+    No external file is ever read. Text that passes and still does not parse gives a null
+    element with an empty refusal, as JUCE's own parser would. */
+XmlReadResult parseXmlSafely (const void* data, size_t numBytes, bool onlyOuterElement = false);
+
+/** parseXmlSafely on a file's bytes. Only a regular file is read (never a pipe or a device),
+    and never more than the bound. */
+XmlReadResult readXmlFileSafely (const juce::File& file, bool onlyOuterElement = false);
+
+/** AudioProcessor::getXmlFromBinary with parseXmlSafely in place of JUCE's parser: the host
+    state of a project from elsewhere is as untrusted as any file. */
+std::unique_ptr<juce::XmlElement> getXmlFromBinarySafely (const void* data, int sizeInBytes);
+} // namespace vosk

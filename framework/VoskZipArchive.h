@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vosk
+{
+/** A zip archive as juce::ZipFile reads it, together with what ZipFile reads from the central
+    directory and does not keep: the CRC-32 stored for each entry. ZipFile itself checks no
+    checksum, so one flipped bit in a backup would otherwise restore as a good preset. */
+class ZipArchive
+{
+public:
+    /** Reads the archive from the stream, which it keeps: one open file serves both the
+        directory read here and ZipFile, so the two cannot see different files. */
+    explicit ZipArchive (std::unique_ptr<juce::InputStream> stream);
+
+    juce::ZipFile& getZip() noexcept { return *zip; }
+    int getNumEntries() const noexcept { return zip->getNumEntries(); }
+
+    /** The CRC-32 the archive stores for ZipFile's entry of that index; nothing when the
+        directory record could not be matched to the entry. */
+    std::optional<juce::uint32> getStoredCrc (int index) const;
+
+private:
+    std::unique_ptr<juce::ZipFile> zip;
+    std::vector<juce::uint32> storedCrcs; // in ZipFile's entry order; empty when they do not match up
+};
+
+/** zlib's CRC-32 of the bytes, as a zip stores it. */
+juce::uint32 crc32Of (const void* data, size_t numBytes);
+} // namespace vosk

@@ -1,0 +1,80 @@
+// One rule for the name of a listed folder, whichever operation would make it.
+#include "framework/VoskPresetManager.h"
+#include "framework/VoskZipExtractor.h"
+#include "support/HostileArchives.h"
+#include "support/PresetTestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+using testsupport::PresetFixture;
+
+juce::File writeZip (const PresetFixture& f, const juce::String& fileName, const juce::String& entryName)
+{
+    const auto zip = f.home.getFolder().getChildFile ("Downloads").getChildFile (fileName);
+    zip.getParentDirectory().createDirectory();
+    testzip::ArchiveBuilder().add (entryName, "<VXPreset presetName=\"x\"/>").writeTo (zip);
+    return zip;
+}
+} // namespace
+
+TEST (VoskPresetFolderNames, NoOperationMakesAListedFolderNamedRoot)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<bool (PresetFixture&)> run; // the operation's own result
+    };
+
+    const Case cases[] = {
+        { "create", [] (PresetFixture& f) { return f.manager.createFolder (" Root "); } },
+        { "rename", [] (PresetFixture& f) { return f.manager.renameFolder ("User", "Root"); } },
+        { "rename a pack", [] (PresetFixture& f)
+          {
+              f.root().getChildFile ("Expansions/P").createDirectory();
+              return f.manager.renameFolder ("Expansions/P", "Root");
+          } },
+        { "save", [] (PresetFixture& f) { return f.manager.savePreset ("x", "Root", {}, {}); } },
+        { "import a file", [] (PresetFixture& f)
+          {
+              const auto file = f.home.getFolder().getChildFile ("x.xml");
+              file.replaceWithText ("<VXPreset/>");
+              return f.manager.importPresetFile (file, "Root");
+          } },
+        { "import a pack into Root", [] (PresetFixture& f) { return f.manager.importFactoryPack (writeZip (f, "p.zip", "x.xml"), "Root"); } },
+        { "import a pack holding Root into the root", [] (PresetFixture& f)
+          { return f.manager.importFactoryPack (writeZip (f, "p.zip", "Root/Init.xml"), ""); } },
+        { "install a pack named Root", [] (PresetFixture& f) { return f.manager.installExpansion (writeZip (f, "Root.zip", "x.xml")); } },
+        { "restore Root/Root/", [] (PresetFixture& f)
+          {
+              vosk::ZipExtractionReport report;
+              f.manager.restoreFromZip (writeZip (f, "b.zip", "Root/Root/Init.xml"), &report);
+              return ! report.written.isEmpty();
+          } },
+        { "restore Expansions/Root/", [] (PresetFixture& f)
+          {
+              vosk::ZipExtractionReport report;
+              f.manager.restoreFromZip (writeZip (f, "b.zip", "Expansions/Root/x.xml"), &report);
+              return ! report.written.isEmpty();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        PresetFixture f;
+        EXPECT_FALSE (c.run (f));
+        EXPECT_FALSE (f.root().getChildFile ("Root").exists());
+        EXPECT_FALSE (f.root().getChildFile ("Expansions/Root").exists());
+        EXPECT_FALSE (f.manager.categories.contains ("Root"));
+    }
+
+    // Deeper down, where the list shows no folder, the name collides with nothing.
+    PresetFixture f;
+    vosk::ZipExtractionReport report;
+    EXPECT_TRUE (f.manager.restoreFromZip (writeZip (f, "b.zip", "User/Root/x.xml"), &report));
+    EXPECT_EQ (report.written, juce::StringArray { "User/Root/x.xml" });
+}

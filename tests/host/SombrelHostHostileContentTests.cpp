@@ -1,0 +1,472 @@
+// Hostile content as a user receives it: presets, packs and backups through the real
+// `sombrel-host presets` command line, and project states through the VST3 bundle. Each case
+// checks the exit code and the message, that nothing outside the preset root changed, and that
+// every preset the user had is byte for byte as it was.
+#include "host/HostStateFraming.h"
+#include "host/HostedSombrel.h"
+#include "support/HostileArchives.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+// The exit code of a restore that wrote some entries, or none, and refused others: it did not
+// write everything, and says so.
+constexpr int restoreExitWhenEntriesRefused = 1;
+
+// Generous for a tool that reads a few KB: a parser expanding entities or reading /dev/zero
+// runs into gigabytes, a scan of the deep or shared-block zips into tens of seconds.
+constexpr long maxResidentKiB = 200 * 1024;
+constexpr double maxCpuSeconds = 5.0;
+constexpr int killAfterSeconds = 60;
+
+struct ToolRun
+{
+    int exitCode = -1; // -1: killed or crashed
+    juce::String output;
+    double cpuSeconds = 0.0;
+    long maxResidentKiB = 0;
+    bool timedOut = false;
+};
+
+// posix_spawn and wait4, so that each run reports its own CPU time and memory.
+ToolRun runPresets (const juce::StringArray& arguments)
+{
+    std::vector<std::string> strings { SOMBREL_HOST_EXECUTABLE, "presets" };
+    for (const auto& a : arguments)
+        strings.push_back (a.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+
+    ToolRun run;
+    int fds[2];
+
+    if (pipe (fds) != 0)
+        return run;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2 (&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose (&actions, fds[0]);
+    pid_t pid = 0;
+    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    close (fds[1]);
+
+    if (! spawned)
+    {
+        close (fds[0]);
+        run.output = "cannot start " + juce::String (argv[0]);
+        return run;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (killAfterSeconds);
+    juce::MemoryOutputStream output;
+
+    for (;;)
+    {
+        pollfd readable { fds[0], POLLIN, 0 };
+
+        if (poll (&readable, 1, 100) > 0)
+        {
+            char buffer[4096];
+            const auto got = read (fds[0], buffer, sizeof (buffer));
+
+            if (got <= 0)
+                break;
+
+            // A flood of output is a failure in itself; keep the start of it.
+            if (output.getDataSize() < 1024 * 1024)
+                output.write (buffer, (size_t) got);
+        }
+
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill (pid, SIGKILL);
+            run.timedOut = true;
+            break;
+        }
+    }
+
+    close (fds[0]);
+    int status = 0;
+    rusage usage {};
+    wait4 (pid, &status, 0, &usage);
+
+    run.output = output.toString();
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    run.cpuSeconds = (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+                     + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) * 1.0e-6;
+    run.maxResidentKiB = usage.ru_maxrss;
+    return run;
+}
+
+void expectBounded (const ToolRun& run)
+{
+    EXPECT_FALSE (run.timedOut) << run.output;
+    EXPECT_LT (run.cpuSeconds, maxCpuSeconds) << run.output;
+    EXPECT_LT (run.maxResidentKiB, maxResidentKiB) << run.output;
+}
+
+void writeText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+}
+
+void writeBytes (const juce::File& file, const juce::MemoryBlock& data)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+}
+
+juce::String presetText (const juce::String& name)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VXPreset presetName=\"" + name
+           + "\" author=\"me\"><PARAMS><PARAM id=\"decay\" value=\"0.3\"/></PARAMS></VXPreset>\n";
+}
+
+// The two forms that crashed or flooded JUCE's parser.
+const juce::String recursiveEntity = "<?xml version=\"1.0\"?>\n<!DOCTYPE VXPreset [<!ENTITY a \"&a;\">]>\n"
+                                     "<VXPreset author=\"&a;\"><PARAMS/></VXPreset>\n";
+const juce::String systemDevZero = "<?xml version=\"1.0\"?>\n<!DOCTYPE VXPreset SYSTEM \"/dev/zero\">\n"
+                                   "<VXPreset author=\"&a;\"><PARAMS/></VXPreset>\n";
+
+// A user's HOME with presets of their own and files beside the tree.
+struct UserScene
+{
+    UserScene()
+    {
+        const auto first = runPresets ({ "list" });
+        EXPECT_EQ (first.exitCode, 0) << first.output;
+
+        writeText (root().getChildFile ("Init.xml"), presetText ("Init"));
+        writeText (root().getChildFile ("User/Mine.xml"), presetText ("Mine"));
+        writeText (root().getChildFile ("Pads/Pad.xml"), presetText ("Pad"));
+        writeText (home.getFolder().getChildFile ("evil.xml"), "home sentinel");
+        writeText (downloads().getChildFile ("keep.txt"), "beside the archives");
+    }
+
+    juce::File root() const { return home.getDocuments().getChildFile ("Fennmarrow/Sombrel/Presets"); }
+    juce::File downloads() const { return home.getFolder().getChildFile ("Downloads"); }
+    testzip::Tree outside() const { return testzip::snapshot (home.getFolder(), root()); }
+
+    TemporaryHome home;
+};
+
+struct HostileCase
+{
+    const char* label;
+    // Writes the hostile input into Downloads and gives the command line that takes it.
+    std::function<juce::StringArray (const UserScene&)> prepare;
+    int exitCode;
+    juce::StringArray printed;
+    // Files below the root the command adds (path -> exact text); nothing else may change.
+    std::map<std::string, juce::String> added;
+    // What `list` must name as skipped afterwards.
+    juce::StringArray skipped;
+};
+
+juce::MemoryBlock zipOf (const std::vector<std::pair<juce::String, juce::String>>& entries)
+{
+    testzip::ArchiveBuilder builder;
+    for (const auto& [name, text] : entries)
+        builder.add (name, text);
+    return builder.build();
+}
+
+juce::String deepName (int folders, int i)
+{
+    return juce::String::repeatedString ("d/", folders) + "x" + juce::String (i) + ".xml";
+}
+
+juce::StringArray withFile (const UserScene& s, const juce::String& verb, const juce::String& fileName,
+                            const juce::MemoryBlock& data, const juce::StringArray& more = {})
+{
+    const auto file = s.downloads().getChildFile (fileName);
+    writeBytes (file, data);
+    juce::StringArray arguments { verb, file.getFullPathName() };
+    arguments.addArray (more);
+    return arguments;
+}
+
+juce::MemoryBlock textBytes (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+std::vector<HostileCase> hostileCases()
+{
+    const auto dtdEntries = [] (const juce::String& prefix)
+    {
+        return zipOf ({ { prefix + "rec.xml", recursiveEntity }, { prefix + "zero.xml", systemDevZero },
+                        { prefix + "fine.xml", presetText ("fine") } });
+    };
+
+    const auto skippedDtd = [] (const juce::String& folder)
+    {
+        return juce::StringArray { folder + "/rec.xml: holds a document type or entity declaration",
+                                   folder + "/zero.xml: holds a document type or entity declaration" };
+    };
+
+    const auto dtdAdded = [] (const std::string& folder)
+    {
+        return std::map<std::string, juce::String> { { folder + "/rec.xml", recursiveEntity },
+                                                     { folder + "/zero.xml", systemDevZero },
+                                                     { folder + "/fine.xml", presetText ("fine") } };
+    };
+
+    const juce::String overBound = "256.0 MB one archive may write";
+
+    return {
+        { "both DTD forms in an expansion pack",
+          [=] (const UserScene& s) { return withFile (s, "install-expansion", "Hostile.zip", dtdEntries ("")); },
+          0, { "3 files written, 0 entries refused" }, dtdAdded ("Expansions/Hostile"), skippedDtd ("Expansions/Hostile") },
+        { "both DTD forms in a backup",
+          [=] (const UserScene& s) { return withFile (s, "restore", "backup.zip", dtdEntries ("User/")); },
+          0, { "3 files written, 0 entries refused" }, dtdAdded ("User"), skippedDtd ("User") },
+        { "both DTD forms in a factory pack",
+          [=] (const UserScene& s) { return withFile (s, "import", "pack.zip", dtdEntries (""), { "--folder", "Pads" }); },
+          0, { "3 files written, 0 entries refused" }, dtdAdded ("Pads"), skippedDtd ("Pads") },
+        { "a single preset with a DTD",
+          [=] (const UserScene& s) { return withFile (s, "import", "rec.xml", textBytes (recursiveEntity)); },
+          0, { "imported" }, { { "User/rec.xml", recursiveEntity } },
+          { "User/rec.xml: holds a document type or entity declaration" } },
+        { "a flipped bit in the user's own backup",
+          [] (const UserScene& s)
+          {
+              const auto zip = s.downloads().getChildFile ("presets_backup.zip");
+              const auto made = runPresets ({ "backup", zip.getFullPathName() });
+              EXPECT_EQ (made.exitCode, 0) << made.output;
+              juce::MemoryBlock data;
+              zip.loadFileAsData (data);
+              EXPECT_TRUE (testzip::flipDataBit (data, "User/Mine.xml"));
+              return withFile (s, "restore", "presets_backup.zip", data);
+          },
+          restoreExitWhenEntriesRefused,
+          // The backup also holds the factory presets the first run installed.
+          { "refused User/Mine.xml: damaged: its data does not match the archive's checksum", " files written, 1 entries refused",
+            "incomplete: 1 entry of " },
+          {}, {} },
+        { "40 entries sharing one 16 MiB block",
+          [=] (const UserScene& s)
+          {
+              return withFile (s, "restore", "shared.zip",
+                               testzip::sharedDataZip ("User/x", 40, testzip::bytesOf (16 * 1024 * 1024, ' '), 16 * 1024 * 1024));
+          },
+          restoreExitWhenEntriesRefused, { "refused User/x0.xml: the archive would unpack to 640.0 MB in all", overBound,
+                                           "0 files written, 40 entries refused" }, {}, {} },
+        { "the same block as an expansion",
+          [=] (const UserScene& s)
+          {
+              return withFile (s, "install-expansion", "Shared.zip",
+                               testzip::sharedDataZip ("x", 40, testzip::bytesOf (16 * 1024 * 1024, ' '), 16 * 1024 * 1024));
+          },
+          1, { overBound, "0 files written, 40 entries refused" }, {}, {} },
+        { "a small zip that inflates to 62.5 GiB",
+          [=] (const UserScene& s)
+          {
+              return withFile (s, "restore", "declared.zip",
+                               testzip::sharedDataZip ("User/d", 4000, testzip::bytesOf (16 * 1024 * 1024, ' '), 16 * 1024 * 1024));
+          },
+          restoreExitWhenEntriesRefused, { "62.5 GB in all", overBound, "0 files written, 4000 entries refused" }, {}, {} },
+        { "three entries 2000 folders deep",
+          [] (const UserScene& s)
+          {
+              return withFile (s, "restore", "deep.zip",
+                               zipOf ({ { deepName (2000, 0), "<VXPreset/>" }, { deepName (2000, 1), "<VXPreset/>" },
+                                        { deepName (2000, 2), "<VXPreset/>" }, { "User/shallow.xml", presetText ("shallow") } }));
+          },
+          restoreExitWhenEntriesRefused, { "more than 6 levels deep", "1 files written, 3 entries refused" },
+          { { "User/shallow.xml", presetText ("shallow") } }, {} },
+        { "Root as a folder inside a backup",
+          [] (const UserScene& s)
+          {
+              return withFile (s, "restore", "root.zip",
+                               zipOf ({ { "Root/Root/Init.xml", presetText ("imposter") }, { "Expansions/Root/p.xml", presetText ("p") },
+                                        { "Root/Root/", "" }, { "Root/ok.xml", presetText ("ok") } }));
+          },
+          restoreExitWhenEntriesRefused,
+          { "refused Root/Root/Init.xml: a folder cannot be named Root", "refused Expansions/Root/p.xml", "refused Root/Root/:",
+            "1 files written, 3 entries refused" },
+          { { "ok.xml", presetText ("ok") } }, {} },
+        { "import into the folder Root",
+          [] (const UserScene& s) { return withFile (s, "import", "x.xml", textBytes (presetText ("x")), { "--folder", "Root" }); },
+          1, { "could not import" }, {}, {} },
+        { "a factory pack into the folder Root",
+          [] (const UserScene& s) { return withFile (s, "import", "p.zip", zipOf ({ { "a.xml", presetText ("a") } }), { "--folder", "Root" }); },
+          1, { "nothing imported from ", "a folder cannot be named Root" }, {}, {} },
+        { "mkdir Root", [] (const UserScene&) { return juce::StringArray { "mkdir", "Root" }; }, 1, { "could not create" }, {}, {} },
+        { "rename a folder to Root", [] (const UserScene&) { return juce::StringArray { "rename-folder", "Pads", "Root" }; },
+          1, { "could not rename" }, {}, {} },
+    };
+}
+} // namespace
+
+TEST (SombrelHostHostileContent, HostileInputsChangeNothingButWhatTheyMayAndEveryScanSurvives)
+{
+    for (const auto& c : hostileCases())
+    {
+        SCOPED_TRACE (c.label);
+        UserScene scene;
+        const auto arguments = c.prepare (scene);
+        const auto outsideBefore = scene.outside();
+        auto expectedRoot = testzip::filesOnly (testzip::snapshot (scene.root()));
+
+        const auto run = runPresets (arguments);
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
+        expectBounded (run);
+
+        for (const auto& text : c.printed)
+            EXPECT_TRUE (run.output.contains (text)) << "missing \"" << text << "\" in\n" << run.output;
+
+        EXPECT_EQ (scene.outside(), outsideBefore);
+
+        for (const auto& [path, text] : c.added)
+            expectedRoot[path] = "file:" + text.toStdString();
+
+        EXPECT_EQ (testzip::filesOnly (testzip::snapshot (scene.root())), expectedRoot);
+        EXPECT_FALSE (scene.root().getChildFile ("Root").exists());
+        EXPECT_FALSE (scene.root().getChildFile ("Expansions/Root").exists());
+
+        // Every later scan lists the user's presets and names what it would not read.
+        const auto listed = runPresets ({ "list" });
+        EXPECT_EQ (listed.exitCode, 0) << listed.output;
+        expectBounded (listed);
+
+        for (const auto* own : { "(root)\tInit", "User\tMine", "Pads\tPad" })
+            EXPECT_TRUE (listed.output.contains (own)) << own << " not in\n" << listed.output;
+
+        for (const auto& skipped : c.skipped)
+            EXPECT_TRUE (listed.output.contains ("skipped " + skipped)) << skipped << " not in\n" << listed.output;
+
+        if (c.skipped.isEmpty())
+            EXPECT_FALSE (listed.output.contains ("skipped")) << listed.output;
+    }
+}
+
+//==============================================================================
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+std::map<juce::String, juce::String> parameterValues (juce::AudioPluginInstance& plugin)
+{
+    std::map<juce::String, juce::String> values;
+    const auto xml = hosttest::pluginXml (plugin);
+
+    if (xml != nullptr)
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            values[param->getStringAttribute ("id")] = param->getStringAttribute ("value");
+
+    return values;
+}
+} // namespace
+
+TEST (SombrelHostHostileContent, HostileProjectStatesLeaveThePluginAsItWas)
+{
+    TemporaryHome home;
+    auto plugin = hosttest::loadSombrel (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    // Two states of its own that differ in one parameter: the hostile forms of the second
+    // must leave the first in place.
+    auto* moved = plugin->getParameters()[0];
+    moved->setValueNotifyingHost (0.75f);
+    const auto changed = hosttest::pluginXml (*plugin);
+    ASSERT_NE (changed, nullptr);
+    moved->setValueNotifyingHost (0.25f);
+    const auto valid = hosttest::pluginXml (*plugin);
+    ASSERT_NE (valid, nullptr);
+    const auto before = parameterValues (*plugin);
+    ASSERT_FALSE (before.empty());
+
+    const auto body = changed->toString (juce::XmlElement::TextFormat().withoutHeader());
+    auto stateWith = [&body] (const juce::String& prologue) { return prologue + body; };
+
+    struct Case
+    {
+        const char* label;
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { "recursive entity", stateWith ("<!DOCTYPE PARAMS [<!ENTITY a \"&a;\">]>\n").replace ("<PARAMS ", "<PARAMS x=\"&a;\" ") },
+        { "document type read from /dev/zero", stateWith ("<!DOCTYPE PARAMS SYSTEM \"/dev/zero\">\n") },
+        { "elements nested a hundred thousand deep", stateWith ({}).replace ("<MODCURVE", juce::String::repeatedString ("<a>", 100000) + "<MODCURVE") },
+        { "a state of two megabytes", stateWith ({}).replace ("<MODCURVE", "<PAD v=\"" + juce::String::repeatedString ("x", 2 << 20) + "\"/><MODCURVE") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto started = threadCpuSeconds();
+        sombrel::host::loadState (*plugin, hosttest::hostStateFor (hosttest::framedText (c.text)));
+        EXPECT_LT (threadCpuSeconds() - started, 2.0);
+        EXPECT_EQ (parameterValues (*plugin), before);
+    }
+
+    // Still restores, saves and plays.
+    juce::AudioBuffer<float> input (2, 1024);
+    input.clear();
+    input.setSample (0, 0, 1.0f);
+    const auto output = sombrel::host::renderThrough (*plugin, input, sampleRate, blockSize);
+    EXPECT_EQ (output.getNumSamples(), 1024);
+    hosttest::loadPluginXml (*plugin, *changed);
+    EXPECT_NE (parameterValues (*plugin), before);
+    hosttest::loadPluginXml (*plugin, *valid);
+    EXPECT_EQ (parameterValues (*plugin), before);
+}
+
+TEST (SombrelHostHostileContent, APresetTreeWithHostileFilesStillLoadsThePlugin)
+{
+    TemporaryHome home;
+    const auto user = home.getDocuments().getChildFile ("Fennmarrow/Sombrel/Presets/User");
+    writeText (user.getChildFile ("rec.xml"), recursiveEntity);
+    writeText (user.getChildFile ("zero.xml"), systemDevZero);
+    writeText (user.getChildFile ("deep.xml"), juce::String::repeatedString ("<a>", 100000));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (user.getChildFile ("devzero.xml"), true));
+    ASSERT_EQ (mkfifo (user.getChildFile ("pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
+    writeText (user.getChildFile ("Mine.xml"), presetText ("Mine"));
+
+    // The plug-in scans the tree as it starts, and again when a state names a preset.
+    const auto started = threadCpuSeconds();
+    auto plugin = hosttest::loadSombrel (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    auto xml = hosttest::pluginXml (*plugin);
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("currentPreset", "rec");
+    hosttest::loadPluginXml (*plugin, *xml);
+    EXPECT_LT (threadCpuSeconds() - started, 20.0);
+
+    const auto after = hosttest::pluginXml (*plugin);
+    ASSERT_NE (after, nullptr);
+    EXPECT_EQ (after->getStringAttribute ("currentPreset"), "rec");
+    EXPECT_EQ (user.getChildFile ("rec.xml").loadFileAsString(), recursiveEntity);
+}
