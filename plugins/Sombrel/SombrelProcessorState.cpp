@@ -48,6 +48,7 @@ void SombrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (tree.isValid() && tree.getType() == parameters.state.getType())
     {
         isLoadingState = true;
+        ++stateRestores;
 
         vosk::completeParameterState (parameters, tree);
         parameters.replaceState (tree);
@@ -103,6 +104,9 @@ void SombrelProcessor::readPresetExtras (const juce::XmlElement& root)
                                                  root.getIntAttribute (loopEndAttribute));
 
     readModCurveXml (root);
+
+    // The manager replaces the parameters right after this returns.
+    ++stateRestores;
 }
 
 void SombrelProcessor::writeSampleAttributes (juce::XmlElement& xml) const
