@@ -70,6 +70,13 @@ void apply (juce::AudioPluginInstance& plugin, const Settings& settings)
             plugin.getBypassParameter()->setValueNotifyingHost (juce::String (text) == "on" ? 1.0f : 0.0f);
             continue;
         }
+        if (text[0] == '#')   // a normalised value, as a host's automation writes it
+        {
+            auto* parameter = findParameter (plugin, id);
+            ASSERT_NE (parameter, nullptr) << id;
+            parameter->setValueNotifyingHost (juce::String (text + 1).getFloatValue());
+            continue;
+        }
         juce::String error;
         ASSERT_TRUE (setParameterFromText (plugin, id, text, error)) << id << ": " << error;
     }
@@ -151,6 +158,49 @@ Render renderTimeline (const Timeline& t, int blockSize, bool heldFinal)
 
     plugin->releaseResources();
     return result;
+}
+
+Measured measure (const Case& c, int blockSize, bool compareHeld)
+{
+    const auto changed = renderTimeline (c.timeline, blockSize, false);
+    EXPECT_FALSE (changed.changeBlocks.empty());
+    if (changed.changeBlocks.empty())
+        return {};
+
+    const auto& audio = changed.audio;
+    const int first = changed.changeBlocks.front();
+    const int last = changed.changeBlocks.back();
+    const int steady = samplesFor (kSteadySeconds);
+    const int settledFrom = last + samplesFor (c.settleSeconds);
+    const int settledTo = std::min (audio.getNumSamples(), settledFrom + samplesFor (c.settledWindowSeconds));
+
+    // A change to a brighter or louder sound steps faster once settled, which is no click:
+    // the steady signal on either side is the measure.
+    double steadyJump = largestJump (audio, first - steady, first);
+    if (c.settledIsSteady)
+        steadyJump = std::max (steadyJump, largestJump (audio, settledFrom, settledTo));
+
+    double changeJump = 0.0;
+    for (const int start : changed.changeBlocks)
+        changeJump = std::max (changeJump, largestJump (audio, start, start + blockSize + samplesFor (c.clickSeconds)));
+
+    Measured m;
+    m.ratio = changeJump / std::max (steadyJump, 1.0e-9);
+    m.before = levelDb (audio, first - steady, first);
+    m.after = levelDb (audio, settledFrom, settledTo);
+    m.held = m.after;
+    if (compareHeld)
+    {
+        const auto held = renderTimeline (c.timeline, blockSize, true);
+        EXPECT_EQ (held.audio.getNumSamples(), audio.getNumSamples());
+        if (held.audio.getNumSamples() == audio.getNumSamples())
+            m.held = levelDb (held.audio, settledFrom, settledTo);
+    }
+
+    const int window = samplesFor (0.05);
+    for (int from = first; from + window <= audio.getNumSamples(); from += window)
+        m.highestWindow = std::max (m.highestWindow, levelDb (audio, from, from + window));
+    return m;
 }
 
 double largestJump (const juce::AudioBuffer<float>& audio, int from, int to)

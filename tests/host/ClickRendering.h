@@ -5,7 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +17,8 @@ constexpr double kSteadySeconds = 0.5;
 constexpr double kMaxJumpRatio = 4.0;
 constexpr double kMaxLevelDifferenceDb = 0.1;
 
+// Parameter ID and value as the parameter's text shows it ("350", "Felt"), or "#" and the
+// normalised value a host writes ("#1"); "bypass" is the host's own switch ("on", "off").
 using Settings = std::vector<std::pair<const char*, const char*>>;
 
 enum class TextureSample
@@ -55,6 +57,32 @@ juce::AudioBuffer<float> steadyInput (int length);
 // The largest step from one sample to the next over both channels, samples [from, to).
 double largestJump (const juce::AudioBuffer<float>& audio, int from, int to);
 double levelDb (const juce::AudioBuffer<float>& audio, int from, int to);
+
+// A timeline with how it is judged.
+struct Case
+{
+    const char* name;
+    Timeline timeline;
+    double clickSeconds = kClickSeconds;
+    bool settledIsSteady = true;   // false when the new setting keeps moving (modulation)
+    double settleSeconds = 1.0;    // from the block that carries the (last) change to the settled window
+    double settledWindowSeconds = kSteadySeconds;
+    // When set: the level, in 50 ms windows from the change on, never rises more than this
+    // above the settled level.
+    double maxRiseDb = std::numeric_limits<double>::quiet_NaN();
+};
+
+struct Measured
+{
+    double ratio = 0.0;           // largest jump from the change blocks on over the steady one
+    double before = 0.0;          // level before the change, dB
+    double after = 0.0;           // settled level
+    double held = 0.0;            // the same window with the final setting held from the start
+    double highestWindow = -120.0; // loudest 50 ms window from the change on
+};
+
+// Renders the case (and, with compareHeld, its held twin) and measures it.
+Measured measure (const Case& c, int blockSize, bool compareHeld = true);
 
 inline int samplesFor (double seconds) { return (int) (seconds * kRate); }
 } // namespace clicktest

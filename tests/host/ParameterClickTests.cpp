@@ -9,66 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace
 {
 using namespace clicktest;
-
-struct Case
-{
-    const char* name;
-    Timeline timeline;
-    double clickSeconds = kClickSeconds;
-    bool settledIsSteady = true;   // false when the new setting keeps moving (modulation)
-    double settleSeconds = 1.0;    // from the block that carries the (last) change to the settled window
-    double settledWindowSeconds = kSteadySeconds;
-    // When set: the level, in 50 ms windows from the change on, never rises more than this
-    // above the settled level.
-    double maxRiseDb = std::numeric_limits<double>::quiet_NaN();
-};
-
-struct Measured
-{
-    double ratio = 0.0, before = 0.0, after = 0.0, held = 0.0, highestWindow = -120.0;
-};
-
-Measured measure (const Case& c, int blockSize)
-{
-    const auto changed = renderTimeline (c.timeline, blockSize, false);
-    const auto held = renderTimeline (c.timeline, blockSize, true);
-    EXPECT_FALSE (changed.changeBlocks.empty());
-    if (changed.changeBlocks.empty() || held.audio.getNumSamples() != changed.audio.getNumSamples())
-        return {};
-
-    const auto& audio = changed.audio;
-    const int first = changed.changeBlocks.front();
-    const int last = changed.changeBlocks.back();
-    const int steady = samplesFor (kSteadySeconds);
-    const int settledFrom = last + samplesFor (c.settleSeconds);
-    const int settledTo = std::min (audio.getNumSamples(), settledFrom + samplesFor (c.settledWindowSeconds));
-
-    // A change to a brighter or louder sound steps faster once settled, which is no click:
-    // the steady signal on either side is the measure.
-    double steadyJump = largestJump (audio, first - steady, first);
-    if (c.settledIsSteady)
-        steadyJump = std::max (steadyJump, largestJump (audio, settledFrom, settledTo));
-
-    double changeJump = 0.0;
-    for (const int start : changed.changeBlocks)
-        changeJump = std::max (changeJump, largestJump (audio, start, start + blockSize + samplesFor (c.clickSeconds)));
-
-    Measured m;
-    m.ratio = changeJump / std::max (steadyJump, 1.0e-9);
-    m.before = levelDb (audio, first - steady, first);
-    m.after = levelDb (audio, settledFrom, settledTo);
-    m.held = levelDb (held.audio, settledFrom, settledTo);
-
-    const int window = samplesFor (0.05);
-    for (int from = first; from + window <= audio.getNumSamples(); from += window)
-        m.highestWindow = std::max (m.highestWindow, levelDb (audio, from, from + window));
-    return m;
-}
 
 void checkCases (const std::vector<Case>& cases, int blockSize)
 {
@@ -90,6 +34,8 @@ void checkCases (const std::vector<Case>& cases, int blockSize)
 }
 
 const Settings strings { { "dryWet", "100" } };
+// The root string rings with the input's 110 Hz.
+const Settings stringsAtA2 { { "dryWet", "100" }, { "rootNote", "45" } };
 // The texture alone at full level, looping in Flow mode and following the input's level.
 const Settings texture { { "dryWet", "100" }, { "stringsOn", "Off" }, { "textureOn", "On" },
                          { "texMode", "Flow" }, { "texDryWet", "100" } };
@@ -168,31 +114,36 @@ std::vector<Case> mendedCases()
     shape.settledWindowSeconds = 0.3;
     cases.push_back (shape);
 
-    auto warmth = simple ("Warmth 0 -> 1 -> 0 %", strings, { { "warmth", "0" } }, { { "warmth", "1" } });
+    auto warmth = simple ("Warmth 0 -> 1 -> 0 %", stringsAtA2, { { "warmth", "0" } }, { { "warmth", "1" } });
     warmth.timeline.back = { { "warmth", "0" } };
     cases.push_back (warmth);
 
     // Crystal's material takes 5 % off the warmth.
-    Settings crystalStrings = strings;
+    Settings crystalStrings = stringsAtA2;
     crystalStrings.push_back ({ "material", "Crystal" });
     auto crystal = simple ("Crystal, Warmth 5 -> 6 -> 5 %", crystalStrings, { { "warmth", "5" } }, { { "warmth", "6" } });
     crystal.timeline.back = { { "warmth", "5" } };
     cases.push_back (crystal);
 
     // A driven string builds up over its decay time: the settled window waits for it.
-    auto on = simple ("Strings Off -> On", strings, { { "stringsOn", "Off" } }, { { "stringsOn", "On" } });
+    auto on = simple ("Strings Off -> On", stringsAtA2, { { "stringsOn", "Off" } }, { { "stringsOn", "On" } });
     on.timeline.lengthSeconds = 6.0;
     on.settleSeconds = 3.0;
     cases.push_back (on);
 
-    // The 23 strings left out ring on; the level must not swell past the one string's.
-    auto fewer = simple ("Density 24 -> 1", strings, { { "density", "24" } }, { { "density", "1" } });
-    fewer.timeline.lengthSeconds = 6.0;
-    fewer.settleSeconds = 3.0;
-    fewer.maxRiseDb = 0.5;
-    cases.push_back (fewer);
+    // The 23 strings left out ring on; the level must not swell past the one string's, whether
+    // that string rings with the input (A2) or not (C2).
+    for (const auto& [name, base] : { std::pair { "Density 24 -> 1 (root A2)", stringsAtA2 },
+                                      std::pair { "Density 24 -> 1 (root C2)", strings } })
+    {
+        auto fewer = simple (name, base, { { "density", "24" } }, { { "density", "1" } });
+        fewer.timeline.lengthSeconds = 6.0;
+        fewer.settleSeconds = 3.0;
+        fewer.maxRiseDb = 0.5;
+        cases.push_back (fewer);
+    }
 
-    auto restore = simple ("Restore 2000 ms, mix 1 -> 350 ms, 0", strings,
+    auto restore = simple ("Restore 2000 ms, mix 1 -> 350 ms, 0", stringsAtA2,
                            { { "delayTime", "2000" }, { "delayMix", "100" } },
                            { { "delayTime", "350" }, { "delayMix", "0" } });
     restore.timeline.restore = true;
