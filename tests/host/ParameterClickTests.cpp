@@ -126,10 +126,14 @@ std::vector<Case> mendedCases()
     cases.push_back (crystal);
 
     // A driven string builds up over its decay time: the settled window waits for it.
-    auto on = simple ("Strings Off -> On", stringsAtA2, { { "stringsOn", "Off" } }, { { "stringsOn", "On" } });
-    on.timeline.lengthSeconds = 6.0;
-    on.settleSeconds = 3.0;
-    cases.push_back (on);
+    for (const auto& [name, base] : { std::pair { "Strings Off -> On (root A2)", stringsAtA2 },
+                                      std::pair { "Strings Off -> On (root C2)", strings } })
+    {
+        auto on = simple (name, base, { { "stringsOn", "Off" } }, { { "stringsOn", "On" } });
+        on.timeline.lengthSeconds = 6.0;
+        on.settleSeconds = 3.0;
+        cases.push_back (on);
+    }
 
     // The 23 strings left out ring on; the level must not swell past the one string's, whether
     // that string rings with the input (A2) or not (C2).
