@@ -104,9 +104,6 @@ void SombrelProcessor::readPresetExtras (const juce::XmlElement& root)
                                                  root.getIntAttribute (loopEndAttribute));
 
     readModCurveXml (root);
-
-    // The manager replaces the parameters right after this returns.
-    ++stateRestores;
 }
 
 void SombrelProcessor::writeSampleAttributes (juce::XmlElement& xml) const
