@@ -360,7 +360,9 @@ void StringResonatorBank::updateNormalisation() noexcept
         const auto slot = (size_t) i;
         const float energy = voices[slot].getEnergy();
         if (state[slot] == stringSounding)
+        {
             soundingEnergy += energy;
+        }
         else if (state[slot] == stringRingingOut)
         {
             ringingPower += laneGain[slot] * laneGain[slot] * energy;
@@ -516,8 +518,8 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
         const auto slot = (size_t) i;
         laneGain[slot] += (laneGainTarget[slot] - laneGain[slot]) * normCoefficient;
         const float y = lanes.out[i] * outputGain[slot] * laneGain[slot];
-        sumLeft += y * panLeft[(size_t) i];
-        sumRight += y * panRight[(size_t) i];
+        sumLeft += y * panLeft[slot];
+        sumRight += y * panRight[slot];
     }
 
     if (++housekeepingCounter >= housekeepingInterval)
