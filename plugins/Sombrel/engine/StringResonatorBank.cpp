@@ -457,7 +457,7 @@ void StringResonatorBank::updateRouting() noexcept
 
         inputTargetLeft[(size_t) i] = left;
         inputTargetRight[(size_t) i] = right;
-        outputGain[(size_t) i] = s != stringOff ? stringGain[(size_t) i] : 0.0f;
+        liveGain[(size_t) i] = s != stringOff ? stringGain[(size_t) i] : 0.0f;
 
         if (s != stringOff)
             highestLive = i;
@@ -512,14 +512,19 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
     if (modalBlend > modalBlendFloor)
         blendModalTwins (0.5f * (inLeft + inRight));
 
-    float sumLeft = 0.0f, sumRight = 0.0f;
     for (int i = 0; i < laneEnd; ++i)
     {
         const auto slot = (size_t) i;
         laneGain[slot] += (laneGainTarget[slot] - laneGain[slot]) * normCoefficient;
-        const float y = lanes.out[i] * outputGain[slot] * laneGain[slot];
-        sumLeft += y * panLeft[slot];
-        sumRight += y * panRight[slot];
+        outputGain[slot] = liveGain[slot] * laneGain[slot];
+    }
+
+    float sumLeft = 0.0f, sumRight = 0.0f;
+    for (int i = 0; i < laneEnd; ++i)
+    {
+        const float y = lanes.out[i] * outputGain[(size_t) i];
+        sumLeft += y * panLeft[(size_t) i];
+        sumRight += y * panRight[(size_t) i];
     }
 
     if (++housekeepingCounter >= housekeepingInterval)

@@ -112,15 +112,11 @@ private:
     std::array<float, maxStrings> panTargetLeft {}, panTargetRight {}, panStepLeft {}, panStepRight {};
     int panRampSamples = 0;
     std::array<float, maxStrings> stringGain {};
-    std::array<float, maxStrings> outputGain {};  // string gain, 0 for slots that are off
+    std::array<float, maxStrings> outputGain {};  // this sample: routing gain x normalisation gain
 
     // Per-slot input weights for (left, right), kept in step with the states and
-    // the stereo flag so the per-sample loop needs no routing branch. They ramp to a new
-    // routing over inputRampSamples (a string ringing out loses its input without an edge);
-    // a string that starts from silence takes its input at once.
+    // the stereo flag so the per-sample loop needs no routing branch.
     std::array<float, maxStrings> inputWeightLeft {}, inputWeightRight {};
-    std::array<float, maxStrings> inputTargetLeft {}, inputTargetRight {}, inputStepLeft {}, inputStepRight {};
-    int inputRampSamples = 0, inputRampLength = 240;
 
     int requestSet = 0, requestRoot = 57;
     float requestSpread = 2.0f;
@@ -134,6 +130,13 @@ private:
     int customCount = 0;
 
     juce::SmoothedValue<float> inputFade { 1.0f };
+    // The input weights ramp to a new routing over inputRampSamples (a string ringing out
+    // loses its input without an edge); a string that starts from silence takes it at once.
+    std::array<float, maxStrings> inputTargetLeft {}, inputTargetRight {}, inputStepLeft {}, inputStepRight {};
+    int inputRampSamples = 0, inputRampLength = 240;
+    // Each slot's routing gain (its string gain, 0 when off); outputGain is that times the
+    // slot's normalisation gain, this sample.
+    std::array<float, maxStrings> liveGain {};
 
     int materialIndex = 0;
     // The material's output gain ramps to a new material's level, like the pans.
