@@ -433,6 +433,13 @@ void StringResonatorBank::stepGainRamps() noexcept
     }
 
     materialGain.getNextValue();
+
+    for (int i = 0; i < laneEnd; ++i)
+    {
+        const auto slot = (size_t) i;
+        laneGain[slot] += (laneGainTarget[slot] - laneGain[slot]) * normCoefficient;
+        outputGain[slot] = liveGain[slot] * laneGain[slot];
+    }
 }
 
 void StringResonatorBank::updateRouting() noexcept
@@ -511,13 +518,6 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
 
     if (modalBlend > modalBlendFloor)
         blendModalTwins (0.5f * (inLeft + inRight));
-
-    for (int i = 0; i < laneEnd; ++i)
-    {
-        const auto slot = (size_t) i;
-        laneGain[slot] += (laneGainTarget[slot] - laneGain[slot]) * normCoefficient;
-        outputGain[slot] = liveGain[slot] * laneGain[slot];
-    }
 
     float sumLeft = 0.0f, sumRight = 0.0f;
     for (int i = 0; i < laneEnd; ++i)
