@@ -1,239 +1,196 @@
-// Moving a control, switching a mode or bypassing the plug-in through a host never clicks,
-// and the sound it settles to is the one the new setting gives when held from the start.
+// Moving a control, switching a mode, bypassing the plug-in or restoring a state through a host
+// never clicks, and the sound it settles to is the one the new setting gives when held from the
+// start. Every case runs at short, usual and long host blocks: a host applies a change at the
+// start of a block, so the click is looked for from the block that carries it.
 #include <gtest/gtest.h>
 
-#include "PluginHost.h"
-#include "WavFiles.h"
+#include "host/ClickRendering.h"
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
-#include <vector>
+#include <cstdio>
 
 namespace
 {
-using namespace sombrel::host;
+using namespace clicktest;
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-constexpr int kChangeBlock = 188;                          // about 2 s in: strings and texture have settled
-constexpr int kChangeAt = kChangeBlock * kBlock;
-constexpr int kLength = kChangeAt + 188 * kBlock;              // whole blocks
-constexpr int kClickWindow = (int) (0.030 * kRate);        // a click shows within 30 ms of the change
-constexpr int kSteadyWindow = (int) (0.5 * kRate);
-constexpr int kSettledFrom = kChangeAt + (int) (1.0 * kRate);
-constexpr double kMaxJumpRatio = 4.0;
-constexpr double kMaxLevelDifferenceDb = 0.1;
-
-using Settings = std::vector<std::pair<const char*, const char*>>;
-
-// The largest step from one sample to the next, over both channels.
-double largestJump (const juce::AudioBuffer<float>& audio, int from, int to)
+void checkCases (const std::vector<Case>& cases, int blockSize)
 {
-    double largest = 0.0;
-    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-        for (int i = std::max (1, from); i < to; ++i)
-            largest = std::max (largest, (double) std::abs (audio.getSample (ch, i) - audio.getSample (ch, i - 1)));
-    return largest;
-}
-
-double levelDb (const juce::AudioBuffer<float>& audio, int from, int to)
-{
-    double sum = 0.0;
-    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-        for (int i = from; i < to; ++i)
-            sum += (double) audio.getSample (ch, i) * audio.getSample (ch, i);
-    return 10.0 * std::log10 (sum / (audio.getNumChannels() * (to - from)) + 1.0e-12);   // silence reads -120 dB
-}
-
-juce::AudioBuffer<float> steadyInput()
-{
-    juce::AudioBuffer<float> input (2, kLength);
-    for (int i = 0; i < kLength; ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            input.setSample (ch, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 110.0 * i / kRate));
-    return input;
-}
-
-// A seamless one-second loop: 220 Hz with a little third harmonic, a whole number of cycles.
-juce::File writeTextureSample (const juce::File& folder)
-{
-    juce::AudioBuffer<float> audio (1, (int) kRate);
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-    {
-        const double phase = juce::MathConstants<double>::twoPi * 220.0 * i / kRate;
-        audio.setSample (0, i, (float) (0.5 * std::sin (phase) + 0.1 * std::sin (3.0 * phase)));
-    }
-    const auto file = folder.getChildFile ("tone.wav");
-    juce::String error;
-    EXPECT_TRUE (writeWavFile (file, audio, kRate, error)) << error;
-    return file;
-}
-
-// Hands the plug-in a texture sample the way a restored host state does.
-void loadTextureSample (juce::AudioPluginInstance& plugin, const juce::File& file)
-{
-    auto xml = readPluginXml (saveState (plugin));
-    ASSERT_NE (xml, nullptr);
-    xml->setAttribute ("texSamplePath", file.getFullPathName());
-    xml->removeAttribute ("texLoopStart");
-    xml->removeAttribute ("texLoopEnd");
-
-    juce::MemoryBlock componentState, hostState;
-    juce::AudioProcessor::copyXmlToBinary (*xml, componentState);
-    juce::XmlElement wrapped ("VST3PluginState");
-    wrapped.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-    juce::AudioProcessor::copyXmlToBinary (wrapped, hostState);
-    loadState (plugin, hostState);
-}
-
-struct Case
-{
-    const char* name;
-    Settings base;             // held throughout
-    Settings before, after;    // the change at kChangeAt; "bypass" is the host's own switch
-    bool texture = false;      // loads the test sample
-    int clickWindow = kClickWindow;
-    bool settledIsSteady = true; // false when the new setting keeps moving (modulation)
-};
-
-void apply (juce::AudioPluginInstance& plugin, const Settings& settings)
-{
-    for (const auto& [id, text] : settings)
-    {
-        if (juce::String (id) == "bypass")
-        {
-            ASSERT_NE (plugin.getBypassParameter(), nullptr);
-            plugin.getBypassParameter()->setValueNotifyingHost (juce::String (text) == "on" ? 1.0f : 0.0f);
-            continue;
-        }
-        juce::String error;
-        ASSERT_TRUE (setParameterFromText (plugin, id, text, error)) << id << ": " << error;
-    }
-}
-
-// Renders the steady input, applying `after` between two blocks when `change` is set;
-// otherwise `after` never comes (heldAfter: it is there from the start instead).
-juce::AudioBuffer<float> render (const Case& c, const juce::File& sample, bool change, bool heldAfter)
-{
-    juce::String error;
-    auto plugin = loadPlugin (juce::File (SOMBREL_VST3_BUNDLE), kRate, kBlock, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    if (plugin == nullptr)
-        return {};
-
-    if (c.texture)
-        loadTextureSample (*plugin, sample);
-    apply (*plugin, c.base);
-    apply (*plugin, heldAfter ? c.after : c.before);
-
-    const auto input = steadyInput();
-    juce::AudioBuffer<float> output (2, kLength), block (2, kBlock);
-    juce::MidiBuffer midi;
-    plugin->prepareToPlay (kRate, kBlock);
-
-    for (int start = 0; start < kLength; start += kBlock)
-    {
-        if (change && start == kChangeAt)
-            apply (*plugin, c.after);
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, input, ch, start, kBlock);
-        plugin->processBlock (block, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, start, block, ch, 0, kBlock);
-    }
-
-    plugin->releaseResources();
-    return output;
-}
-} // namespace
-
-TEST (ParameterClicks, ChangesRampOrCrossfadeAndSettleWhereTheyWould)
-{
-    const auto folder = juce::File::createTempFile ("sombrel-clicks");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto sample = writeTextureSample (folder);
-
-    const Settings strings { { "dryWet", "100" } };
-    // The texture alone at full level, looping in Flow mode and following the input's level.
-    const Settings texture { { "dryWet", "100" }, { "stringsOn", "Off" }, { "textureOn", "On" },
-                             { "texMode", "Flow" }, { "texDryWet", "100" } };
-    // Both layers at full level: the strings go on while the texture switches mode.
-    const Settings textureOverStrings { { "dryWet", "100" }, { "textureOn", "On" }, { "texDryWet", "100" } };
-
-    const Case cases[] = {
-        { "no change (reference)", strings, {}, {} },
-        { "Material Plain -> Felt", strings, { { "material", "Plain" } }, { { "material", "Felt" } } },
-        { "Material Felt -> Plain", strings, { { "material", "Felt" } }, { { "material", "Plain" } } },
-        { "Width 0 -> 100 %", strings, { { "width", "0" } }, { { "width", "100" } } },
-        { "Width 100 -> 0 %", strings, { { "width", "100" } }, { { "width", "0" } } },
-        { "Exc LP 20 kHz -> 2 kHz", strings, { { "exciteLP", "20000" } }, { { "exciteLP", "2000" } } },
-        { "Exc LP 8 kHz -> 1 kHz", strings, { { "exciteLP", "8000" } }, { { "exciteLP", "1000" } } },
-        { "Exc HP 20 Hz -> 300 Hz", strings, { { "exciteHP", "20" } }, { { "exciteHP", "300" } } },
-        { "Reverb Mix 0 -> 100 %", strings, { { "reverbMix", "0" } }, { { "reverbMix", "100" } } },
-        { "Reverb Mix 100 -> 0 %", strings, { { "reverbMix", "100" } }, { { "reverbMix", "0" } } },
-        { "Damping 35 -> 90 %", strings, { { "damping", "35" } }, { { "damping", "90" } } },
-        { "Bypass on", strings, { { "bypass", "off" } }, { { "bypass", "on" } } },
-        { "Bypass off", strings, { { "bypass", "on" } }, { { "bypass", "off" } } },
-        { "Tex Cutoff 20 kHz -> 16.9 kHz", texture, { { "texCutoff", "20000" } }, { { "texCutoff", "16900" } }, true },
-        { "Tex Cutoff 16.9 kHz -> 20 kHz", texture, { { "texCutoff", "16900" } }, { { "texCutoff", "20000" } }, true },
-        { "Tex Pan -100 -> +100 %", texture, { { "texPan", "-100" } }, { { "texPan", "100" } }, true },
-        { "Tex Pan +100 -> -100 %", texture, { { "texPan", "100" } }, { { "texPan", "-100" } }, true },
-        { "Tex Reso 0 -> 100 %", texture, { { "texReso", "0" } }, { { "texReso", "100" } }, true },
-        { "Tex Reso 100 -> 0 %", texture, { { "texReso", "100" } }, { { "texReso", "0" } }, true },
-        { "Tex Tone Follow 0 -> 100 %", texture, { { "texToneFollow", "0" } }, { { "texToneFollow", "100" } }, true },
-        { "Tex Tone Follow 100 -> 0 %", texture, { { "texToneFollow", "100" } }, { { "texToneFollow", "0" } }, true },
-        { "Texture On -> Off", texture, { { "textureOn", "On" } }, { { "textureOn", "Off" } }, true },
-        { "Texture Off -> On", texture, { { "textureOn", "Off" } }, { { "textureOn", "On" } }, true },
-        { "Tex Mode Flow -> Trigger", texture, { { "texMode", "Flow" } }, { { "texMode", "Trigger" } }, true },
-        { "Tex Mode Trigger -> Flow", textureOverStrings, { { "texMode", "Trigger" } }, { { "texMode", "Flow" } }, true },
-        // Every cycle sweeps the cutoff across the filter's switch-in point: two cycles are watched.
-        { "Mod Tex Cutoff +-50 %, 1 Hz", texture, { { "modDest", "Off" }, { "modAmount", "50" }, { "modRateHz", "1" } },
-          { { "modDest", "Tex Cutoff" } }, true, (int) (2.0 * kRate), false },
-    };
-
-    std::printf ("%-32s %8s %10s %10s %10s\n", "change", "jump x", "before dB", "after dB", "held dB");
+    std::printf ("%d-sample blocks\n%-36s %8s %10s %10s %10s %10s\n", blockSize, "change", "jump x",
+                 "before dB", "after dB", "held dB", "top 50ms");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto changed = render (c, sample, true, false);
-        const auto held = render (c, sample, false, true);
-        ASSERT_EQ (changed.getNumSamples(), kLength);
-        ASSERT_EQ (held.getNumSamples(), kLength);
+        const auto m = measure (c, blockSize);
+        std::printf ("%-36s %8.2f %10.2f %10.2f %10.2f %10.2f\n", c.name, m.ratio, m.before, m.after, m.held,
+                     m.highestWindow);
 
-        // A change to a brighter or louder sound steps faster once settled, which is no click:
-        // the steady signal on either side is the measure.
-        double steadyJump = largestJump (changed, kChangeAt - kSteadyWindow, kChangeAt);
-        if (c.settledIsSteady)
-            steadyJump = std::max (steadyJump, largestJump (changed, kSettledFrom, kSettledFrom + kSteadyWindow));
-        const double changeJump = largestJump (changed, kChangeAt, kChangeAt + c.clickWindow);
-        const double ratio = changeJump / std::max (steadyJump, 1.0e-9);
-
-        const double before = levelDb (changed, kChangeAt - kSteadyWindow, kChangeAt);
-        const double after = levelDb (changed, kSettledFrom, kSettledFrom + kSteadyWindow);
-        const double heldAfter = levelDb (held, kSettledFrom, kSettledFrom + kSteadyWindow);
-        std::printf ("%-32s %8.2f %10.2f %10.2f %10.2f\n", c.name, ratio, before, after, heldAfter);
-
-        EXPECT_GT (before, -60.0);    // something to click against
-        EXPECT_LE (ratio, kMaxJumpRatio);
-        EXPECT_NEAR (after, heldAfter, kMaxLevelDifferenceDb);
+        EXPECT_GT (m.before, -60.0);    // something to click against
+        EXPECT_LE (m.ratio, kMaxJumpRatio);
+        EXPECT_NEAR (m.after, m.held, kMaxLevelDifferenceDb);
+        if (! std::isnan (c.maxRiseDb))
+            EXPECT_LE (m.highestWindow, m.held + c.maxRiseDb);
     }
-
-    folder.deleteRecursively();
 }
 
-TEST (ParameterClicks, BypassedOutputIsTheInputOnceTheFadeIsDone)
+const Settings strings { { "dryWet", "100" } };
+// The root string rings with the input's 110 Hz.
+const Settings stringsAtA2 { { "dryWet", "100" }, { "rootNote", "45" } };
+// The texture alone at full level, looping in Flow mode and following the input's level.
+const Settings texture { { "dryWet", "100" }, { "stringsOn", "Off" }, { "textureOn", "On" },
+                         { "texMode", "Flow" }, { "texDryWet", "100" } };
+// Both layers at full level: the strings go on while the texture switches mode.
+const Settings textureOverStrings { { "dryWet", "100" }, { "textureOn", "On" }, { "texDryWet", "100" } };
+// One trigger voice, started by the input's onset, holding and then decaying through the change.
+const Settings triggerVoice { { "dryWet", "100" }, { "stringsOn", "Off" }, { "textureOn", "On" },
+                              { "texMode", "Trigger" }, { "texDryWet", "100" }, { "texHold", "500" },
+                              { "texDecay", "2000" } };
+
+Case simple (const char* name, const Settings& base, Settings before, Settings after,
+             TextureSample sample = TextureSample::none)
 {
-    const Case c { "bypass", { { "dryWet", "100" } }, { { "bypass", "off" } }, { { "bypass", "on" } } };
-    const auto output = render (c, {}, true, false);
-    const auto input = steadyInput();
-    ASSERT_EQ (output.getNumSamples(), kLength);
+    Case c { name, {} };
+    c.timeline.base = base;
+    c.timeline.before = std::move (before);
+    c.timeline.after = std::move (after);
+    c.timeline.texture = sample;
+    return c;
+}
+
+std::vector<Case> controlCases()
+{
+    const auto loop = TextureSample::loop;
+    std::vector<Case> cases {
+        simple ("no change (reference)", strings, {}, {}),
+        simple ("Material Plain -> Felt", strings, { { "material", "Plain" } }, { { "material", "Felt" } }),
+        simple ("Material Felt -> Plain", strings, { { "material", "Felt" } }, { { "material", "Plain" } }),
+        simple ("Width 0 -> 100 %", strings, { { "width", "0" } }, { { "width", "100" } }),
+        simple ("Width 100 -> 0 %", strings, { { "width", "100" } }, { { "width", "0" } }),
+        simple ("Exc LP 20 kHz -> 2 kHz", strings, { { "exciteLP", "20000" } }, { { "exciteLP", "2000" } }),
+        simple ("Exc LP 8 kHz -> 1 kHz", strings, { { "exciteLP", "8000" } }, { { "exciteLP", "1000" } }),
+        simple ("Exc HP 20 Hz -> 300 Hz", strings, { { "exciteHP", "20" } }, { { "exciteHP", "300" } }),
+        simple ("Reverb Mix 0 -> 100 %", strings, { { "reverbMix", "0" } }, { { "reverbMix", "100" } }),
+        simple ("Reverb Mix 100 -> 0 %", strings, { { "reverbMix", "100" } }, { { "reverbMix", "0" } }),
+        simple ("Damping 35 -> 90 %", strings, { { "damping", "35" } }, { { "damping", "90" } }),
+        simple ("Bypass on", strings, { { "bypass", "off" } }, { { "bypass", "on" } }),
+        simple ("Bypass off", strings, { { "bypass", "on" } }, { { "bypass", "off" } }),
+        simple ("Tex Cutoff 20 kHz -> 16.9 kHz", texture, { { "texCutoff", "20000" } }, { { "texCutoff", "16900" } }, loop),
+        simple ("Tex Cutoff 16.9 kHz -> 20 kHz", texture, { { "texCutoff", "16900" } }, { { "texCutoff", "20000" } }, loop),
+        simple ("Tex Pan -100 -> +100 %", texture, { { "texPan", "-100" } }, { { "texPan", "100" } }, loop),
+        simple ("Tex Pan +100 -> -100 %", texture, { { "texPan", "100" } }, { { "texPan", "-100" } }, loop),
+        simple ("Tex Reso 0 -> 100 %", texture, { { "texReso", "0" } }, { { "texReso", "100" } }, loop),
+        simple ("Tex Reso 100 -> 0 %", texture, { { "texReso", "100" } }, { { "texReso", "0" } }, loop),
+        simple ("Tex Tone Follow 0 -> 100 %", texture, { { "texToneFollow", "0" } }, { { "texToneFollow", "100" } }, loop),
+        simple ("Tex Tone Follow 100 -> 0 %", texture, { { "texToneFollow", "100" } }, { { "texToneFollow", "0" } }, loop),
+        simple ("Texture On -> Off", texture, { { "textureOn", "On" } }, { { "textureOn", "Off" } }, loop),
+        simple ("Texture Off -> On", texture, { { "textureOn", "Off" } }, { { "textureOn", "On" } }, loop),
+        simple ("Tex Mode Flow -> Trigger", texture, { { "texMode", "Flow" } }, { { "texMode", "Trigger" } }, loop),
+        simple ("Tex Mode Trigger -> Flow", textureOverStrings, { { "texMode", "Trigger" } }, { { "texMode", "Flow" } }, loop),
+    };
+
+    // Every cycle sweeps the cutoff across the filter's switch-in point: two cycles are watched.
+    auto modulated = simple ("Mod Tex Cutoff +-50 %, 1 Hz", texture,
+                             { { "modDest", "Off" }, { "modAmount", "50" }, { "modRateHz", "1" } },
+                             { { "modDest", "Tex Cutoff" } }, loop);
+    modulated.clickSeconds = 2.0;
+    modulated.settledIsSteady = false;
+    cases.push_back (modulated);
+    return cases;
+}
+
+// The shaped envelope, the warmth's start, strings coming on, fewer strings and a restored
+// delay time: each once stepped in one block.
+std::vector<Case> mendedCases()
+{
+    std::vector<Case> cases;
+
+    // The voice holds to 0.5 s and decays to 2.5 s; the shape goes to cubed and back to the cube root.
+    auto shape = simple ("Tex Shape 0 -> 100 -> 0 %", triggerVoice, { { "texShape", "0" } }, { { "texShape", "100" } },
+                         TextureSample::longTone);
+    shape.timeline.back = { { "texShape", "0" } };
+    shape.timeline.changeSeconds = 1.0;
+    shape.timeline.lengthSeconds = 2.5;
+    shape.settleSeconds = 0.15;
+    shape.settledWindowSeconds = 0.3;
+    cases.push_back (shape);
+
+    auto warmth = simple ("Warmth 0 -> 1 -> 0 %", stringsAtA2, { { "warmth", "0" } }, { { "warmth", "1" } });
+    warmth.timeline.back = { { "warmth", "0" } };
+    cases.push_back (warmth);
+
+    // Crystal's material takes 5 % off the warmth.
+    Settings crystalStrings = stringsAtA2;
+    crystalStrings.push_back ({ "material", "Crystal" });
+    auto crystal = simple ("Crystal, Warmth 5 -> 6 -> 5 %", crystalStrings, { { "warmth", "5" } }, { { "warmth", "6" } });
+    crystal.timeline.back = { { "warmth", "5" } };
+    cases.push_back (crystal);
+
+    // A driven string builds up over its decay time: the settled window waits for it.
+    for (const auto& [name, base] : { std::pair { "Strings Off -> On (root A2)", stringsAtA2 },
+                                      std::pair { "Strings Off -> On (root C2)", strings } })
+    {
+        auto on = simple (name, base, { { "stringsOn", "Off" } }, { { "stringsOn", "On" } });
+        on.timeline.lengthSeconds = 6.0;
+        on.settleSeconds = 3.0;
+        cases.push_back (on);
+    }
+
+    // The 23 strings left out ring on; the level must not swell past the one string's, whether
+    // that string rings with the input (A2) or not (C2).
+    for (const auto& [name, base] : { std::pair { "Density 24 -> 1 (root A2)", stringsAtA2 },
+                                      std::pair { "Density 24 -> 1 (root C2)", strings } })
+    {
+        auto fewer = simple (name, base, { { "density", "24" } }, { { "density", "1" } });
+        fewer.timeline.lengthSeconds = 6.0;
+        fewer.settleSeconds = 3.0;
+        fewer.maxRiseDb = 0.5;
+        cases.push_back (fewer);
+    }
+
+    auto restore = simple ("Restore 2000 ms, mix 1 -> 350 ms, 0", stringsAtA2,
+                           { { "delayTime", "2000" }, { "delayMix", "100" } },
+                           { { "delayTime", "350" }, { "delayMix", "0" } });
+    restore.timeline.restore = true;
+    restore.timeline.changeSeconds = 3.0;   // the echo alone, two seconds late, sounds before it
+    restore.timeline.lengthSeconds = 5.0;
+    cases.push_back (restore);
+    return cases;
+}
+
+class ParameterClicks : public ::testing::TestWithParam<int>
+{
+};
+} // namespace
+
+TEST_P (ParameterClicks, ChangesRampOrCrossfadeAndSettleWhereTheyWould)
+{
+    checkCases (controlCases(), GetParam());
+}
+
+TEST_P (ParameterClicks, ShapeWarmthStringsDensityAndRestoreGlide)
+{
+    checkCases (mendedCases(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P (HostBlocks, ParameterClicks, ::testing::Values (64, 512, 2048),
+                          [] (const auto& info) { return std::to_string (info.param) + "Samples"; });
+
+TEST (ParameterClicksBypass, BypassedOutputIsTheInputOnceTheFadeIsDone)
+{
+    constexpr int blockSize = 512;
+    auto c = simple ("bypass", strings, { { "bypass", "off" } }, { { "bypass", "on" } });
+    const auto output = renderTimeline (c.timeline, blockSize, false);
+    ASSERT_EQ (output.changeBlocks.size(), 1u);
+    const int changeAt = output.changeBlocks.front();
+    const auto& audio = output.audio;
+    const auto input = steadyInput (audio.getNumSamples());
 
     // Processed up to the switch, the input itself from the end of the fade on.
     double processedDifference = 0.0;
-    for (int i = kChangeAt - kSteadyWindow; i < kChangeAt; ++i)
-        processedDifference = std::max (processedDifference, (double) std::abs (output.getSample (0, i) - input.getSample (0, i)));
+    for (int i = changeAt - samplesFor (kSteadySeconds); i < changeAt; ++i)
+        processedDifference = std::max (processedDifference, (double) std::abs (audio.getSample (0, i) - input.getSample (0, i)));
     EXPECT_GT (processedDifference, 0.01);
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = kChangeAt + kClickWindow; i < kLength; ++i)
-            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << " sample " << i;
+        for (int i = changeAt + samplesFor (kClickSeconds); i < audio.getNumSamples(); ++i)
+            ASSERT_EQ (audio.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << " sample " << i;
 }

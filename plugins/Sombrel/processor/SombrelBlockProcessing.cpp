@@ -20,6 +20,8 @@ constexpr double kMaxCutoffOverRate = 0.45;
 // Host bypass crossfades between the processed and the untouched signal.
 constexpr double kBypassFadeSeconds = 0.010;
 constexpr double kReverbMixGlideSeconds = 0.010;
+// A restored delay time reaches the audio thread within this after the restore is announced.
+constexpr double kRestoredDelayWindowSeconds = 0.25;
 
 double usableRate (double sampleRate) { return sampleRate > 0.0 ? sampleRate : kFallbackRateHz; }
 } // namespace
@@ -35,6 +37,11 @@ void SombrelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     excitation.prepare (sampleRate, maximumBlockSize);
     ramps.reset (sampleRate);
     delay.prepare (sampleRate);
+    delay.jumpToNextTime();   // its line is silent: the first time needs no sweep
+    seenStateRestores = stateRestores.load();
+    restoredDelayWindow = 0;
+    lastDelayTimeMs = SombrelParameterRefs::get (params.delayTime);
+    stringsRendered = false;
     reverb.prepare (sampleRate);
 
     const juce::dsp::ProcessSpec monoSpec { usableRate (sampleRate),
@@ -241,18 +248,21 @@ void SombrelProcessor::processSection (juce::AudioBuffer<float>& buffer, float& 
     float* wetLeft = stringsWetBuffer.getWritePointer (0);
     float* wetRight = stringsWetBuffer.getWritePointer (1);
 
-    if (stringsOn || ramps.stringsWet.isSmoothing())
+    const bool stringsRun = stringsOn || ramps.stringsWet.isSmoothing();
+    if (stringsRun)
+    {
+        if (! stringsRendered)
+            stringBank.fadeInInput();
         renderStrings (left, right, textureLeft, textureRight, wetLeft, wetRight, 0, n);
+    }
     else
+    {
         stringsWetBuffer.clear (0, n);
+    }
+    stringsRendered = stringsRun;
 
     mixWet (n);
-
-    const float delayTimeMs = std::clamp (SombrelParameterRefs::get (params.delayTime) + modOffsets.delayTimeMs,
-                                          kMinDelayMs, kMaxDelayMs);
-    delay.process (wetLeft, wetRight, n, delayTimeMs, SombrelParameterRefs::get (params.delayFeedback),
-                   SombrelParameterRefs::get (params.delayMix));
-
+    runDelay (wetLeft, wetRight, n);
     applyReverb (n);
     mixOutput (buffer, n);
 
@@ -323,6 +333,36 @@ void SombrelProcessor::mixWet (int n) noexcept
         wetLeft[i] = t * textureLeft[i] + softClip (m * wetLeft[i], kWetKnee);
         wetRight[i] = t * textureRight[i] + softClip (m * wetRight[i], kWetKnee);
     }
+}
+
+void SombrelProcessor::runDelay (float* wetLeft, float* wetRight, int n) noexcept
+{
+    // A turned knob or automation glides the read point; a restored state or a loaded preset
+    // jumps to its time under a crossfade instead of sweeping through the echoes.
+    const float timeMs = SombrelParameterRefs::get (params.delayTime);
+    const auto restores = stateRestores.load();
+    if (restores != seenStateRestores)
+    {
+        seenStateRestores = restores;
+        restoredDelayWindow = (int) (kRestoredDelayWindowSeconds * usableRate (hostSampleRate));
+    }
+    if (restoredDelayWindow > 0)
+    {
+        if (timeMs != lastDelayTimeMs)
+        {
+            delay.jumpToNextTime();
+            restoredDelayWindow = 0;
+        }
+        else
+        {
+            restoredDelayWindow = std::max (0, restoredDelayWindow - n);
+        }
+    }
+    lastDelayTimeMs = timeMs;
+
+    const float delayTimeMs = std::clamp (timeMs + modOffsets.delayTimeMs, kMinDelayMs, kMaxDelayMs);
+    delay.process (wetLeft, wetRight, n, delayTimeMs, SombrelParameterRefs::get (params.delayFeedback),
+                   SombrelParameterRefs::get (params.delayMix));
 }
 
 void SombrelProcessor::applyReverb (int n) noexcept

@@ -12,7 +12,8 @@ SombrelProcessor::SombrelProcessor()
     }
 
     presetManager.onSaveXml = [this] (juce::XmlElement& root) { writePresetExtras (root); };
-    presetManager.onLoadXml = [this] (const juce::XmlElement& root) { readPresetExtras (root); };
+    // The manager replaces the parameters right after its load hook returns: counted as a restore.
+    presetManager.onLoadXml = [this] (const juce::XmlElement& root) { readPresetExtras (root); ++stateRestores; };
 
     writeFactoryContent();
 

@@ -72,6 +72,10 @@ public:
     // Raised while a host state or a preset's extras are being restored; cleared by a posted call.
     std::atomic<bool> isLoadingState { false };
 
+    // Counts host state restores and preset loads, each raised just before the parameters are
+    // replaced: the audio thread lets the delay take a restored time at once instead of sweeping.
+    std::atomic<std::uint32_t> stateRestores { 0 };
+
 private:
     void writeSampleAttributes (juce::XmlElement& xml) const;
     // True when the sample now is the one the element names (loaded, or cleared for none).
@@ -92,6 +96,7 @@ private:
     void runNoteTracker (const float* left, const float* right, int numSamples) noexcept;
     void renderTexture (const float* left, const float* right, int numSamples) noexcept;
     void mixWet (int numSamples) noexcept;
+    void runDelay (float* left, float* right, int numSamples) noexcept;
     void applyReverb (int numSamples) noexcept;
     void mixOutput (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
@@ -117,6 +122,11 @@ private:
     bool reverbActive = false, reverbFrozen = false;
     juce::SmoothedValue<float> reverbMixRamp { 0.0f };
     bool reverbMixPrimed = false;   // the first block after prepare takes the mix at once
+    bool stringsRendered = false;   // the strings ran in the last block
+    // After a restore, the first new delay time seen within this many samples is jumped to.
+    std::uint32_t seenStateRestores = 0;
+    int restoredDelayWindow = 0;
+    float lastDelayTimeMs = 0.0f;
     ParameterSyncCache syncCache;
     std::uint64_t customScaleHash = CustomScale::kNoHash;
 

@@ -50,6 +50,7 @@ void SombrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (tree.isValid() && tree.getType() == parameters.state.getType())
     {
         isLoadingState = true;
+        ++stateRestores;
 
         vosk::completeParameterState (parameters, tree);
         parameters.replaceState (tree);

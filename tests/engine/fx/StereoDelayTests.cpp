@@ -133,6 +133,43 @@ TEST (StereoDelay, TimeChangesGlideWithoutClicks)
     }
 }
 
+TEST (StereoDelay, AJumpTakesTheNewTimeAtOnceUnderACrossfadeAndOnlyOnce)
+{
+    // A restored state: the read point moves straight to the new time while the old echo fades
+    // out over 20 ms; the next change glides again.
+    constexpr double rate = 48000.0;
+    constexpr double inputHz = 110.0;
+    constexpr float amplitude = 0.5f;
+    const double inputStep = amplitude * twoPi * inputHz / rate;
+    const int fadeLength = (int) (0.02 * rate);
+
+    StereoDelay delay;
+    delay.prepare (rate);
+    const auto input = sine (inputHz, rate, 400000, amplitude);
+    auto left = std::vector<float> (input.begin(), input.begin() + 300000), right = left;
+    run (delay, left, right, 2000.0f, 0.0f, 1.0f);
+
+    delay.jumpToNextTime();
+    auto jumped = std::vector<float> (input.begin() + 300000, input.end()), jumpedRight = jumped;
+    run (delay, jumped, jumpedRight, 350.0f, 0.0f, 1.0f);
+    EXPECT_EQ (delay.getCurrentDelay(), 350.0 * 0.001 * rate);
+
+    // The fade from one echo to the other adds at most its own slope to the sine's.
+    float largestStep = std::abs (jumped[0] - left.back());
+    for (size_t i = 1; i < jumped.size(); ++i)
+        largestStep = std::max (largestStep, std::abs (jumped[i] - jumped[i - 1]));
+    EXPECT_LT (largestStep, (float) (1.05 * inputStep + 2.0 * amplitude / fadeLength));
+
+    // After the fade the echo is the input 350 ms late.
+    for (int i = fadeLength + 1; i < 2000; ++i)
+        ASSERT_NEAR (jumped[(size_t) i], input[(size_t) (300000 + i - 16800)], 1.0e-4f) << i;
+
+    // The next change glides from where the jump landed.
+    std::vector<float> silence (512, 0.0f), silenceRight = silence;
+    run (delay, silence, silenceRight, 1000.0f, 0.0f, 1.0f);
+    EXPECT_NEAR (delay.getCurrentDelay(), 16800.0 + (48000.0 - 16800.0) * (1.0 - std::pow (1.0 - 0.0002, 512)), 0.5);
+}
+
 TEST (StereoDelay, ReadsStayInsideTheLineForAnySettingAndRate)
 {
     const double rates[] = { 1.0, 100.0, 8000.0, 44100.0, 192000.0, 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN() };

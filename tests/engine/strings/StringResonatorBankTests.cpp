@@ -396,6 +396,49 @@ TEST (StringResonatorBank, LoweredDensityRingsOutAndFallsSilent)
     EXPECT_EQ (rig.bank.getPublishedState (3), StringResonatorBank::stringSounding);
 }
 
+TEST (StringResonatorBank, FewerStringsNeverSwellPastWhereTheySettle)
+{
+    // Noise excites every string alike. From 24 strings to 1 the 23 left out ring on at the
+    // gain they had; the one left takes only what its settled level leaves beside them, so no
+    // 50 ms window is louder than both the last one before the change and the same window
+    // with one string from the start.
+    constexpr int window = (int) (0.05 * rate);
+    const auto render = [] (bool change)
+    {
+        BankRig rig;
+        rig.bank.setStringParams (4.0f, 0.35f, 0.0f, 0.15f);
+        rig.bank.retune (0, 45, 2.0f, change ? 24 : 1, 5.0f, fixedSeed);
+        juce::uint32 seed = 12345u;
+        std::vector<double> levels;
+        double sum = 0.0;
+        float out[2];
+        for (int i = 0; i < (int) (6.0 * rate); ++i)
+        {
+            if (change && i == (int) (2.0 * rate))
+                rig.bank.retune (0, 45, 2.0f, 1, 5.0f, fixedSeed);
+            seed = seed * 1664525u + 1013904223u;
+            const float x = 0.05f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+            rig.bank.processSample (x, x, out);
+            sum += (double) out[0] * out[0] + (double) out[1] * out[1];
+            if ((i + 1) % window == 0)
+            {
+                levels.push_back (10.0 * std::log10 (sum / (2 * window) + 1.0e-20));
+                sum = 0.0;
+            }
+        }
+        return levels;
+    };
+
+    const auto changed = render (true), held = render (false);
+    const size_t changeWindow = (size_t) (2.0 * rate) / window;
+    const double before = changed[changeWindow - 1];
+    double highestRise = -100.0;
+    for (size_t w = changeWindow; w < changed.size(); ++w)
+        highestRise = std::max (highestRise, changed[w] - std::max (held[w], before));
+    EXPECT_LE (highestRise, 0.5);
+    EXPECT_NEAR (changed.back(), held.back(), 0.1);   // and it gets there
+}
+
 TEST (StringResonatorBank, RetuneGlidesSoundingStringsToTheNewPitch)
 {
     BankRig rig;

@@ -40,6 +40,8 @@ TEST (SombrelRealtimeSafety, ProcessBlockAllocatesNothingAfterPrepare)
     const auto sampleFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sombrel-rt-texture.wav");
     ASSERT_TRUE (testsupport::writeToneWav (sampleFile, 300.0f, 24000));
     ASSERT_TRUE (h.processor->getTextureEngine().loadSample (sampleFile).wasOk());
+    juce::MemoryBlock savedState;   // restored below while the delay glides elsewhere
+    h.processor->getStateInformation (savedState);
 
     juce::AudioBuffer<float> buffer (2, ProcessorHarness::kBlock);
     auto burst = testsupport::noiseBurst (ProcessorHarness::kBlock, ProcessorHarness::kBlock, 0.5f);
@@ -59,6 +61,14 @@ TEST (SombrelRealtimeSafety, ProcessBlockAllocatesNothingAfterPrepare)
         if (block == 270) h.set ("exciteSrc", 2.0f);
         if (block == 290) h.set ("texMode", 1.0f);
         if (block == 350) h.set ("scaleNote3", 4.0f);
+
+        // The glides: fewer strings ringing out, warmth to nothing, the envelope shape of
+        // sounding trigger voices, and a restored state's delay time.
+        if (block == 120) h.set ("density", 3.0f);
+        if (block == 130) h.set ("warmth", 0.0f);
+        if (block == 312) h.set ("texShape", 0.0f);
+        if (block == 335) h.set ("delayTime", 1500.0f);
+        if (block == 345) h.processor->setStateInformation (savedState.getData(), (int) savedState.getSize());
 
         // The fades: texture mode and on/off, reverb level, host bypass in and out.
         if (block == 310) h.set ("texMode", 0.0f);

@@ -11,6 +11,7 @@ constexpr double fallbackSampleRate = 48000.0;  // only for a rate that is not a
 constexpr double initialDelaySeconds = 0.35;
 constexpr int extraLineSamples = 4;
 constexpr double delayGlidePerSample = 0.0002;  // time constant of 5000 samples
+constexpr double jumpFadeSeconds = 0.02;
 constexpr float smoothingPerSample = 0.001f;
 constexpr float maxFeedback = 0.98f;
 constexpr double minDelaySamples = 1.0;
@@ -36,6 +37,9 @@ void StereoDelay::prepare (double newSampleRate)
     smoothedMix = 0.0f;
     smoothedFeedback = 0.0f;
     currentDelay = targetDelay = std::clamp (initialDelaySeconds * sampleRate, minDelaySamples, (double) (lineLength - 3));
+    jumpPending = false;
+    jumpFadeRemaining = 0;
+    jumpFadeLength = std::max (1, (int) std::lround (jumpFadeSeconds * sampleRate));
 }
 
 float StereoDelay::readLine (const std::vector<float>& line, int wholeDelay, float fraction) const noexcept
@@ -66,19 +70,42 @@ void StereoDelay::process (float* left, float* right, int numSamples, float dela
     const float mixTarget = std::isfinite (mix) ? std::clamp (mix, 0.0f, 1.0f) : smoothedMix;
     const float feedbackTarget = std::isfinite (feedback) ? std::clamp (feedback, -maxFeedback, maxFeedback) : smoothedFeedback;
 
+    if (jumpPending)
+    {
+        jumpPending = false;
+        if (targetDelay != currentDelay)
+        {
+            jumpFromDelay = currentDelay;
+            currentDelay = targetDelay;
+            jumpFadeRemaining = jumpFadeLength;
+        }
+    }
+
     for (int i = 0; i < numSamples; ++i)
     {
-        currentDelay += (targetDelay - currentDelay) * delayGlidePerSample;
-        if (std::abs (targetDelay - currentDelay) < delaySnapSamples)
-            currentDelay = targetDelay;
+        if (jumpFadeRemaining == 0)
+        {
+            currentDelay += (targetDelay - currentDelay) * delayGlidePerSample;
+            if (std::abs (targetDelay - currentDelay) < delaySnapSamples)
+                currentDelay = targetDelay;
+        }
 
         smoothedMix = smoothToward (smoothedMix, mixTarget);
         smoothedFeedback = smoothToward (smoothedFeedback, feedbackTarget);
 
         const int wholeDelay = (int) currentDelay;
         const auto fraction = (float) (currentDelay - wholeDelay);
-        const float delayedLeft = readLine (leftLine, wholeDelay, fraction);
-        const float delayedRight = readLine (rightLine, wholeDelay, fraction);
+        float delayedLeft = readLine (leftLine, wholeDelay, fraction);
+        float delayedRight = readLine (rightLine, wholeDelay, fraction);
+
+        if (jumpFadeRemaining > 0)
+        {
+            const int oldWhole = (int) jumpFromDelay;
+            const auto oldFraction = (float) (jumpFromDelay - oldWhole);
+            const float oldShare = (float) jumpFadeRemaining-- / (float) (jumpFadeLength + 1);
+            delayedLeft += oldShare * (readLine (leftLine, oldWhole, oldFraction) - delayedLeft);
+            delayedRight += oldShare * (readLine (rightLine, oldWhole, oldFraction) - delayedRight);
+        }
 
         auto feedbackValue = [this] (float input, float delayed)
         {

@@ -15,6 +15,10 @@ public:
     // Processes both channels in place. Time in ms, feedback (capped at 0.98) and mix 0..1.
     void process (float* left, float* right, int numSamples, float delayTimeMs, float feedback, float mix) noexcept;
 
+    // The next process() takes its time at once instead of gliding to it: the read point
+    // jumps, under a short crossfade from the old position to the new one.
+    void jumpToNextTime() noexcept             { jumpPending = true; }
+
     double getSampleRate() const noexcept      { return sampleRate; }
     int getLineLength() const noexcept         { return lineLength; }
     double getCurrentDelay() const noexcept    { return currentDelay; }
@@ -30,5 +34,8 @@ private:
     // Kept in double: in float, a glide toward a long delay stalls more than a sample short.
     double currentDelay = 0.0;
     double targetDelay = 0.0;
+    bool jumpPending = false;
+    double jumpFromDelay = 0.0;     // the old read point while a jump's crossfade runs
+    int jumpFadeRemaining = 0, jumpFadeLength = 1;
     std::vector<float> leftLine, rightLine;
 };

@@ -54,7 +54,10 @@ struct StringLanes
     alignas (32) float dcLastOut[count] {};
     alignas (32) float drive[count] {};
     alignas (32) float targetDrive[count] {};
-    alignas (32) float warmthOn[count] {};    // 1 or 0
+    // Share of the warmth saturation in the loop, 0..1: it fades in over the first step of
+    // warmth and glides like the drive, so warmth leaving or reaching 0 never steps.
+    alignas (32) float warmthMix[count] {};
+    alignas (32) float targetWarmthMix[count] {};
     alignas (32) float inputGain[count] {};
     alignas (32) float lastOutput[count] {};
     alignas (32) float glideCoefficient[count] {};
@@ -149,10 +152,9 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
         y = stage;
     }
 
-    // Both sides are computed so the warmth switch is a select, not a branch.
     const V drive = at (s.drive);
     const V warmed = FastMath::tanhOver<V> (drive * y, drive);
-    y = whereNonZero (at (s.warmthOn), warmed, y);
+    y = y + at (s.warmthMix) * (warmed - y);
 
     y = FastMath::tanhOver<V> (V (0.5f) * y, V (0.5f)); // 2 tanh (y / 2)
 
@@ -215,6 +217,7 @@ inline bool stepStringPositions (StringLanes& s, int i) noexcept
     smooth (s.lossCoefficient, s.targetLossCoefficient, k);
     smooth (s.allpassCoefficient, s.targetAllpassCoefficient, k);
     smooth (s.drive, s.targetDrive, k);
+    smooth (s.warmthMix, s.targetWarmthMix, k);
     const V delay = smooth (s.delay, s.targetDelay, at (s.glideCoefficient));
 
     const auto length = ints (s.lineLength);

@@ -15,6 +15,8 @@ namespace
     constexpr double outputDcHz = 20.0;
     constexpr double normalisationSeconds = 0.015;
     constexpr double gainRampSeconds = 0.01;    // width and material level changes
+    constexpr double inputFadeSeconds = 0.005;
+    constexpr float silentEnergy = 1.0e-20f;
     constexpr double modalBlendSeconds = 0.005;
     constexpr double burstSeconds = 0.03;
     constexpr double fastRiseSeconds = 0.001, fastFallSeconds = 0.03;
@@ -92,7 +94,10 @@ void StringResonatorBank::prepare (double newSampleRate, int maxVoices)
     updateRouting();
     materialGain.reset (gainRampLength);
     materialGain.setCurrentAndTargetValue (getMaterialRow (materialIndex).outputGain);
-    normGain = normTarget;
+    inputRampLength = std::max (1, (int) std::lround (inputFadeSeconds * sampleRate));
+    inputFade.reset (inputRampLength);
+    inputFade.setCurrentAndTargetValue (1.0f);
+    laneGain = laneGainTarget;
     normCoefficient = coefficientFor (normalisationSeconds, sampleRate);
     housekeepingCounter = 0;
 
@@ -120,6 +125,7 @@ void StringResonatorBank::retune (int tuningSet, int rootNote, float spreadOctav
         return;
 
     float notes[StringTuning::maxNotes];
+    std::array<bool, maxStrings> startsSilent {};
     const int noteCount = buildTuningNotes (tuningSet, spreadOctaves, notes);
     const int n = std::min ({ noteCount, std::max (1, density), capacity });
 
@@ -137,6 +143,7 @@ void StringResonatorBank::retune (int tuningSet, int rootNote, float spreadOctav
         const bool wasOff = state[(size_t) i] == stringOff;
         if (wasOff)
             voice.reset();
+        startsSilent[(size_t) i] = wasOff;
 
         state[(size_t) i] = stringSounding;
         voice.setInputGain (1.0f);
@@ -149,11 +156,23 @@ void StringResonatorBank::retune (int tuningSet, int rootNote, float spreadOctav
 
     for (int i = n; i < capacity; ++i)
         if (state[(size_t) i] == stringSounding)
-            state[(size_t) i] = stringRingingOut;
+            startRingingOut (i);
 
     activeCount = n;
     updatePanLaw();
     updateRouting();
+
+    // A string that starts from silence has no level to glide from: it takes its gain and
+    // its input at once (the input's edge plucks it).
+    for (int i = 0; i < n; ++i)
+        if (startsSilent[(size_t) i])
+        {
+            const auto slot = (size_t) i;
+            laneGain[slot] = laneGainTarget[slot];
+            inputWeightLeft[slot] = inputTargetLeft[slot];
+            inputWeightRight[slot] = inputTargetRight[slot];
+            inputStepLeft[slot] = inputStepRight[slot] = 0.0f;
+        }
 }
 
 void StringResonatorBank::configureString (int index) noexcept
@@ -256,7 +275,7 @@ void StringResonatorBank::setSuspended (bool shouldBeSuspended) noexcept
     {
         for (int i = 0; i < capacity; ++i)
             if (state[(size_t) i] == stringSounding)
-                state[(size_t) i] = stringRingingOut;
+                startRingingOut (i);
 
         activeCount = 0;
         updatePanLaw();
@@ -317,7 +336,64 @@ void StringResonatorBank::updatePanLaw() noexcept
         panRampSamples = gainRampLength;
     }
 
-    normTarget = 1.0f / std::sqrt ((float) std::max (1, activeCount));
+    updateNormalisation();
+}
+
+void StringResonatorBank::startRingingOut (int index) noexcept
+{
+    const auto slot = (size_t) index;
+    state[slot] = stringRingingOut;
+    laneGainTarget[slot] = laneGain[slot];
+}
+
+void StringResonatorBank::updateNormalisation() noexcept
+{
+    const int sounding = std::max (1, activeCount);
+    const float full = 1.0f / (float) sounding;   // the sounding strings' squared gain with none ringing out
+
+    // Ringing-out strings keep their gain; the sounding ones take only the power the settled
+    // sound leaves beside them, so fewer strings never swell past where they settle.
+    float soundingEnergy = 0.0f, ringingPower = 0.0f;
+    int ringing = 0;
+    for (int i = 0; i < capacity; ++i)
+    {
+        const auto slot = (size_t) i;
+        const float energy = voices[slot].getEnergy();
+        if (state[slot] == stringSounding)
+        {
+            soundingEnergy += energy;
+        }
+        else if (state[slot] == stringRingingOut)
+        {
+            ringingPower += laneGain[slot] * laneGain[slot] * energy;
+            ++ringing;
+        }
+    }
+
+    float squared = full;
+    if (ringing > 0)
+    {
+        const float lowest = 1.0f / (float) (sounding + ringing);
+        squared = soundingEnergy > silentEnergy ? std::clamp (full - ringingPower / soundingEnergy, lowest, full)
+                                                : lowest;
+    }
+    normTarget = std::sqrt (squared);
+
+    for (int i = 0; i < maxStrings; ++i)
+    {
+        const auto slot = (size_t) i;
+        const int s = i < capacity ? state[slot] : (int) stringOff;
+        if (s == stringSounding)
+            laneGainTarget[slot] = normTarget;
+        else if (s == stringOff)
+            laneGainTarget[slot] = laneGain[slot] = 0.0f;
+    }
+}
+
+void StringResonatorBank::fadeInInput() noexcept
+{
+    inputFade.setCurrentAndTargetValue (0.0f);
+    inputFade.setTargetValue (1.0f);
 }
 
 void StringResonatorBank::stepGainRamps() noexcept
@@ -339,7 +415,31 @@ void StringResonatorBank::stepGainRamps() noexcept
         }
     }
 
+    if (inputRampSamples > 0)
+    {
+        if (--inputRampSamples == 0)
+        {
+            inputWeightLeft = inputTargetLeft;
+            inputWeightRight = inputTargetRight;
+        }
+        else
+        {
+            for (size_t i = 0; i < (size_t) maxStrings; ++i)
+            {
+                inputWeightLeft[i] += inputStepLeft[i];
+                inputWeightRight[i] += inputStepRight[i];
+            }
+        }
+    }
+
     materialGain.getNextValue();
+
+    for (int i = 0; i < laneEnd; ++i)
+    {
+        const auto slot = (size_t) i;
+        laneGain[slot] += (laneGainTarget[slot] - laneGain[slot]) * normCoefficient;
+        outputGain[slot] = liveGain[slot] * laneGain[slot];
+    }
 }
 
 void StringResonatorBank::updateRouting() noexcept
@@ -364,21 +464,43 @@ void StringResonatorBank::updateRouting() noexcept
                 right = 1.0f;
         }
 
-        inputWeightLeft[(size_t) i] = left;
-        inputWeightRight[(size_t) i] = right;
-        outputGain[(size_t) i] = s != stringOff ? stringGain[(size_t) i] : 0.0f;
+        inputTargetLeft[(size_t) i] = left;
+        inputTargetRight[(size_t) i] = right;
+        liveGain[(size_t) i] = s != stringOff ? stringGain[(size_t) i] : 0.0f;
 
         if (s != stringOff)
             highestLive = i;
     }
 
     laneEnd = std::min (maxStrings, (highestLive + vectorWidth) / vectorWidth * vectorWidth);
+
+    if (! rampsArmed)
+    {
+        inputWeightLeft = inputTargetLeft;
+        inputWeightRight = inputTargetRight;
+        inputRampSamples = 0;
+        return;
+    }
+
+    const float steps = (float) inputRampLength;
+    for (size_t i = 0; i < (size_t) maxStrings; ++i)
+    {
+        inputStepLeft[i] = (inputTargetLeft[i] - inputWeightLeft[i]) / steps;
+        inputStepRight[i] = (inputTargetRight[i] - inputWeightRight[i]) / steps;
+    }
+    inputRampSamples = inputRampLength;
 }
 
 void StringResonatorBank::processSample (float inLeft, float inRight, float* out) noexcept
 {
     rampsArmed = true;
     stepGainRamps();
+    if (inputFade.isSmoothing())
+    {
+        const float fade = inputFade.getNextValue();
+        inLeft *= fade;
+        inRight *= fade;
+    }
     modalBlend += (modalBlendTarget - modalBlend) * modalBlendCoefficient;
     const float noiseValue = noise.nextBipolar();
 
@@ -421,8 +543,7 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
         housekeeping();
     }
 
-    normGain += (normTarget - normGain) * normCoefficient;
-    const float gain = normGain * materialGain.getCurrentValue();
+    const float gain = materialGain.getCurrentValue();
 
     const float xl = gain * sumLeft;
     const float yl = xl - dcLastInLeft + outputDcCoefficient * dcLastOutLeft;
@@ -459,7 +580,7 @@ void StringResonatorBank::blendModalTwins (float mono) noexcept
 
 void StringResonatorBank::housekeeping() noexcept
 {
-    bool statesChanged = false;
+    bool statesChanged = false, ringingOut = false;
 
     // Off lanes inside the run range still turn over (their output is muted).
     for (int i = 0; i < laneEnd; ++i)
@@ -474,6 +595,7 @@ void StringResonatorBank::housekeeping() noexcept
         auto& voice = voices[slot];
         const float rms = std::sqrt (voice.getEnergy());
 
+        ringingOut = ringingOut || state[slot] == stringRingingOut;
         if (state[slot] == stringRingingOut && rms < silentRms)
         {
             state[slot] = stringOff;
@@ -487,6 +609,8 @@ void StringResonatorBank::housekeeping() noexcept
 
     if (statesChanged)
         updateRouting();
+    if (ringingOut || statesChanged)
+        updateNormalisation();
 
     publishVoiceState();
 }

@@ -38,6 +38,10 @@ public:
     void setSuspended (bool shouldBeSuspended) noexcept;
     void setStereoInput (bool isStereo) noexcept;
 
+    // The input reaches the strings over a few ms from silence, for strings that were not
+    // run for a while: what enters their lines then has no edge to circulate.
+    void fadeInInput() noexcept;
+
     // Plucks one sounding or ringing string with a short noise burst.
     void exciteString (int index, float amount) noexcept;
 
@@ -72,6 +76,8 @@ private:
     void configureString (int index) noexcept;
     void configureLiveStrings() noexcept;
     void updatePanLaw() noexcept;
+    void updateNormalisation() noexcept;
+    void startRingingOut (int index) noexcept;
     void stepGainRamps() noexcept;
     void updateRouting() noexcept;
     void housekeeping() noexcept;
@@ -85,7 +91,10 @@ private:
     int activeCount = 0;
     float width = 0.8f;
 
-    float normGain = 1.0f, normTarget = 1.0f, normCoefficient = 0.001f;
+    // Normalisation: the sounding strings share normTarget; a string that starts ringing out
+    // keeps the gain it had. Each slot's gain glides to its target with normCoefficient.
+    float normTarget = 1.0f, normCoefficient = 0.001f;
+    alignas (32) std::array<float, maxStrings> laneGain {}, laneGainTarget {};
 
     float decaySeconds = 4.0f, damping = 0.35f, dispersion = 0.0f, warmth = 0.15f;
 
@@ -103,7 +112,7 @@ private:
     std::array<float, maxStrings> panTargetLeft {}, panTargetRight {}, panStepLeft {}, panStepRight {};
     int panRampSamples = 0;
     std::array<float, maxStrings> stringGain {};
-    std::array<float, maxStrings> outputGain {};  // string gain, 0 for slots that are off
+    std::array<float, maxStrings> outputGain {};  // this sample: routing gain x normalisation gain
 
     // Per-slot input weights for (left, right), kept in step with the states and
     // the stereo flag so the per-sample loop needs no routing branch.
@@ -119,6 +128,15 @@ private:
 
     std::array<int, StringTuning::maxCustomOffsets> customOffsets {};
     int customCount = 0;
+
+    juce::SmoothedValue<float> inputFade { 1.0f };
+    // The input weights ramp to a new routing over inputRampSamples (a string ringing out
+    // loses its input without an edge); a string that starts from silence takes it at once.
+    std::array<float, maxStrings> inputTargetLeft {}, inputTargetRight {}, inputStepLeft {}, inputStepRight {};
+    int inputRampSamples = 0, inputRampLength = 240;
+    // Each slot's routing gain (its string gain, 0 when off); outputGain is that times the
+    // slot's normalisation gain, this sample.
+    std::array<float, maxStrings> liveGain {};
 
     int materialIndex = 0;
     // The material's output gain ramps to a new material's level, like the pans.

@@ -15,6 +15,7 @@ namespace
     constexpr double maxWindowLagShare = 0.12;  // filters' lag over the loop length
     constexpr double dcBlockerHz = 15.0;
     constexpr double dcFadeSeconds = 0.01;      // between window and blocker
+    constexpr float fullWarmthFrom = 0.001f;    // the knob's first step: the saturation is fully in
     constexpr float tinyValue = 1.0e-15f;  // feedback values below this become 0
     constexpr float tinyEnergy = 1.0e-30f; // mean square of a tiny value
 
@@ -59,7 +60,7 @@ void StringVoice::initialiseLane() noexcept
     s.blockerStep[lane] = -1.0f;
     s.dcCoefficient[lane] = 0.998f;
     s.drive[lane] = s.targetDrive[lane] = 1.0f;
-    s.warmthOn[lane] = 0.0f;
+    s.warmthMix[lane] = s.targetWarmthMix[lane] = 0.0f;
     s.inputGain[lane] = 1.0f;
     s.glideCoefficient[lane] = 0.01f;
     s.smoothingCoefficient[lane] = 0.02f;
@@ -204,7 +205,7 @@ void StringVoice::configure (const StringSettings& asked) noexcept
     s.targetLoopGain[lane] = (float) std::min (maxLoopGain, perPeriodGain / std::max (1.0e-6, magnitude));
 
     s.targetDrive[lane] = 1.0f + 3.0f * settings.warmth;
-    s.warmthOn[lane] = settings.warmth > 0.0001f ? 1.0f : 0.0f;
+    s.targetWarmthMix[lane] = std::min (1.0f, settings.warmth / fullWarmthFrom);
 }
 
 void StringVoice::snapToTargets() noexcept
@@ -215,6 +216,7 @@ void StringVoice::snapToTargets() noexcept
     s.lossCoefficient[lane] = s.targetLossCoefficient[lane];
     s.allpassCoefficient[lane] = s.targetAllpassCoefficient[lane];
     s.drive[lane] = s.targetDrive[lane];
+    s.warmthMix[lane] = s.targetWarmthMix[lane];
     s.blockerMix[lane] = s.blockerStep[lane] > 0.0f ? 1.0f : 0.0f;
 }
 

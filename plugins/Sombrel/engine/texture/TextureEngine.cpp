@@ -12,6 +12,7 @@ constexpr double kOutputLevelSeconds = 0.020;
 constexpr double kFlowFadeSeconds = 0.008;
 constexpr double kPanGlideSeconds = 0.010;
 constexpr double kModeFadeSeconds = 0.005;
+constexpr double kShapeGlideSeconds = 0.020;
 constexpr int kAcknowledgeWaits = 100;       // of 1 ms each
 constexpr float kPitchConfidence = 0.6f;
 constexpr float kLowestFollowedNote = 24.0f;
@@ -86,13 +87,15 @@ void TextureEngine::prepare (double sampleRate, int maximumBlockSize)
     flowPanRight.reset (std::max (1, (int) std::lround (kPanGlideSeconds * rate)));
     modeFadeLength = std::max (1, (int) std::lround (kModeFadeSeconds * rate));
     modeFadeRemaining = 0;
+    shapeExponent.reset (std::max (1, (int) std::lround (kShapeGlideSeconds * rate)));
+    shapeInitialised = false;
 
     mode = 0;
     roundRobin = 0;
     lastTriggeredVoice = -1;
     seenGeneration = sample.getGeneration();
 
-    scratch.setSize (2, std::max (kMinScratchSamples, maximumBlockSize));
+    scratch.setSize (3, std::max (kMinScratchSamples, maximumBlockSize));
     scratch.clear();
 }
 
@@ -171,7 +174,13 @@ void TextureEngine::render (const float* inL, const float* inR, float* outL, flo
     const float onThreshold = 0.05f + 1.45f * std::clamp (1.0f - finiteOr (p.sensitivity, 0.5f), 0.0f, 1.0f);
     detector.setOnsetThresholds (onThreshold, onThreshold * 0.5f);
 
-    const float shapeExponent = std::pow (3.0f, 2.0f * (std::clamp (finiteOr (p.shape, 0.5f), 0.0f, 1.0f) - 0.5f));
+    // The exponent glides, so a shape turned while a voice sounds bends its envelope smoothly.
+    const float exponentTarget = std::pow (3.0f, 2.0f * (std::clamp (finiteOr (p.shape, 0.5f), 0.0f, 1.0f) - 0.5f));
+    if (shapeInitialised)
+        shapeExponent.setTargetValue (exponentTarget);
+    else
+        shapeExponent.setCurrentAndTargetValue (exponentTarget);
+    shapeInitialised = true;
 
     const float brightness = detector.getBrightness();
     const float toneFollow = finiteOr (p.toneFollow, 0.0f);
@@ -251,15 +260,16 @@ void TextureEngine::render (const float* inL, const float* inR, float* outL, flo
 
         std::fill (outL + offset, outL + offset + n, 0.0f);
         std::fill (outR + offset, outR + offset + n, 0.0f);
+        const auto shape = nextShapeExponents (n);
 
         if (mode == 1)
             renderFlow (chunkInL, chunkInR, outL + offset, outR + offset, n, p, followOffset, suspended, data, view, loop);
         else
-            renderTrigger (chunkInL, chunkInR, outL + offset, outR + offset, n, p, followOffset, shapeExponent,
+            renderTrigger (chunkInL, chunkInR, outL + offset, outR + offset, n, p, followOffset, shape,
                            suspended, data, view, loop);
 
         if (modeFadeRemaining > 0)
-            renderModeFade (outL + offset, outR + offset, n, shapeExponent, view, loop);
+            renderModeFade (outL + offset, outR + offset, n, shape, view, loop);
 
         const float targetLevel = finiteOr (p.level, 1.0f);
         for (int i = offset; i < offset + n; ++i)
@@ -336,7 +346,7 @@ void TextureEngine::renderFlow (const float* inL, const float* inR, float* outL,
 }
 
 void TextureEngine::renderTrigger (const float* inL, const float* inR, float* outL, float* outR, int n,
-                                   const TextureParams& p, float followOffset, float shapeExponent, bool suspended,
+                                   const TextureParams& p, float followOffset, ShapeExponents shape, bool suspended,
                                    const TextureSample::Data* data, const TextureVoice::SampleView& view,
                                    const TextureVoice::Loop& loop) noexcept
 {
@@ -401,10 +411,10 @@ void TextureEngine::renderTrigger (const float* inL, const float* inR, float* ou
         return;
 
     for (size_t v = 0; v < (size_t) numTriggerVoices; ++v)
-        addTriggerVoice (v, std::max (0, startOffsets[v]), n, outL, outR, shapeExponent, view, loop, 1.0f, 0.0f);
+        addTriggerVoice (v, std::max (0, startOffsets[v]), n, outL, outR, shape, view, loop, 1.0f, 0.0f);
 }
 
-void TextureEngine::addTriggerVoice (size_t vi, int from, int n, float* outL, float* outR, float shapeExponent,
+void TextureEngine::addTriggerVoice (size_t vi, int from, int n, float* outL, float* outR, ShapeExponents shape,
                                      const TextureVoice::SampleView& view, const TextureVoice::Loop& loop,
                                      float fadeStart, float fadeStep) noexcept
 {
@@ -428,13 +438,12 @@ void TextureEngine::addTriggerVoice (size_t vi, int from, int n, float* outL, fl
     std::fill (scratchR + from, scratchR + n, 0.0f);
     tv.render (view, loop, scratchL + from, scratchR + from, n - from);
 
-    const bool shaped = shapeExponent != 1.0f;
     const float gl = panLeft[vi], gr = panRight[vi];
     for (int i = from; i < n; ++i)
     {
         float w = env.step();
-        if (shaped)
-            w = w > 0.0f ? std::pow (w, shapeExponent) : 0.0f;
+        if (shape.values != nullptr)
+            w = w > 0.0f ? std::pow (w, shape.values[i]) : 0.0f;
         w *= fadeStart - fadeStep * (float) (i - from);
         outL[i] += w * scratchL[i] * gl;
         outR[i] += w * scratchR[i] * gr;
@@ -444,7 +453,7 @@ void TextureEngine::addTriggerVoice (size_t vi, int from, int n, float* outL, fl
         tv.stop();
 }
 
-void TextureEngine::renderModeFade (float* outL, float* outR, int n, float shapeExponent,
+void TextureEngine::renderModeFade (float* outL, float* outR, int n, ShapeExponents shape,
                                     const TextureVoice::SampleView& view, const TextureVoice::Loop& loop) noexcept
 {
     const int count = std::min (n, modeFadeRemaining);
@@ -472,7 +481,7 @@ void TextureEngine::renderModeFade (float* outL, float* outR, int n, float shape
     else
     {
         for (size_t v = 0; v < (size_t) numTriggerVoices; ++v)
-            addTriggerVoice (v, 0, count, outL, outR, shapeExponent, view, loop, start, step);
+            addTriggerVoice (v, 0, count, outL, outR, shape, view, loop, start, step);
     }
 
     modeFadeRemaining -= count;
@@ -483,6 +492,18 @@ void TextureEngine::renderModeFade (float* outL, float* outR, int n, float shape
         else
             stopTriggerVoices();
     }
+}
+
+TextureEngine::ShapeExponents TextureEngine::nextShapeExponents (int n) noexcept
+{
+    // A linear envelope (exponent 1) needs no power at all.
+    if (! shapeExponent.isSmoothing() && shapeExponent.getTargetValue() == 1.0f)
+        return {};
+
+    float* values = scratch.getWritePointer (2);
+    for (int i = 0; i < n; ++i)
+        values[i] = shapeExponent.getNextValue();
+    return { values };
 }
 
 bool TextureEngine::waitForAcknowledge()

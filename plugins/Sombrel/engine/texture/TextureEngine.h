@@ -58,6 +58,13 @@ private:
     // audio thread never allocates.
     static constexpr int kMinScratchSamples = 8192;
 
+    // The envelope exponent of every sample of a chunk; null while the envelope is linear.
+    struct ShapeExponents
+    {
+        const float* values = nullptr;
+    };
+    ShapeExponents nextShapeExponents (int n) noexcept;
+
     void renderChunk (const float* inL, const float* inR, float* outL, float* outR, int n,
                       const TextureParams& params, bool suspended, const TextureSample::Data* data) noexcept;
     void renderFlow (const float* inL, const float* inR, float* outL, float* outR, int n,
@@ -65,16 +72,16 @@ private:
                      const TextureSample::Data* data, const TextureVoice::SampleView& view,
                      const TextureVoice::Loop& loop) noexcept;
     void renderTrigger (const float* inL, const float* inR, float* outL, float* outR, int n,
-                        const TextureParams& params, float followOffset, float shapeExponent, bool suspended,
+                        const TextureParams& params, float followOffset, ShapeExponents shape, bool suspended,
                         const TextureSample::Data* data, const TextureVoice::SampleView& view,
                         const TextureVoice::Loop& loop) noexcept;
     // Adds one trigger voice from sample `from` to n, its envelope times a linear fade
     // that starts at fadeStart and falls by fadeStep per sample (1 and 0 when not fading).
-    void addTriggerVoice (size_t voice, int from, int n, float* outL, float* outR, float shapeExponent,
+    void addTriggerVoice (size_t voice, int from, int n, float* outL, float* outR, ShapeExponents shape,
                           const TextureVoice::SampleView& view, const TextureVoice::Loop& loop,
                           float fadeStart, float fadeStep) noexcept;
     // Fades out what the mode before the last switch left playing.
-    void renderModeFade (float* outL, float* outR, int n, float shapeExponent,
+    void renderModeFade (float* outL, float* outR, int n, ShapeExponents shape,
                          const TextureVoice::SampleView& view, const TextureVoice::Loop& loop) noexcept;
     void stopTriggerVoices() noexcept;
     void stopAllVoices() noexcept;
@@ -105,6 +112,10 @@ private:
 
     // After a mode switch the old mode's voices fade out over modeFadeLength samples.
     int fadingMode = 0, modeFadeRemaining = 0, modeFadeLength = 1;
+
+    // Envelope exponent, 1/3 .. 3: glides by equal ratios, as the shape knob moves it.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> shapeExponent { 1.0f };
+    bool shapeInitialised = false;
 
     int mode = 0;
     int lastTriggeredVoice = -1;
