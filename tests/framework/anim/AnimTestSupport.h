@@ -6,11 +6,11 @@
 
 #include "framework/anim/AnimWidgetComponent.h"
 #include "framework/anim/GLBackground.h"
+#include "support/Fnv1aHash.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -354,16 +354,12 @@ inline int countPixelsDifferentFrom (const juce::Image& image, juce::Colour colo
     return count;
 }
 
-inline int64_t imageHash (const juce::Image& image)
+inline juce::uint64 imageHash (const juce::Image& image)
 {
     const juce::Image::BitmapData d (image, juce::Image::BitmapData::readOnly);
-    int64_t h = 1469598103934665603LL;
+    auto h = testsupport::fnv1aSeed;
     for (int y = 0; y < image.getHeight(); ++y)
-    {
-        const auto* line = d.getLinePointer (y);
-        for (int x = 0; x < image.getWidth() * d.pixelStride; ++x)
-            h = (h ^ line[x]) * 1099511628211LL;
-    }
+        h = testsupport::fnv1aHash (d.getLinePointer (y), (size_t) (image.getWidth() * d.pixelStride), h);
     return h;
 }
 

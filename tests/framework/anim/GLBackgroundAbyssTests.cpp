@@ -155,7 +155,7 @@ TEST (GLBackgroundAbyss, ScenePlaysOutOverAFullAnglerfishCrossing)
     // 12 s of scene time at speed 1: every creature comes and goes, and no frame turns non-finite.
     Scene scene (1.0f, 0.5f, 0.5f);
     scene.c.setSize (320, 200);
-    std::set<int64_t> frames;
+    std::set<juce::uint64> frames;
 
     for (int i = 0; i < 12 * 30; ++i)
     {

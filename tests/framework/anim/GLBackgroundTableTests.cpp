@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P (GLBackgroundTable, EveryBuiltType, ::testing::ValuesIn
 
 TEST (GLBackgroundTable, EveryBuiltTypeDrawsItsOwnChangingFrame)
 {
-    std::map<int64_t, int> seen;
+    std::map<juce::uint64, int> seen;
 
     for (int type : builtTypes())
     {

@@ -1,5 +1,6 @@
 #include "editor/ModCanvas.h"
 #include "engine/modulation/ModulationCurve.h"
+#include "support/Fnv1aHash.h"
 #include "support/MouseEvents.h"
 #include "support/SkinTestSupport.h"
 
@@ -7,7 +8,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -349,17 +349,7 @@ TEST (ModCanvas, CurvesReachTheAudioSideWhole)
     std::mutex sentLock;
     std::set<juce::uint64> sentSums;
 
-    auto checksum = [] (const float* p)
-    {
-        juce::uint64 h = 1469598103934665603ull;
-        for (int i = 0; i < numPoints; ++i)
-        {
-            juce::uint32 bits;
-            std::memcpy (&bits, p + i, 4);
-            h = (h ^ bits) * 1099511628211ull;
-        }
-        return h;
-    };
+    auto checksum = [] (const float* p) { return testsupport::fnv1aHash (p, (size_t) numPoints * sizeof (float)); };
 
     {
         const std::lock_guard<std::mutex> lock (sentLock);

@@ -34,7 +34,7 @@ TEST (AnimationSheet, HoldsACellPerTypeAndEachDrawsSomethingOfItsOwn)
     EXPECT_EQ (sheet.getWidth(), 10 * 120);
     EXPECT_EQ (sheet.getHeight(), 7 * (72 + captionHeight));
 
-    std::map<int64_t, int> seen;
+    std::map<juce::uint64, int> seen;
 
     for (int type = 0; type < GLBackground::numAnimTypes; ++type)
     {
