@@ -43,8 +43,9 @@ TEST (VoskDoubledImage, MatchesASmoothScaledDraw)
             }
         }
 
-    EXPECT_LE (total / (4.0 * count), 0.6);
-    EXPECT_LE (worst, 3);
+    // The same weights (9, 3, 3, 1 of 16) and the same rounding: the same pixels.
+    EXPECT_EQ (total, 0.0);
+    EXPECT_EQ (worst, 0);
 }
 
 TEST (VoskDoubledImage, HoldsTheEdgesAndWeighsThreeToOne)
