@@ -121,6 +121,25 @@ void stampCells (juce::Graphics& g, float width, float height, const std::vector
         const juce::Image::BitmapData coverage (stamps, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData pixels (layer, juce::Image::BitmapData::readWrite);
 
+        // Each stamp's inked part: a cell then visits only the pixels its hexagon can reach.
+        std::vector<juce::Rectangle<int>> inked ((size_t) (kPulseSteps * kSubSteps * kSubSteps));
+        for (int p = 0; p < kPulseSteps; ++p)
+            for (int q = 0; q < kSubSteps * kSubSteps; ++q)
+            {
+                int left = side, right = 0, top = side, bottom = 0;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                        if (*coverage.getPixelPointer (q * side + x, p * side + y) != 0)
+                        {
+                            left = std::min (left, x);
+                            right = std::max (right, x + 1);
+                            top = std::min (top, y);
+                            bottom = std::max (bottom, y + 1);
+                        }
+                if (left < right)
+                    inked[(size_t) (p * kSubSteps * kSubSteps + q)] = { left, top, right - left, bottom - top };
+            }
+
         for (const auto& cell : cells)
         {
             const auto colour = cell.colour.getPixelARGB(); // premultiplied, as JUCE fills with it
@@ -148,8 +167,9 @@ void stampCells (juce::Graphics& g, float width, float height, const std::vector
             const int qx = place (x, ix), qy = place (y, iy);
             const int p = (int) std::lround (juce::jlimit (0.0, 1.0, cell.w) * (kPulseSteps - 1));
             const int left = ix - half, top = iy - half;
-            const int x0 = std::max (0, left), x1 = std::min (pixels.width, left + side);
-            const int y0 = std::max (0, top), y1 = std::min (pixels.height, top + side);
+            const auto& ink = inked[(size_t) (p * kSubSteps * kSubSteps + qx * kSubSteps + qy)];
+            const int x0 = std::max (0, left + ink.getX()), x1 = std::min (pixels.width, left + ink.getRight());
+            const int y0 = std::max (0, top + ink.getY()), y1 = std::min (pixels.height, top + ink.getBottom());
             const int stampX = (qx * kSubSteps + qy) * side - left, stampY = p * side - top;
 
             for (int row = y0; row < y1; ++row)
