@@ -104,14 +104,16 @@ void stampCells (juce::Graphics& g, float width, float height, const std::vector
         s.setColour (juce::Colours::white);
         for (int p = 0; p < kPulseSteps; ++p)
         {
+            // One stroke for the whole row: its hexagons lie apart, so this fills each as alone.
             const double w = (double) p / (kPulseSteps - 1);
+            juce::Path row;
             for (int q = 0; q < kSubSteps * kSubSteps; ++q)
             {
                 const auto x = (float) (q * side + half) + (float) (q / kSubSteps) / kSubSteps;
                 const auto y = (float) (p * side + half) + (float) (q % kSubSteps) / kSubSteps;
-                s.strokePath (hexagon (x, y, radiusAt (shape, w) * scale, shape.angle),
-                              juce::PathStrokeType (thicknessAt (shape, w) * scale));
+                row.addPath (hexagon (x, y, radiusAt (shape, w) * scale, shape.angle));
             }
+            s.strokePath (row, juce::PathStrokeType (thicknessAt (shape, w) * scale));
         }
     }
 
