@@ -26,10 +26,11 @@ juce::Path hexagon (float x, float y, double radius, double angle)
 }
 
 /** Half the side of a stamp, in device pixels: the largest radius plus the mitred corners'
-    reach (half the thickness over sin 60 degrees) plus a pixel of anti-aliasing. */
+    reach (half the thickness over sin 60 degrees), a pixel of anti-aliasing and one of
+    sub-pixel offset. */
 int stampHalfSide (const Shape& s, float scale) noexcept
 {
-    const double reach = std::abs (s.h * s.k) + 0.6 * std::max ({ 1.0, std::abs (s.brightness + 1.0), 0.0 });
+    const double reach = std::abs (s.h * s.k) + 0.6 * std::max (1.0, std::abs (s.brightness + 1.0));
     const double half = std::ceil (reach * scale) + 2.0;
     return half < (double) kLargestStamp ? (int) half : kLargestStamp;
 }
