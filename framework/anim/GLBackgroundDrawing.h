@@ -2,6 +2,8 @@
 
 // Small drawing helpers shared by the renderer sources of GLBackground.
 
+#include "framework/graphics/VoskDoubledImage.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -109,8 +111,14 @@ void drawSoftLayer (juce::Graphics& g, float width, float height, double shapesA
         draw (layerGraphics);
     }
 
-    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
     g.setOpacity (1.0f);
+    if (scale == 0.5f) // the usual screen: doubling by hand and copying beats a scaled draw threefold
+    {
+        g.drawImageAt (vosk::doubledSmoothly (layer, (int) std::ceil (width), (int) std::ceil (height)), 0, 0);
+        return;
+    }
+
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
     g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
 }
 

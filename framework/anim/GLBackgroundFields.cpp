@@ -2,17 +2,12 @@
 #include "framework/anim/GLBackground.h"
 
 #include "framework/anim/GLBackgroundDrawing.h"
+#include "framework/anim/HexCells.h"
 
 #include <algorithm>
 #include <cmath>
 
 using namespace animdraw;
-
-namespace
-{
-// Past this many honeycomb cells a frame no longer fits its time budget; the cells grow instead.
-constexpr double kMaxHexCells = 1800.0;
-} // namespace
 
 void GLBackground::drawClouds (juce::Graphics& g, float L, float P)
 {
@@ -138,42 +133,18 @@ void GLBackground::drawHexGrid (juce::Graphics& g, float L, float P)
 {
     refill (g);
     const auto f = makeFrame();
-    double h = 0.06 * f.m * f.S;
-
-    if (! (h >= 1.0))
-        return;
-
-    const auto cellCount = [&] { return (f.W / (1.5 * h) + 2.0) * (f.H / (std::sqrt (3.0) * h) + 2.0); };
-
-    for (int i = 0; i < 8 && cellCount() > kMaxHexCells; ++i)
-        h *= std::sqrt (cellCount() / kMaxHexCells);
-
-    const double k = (0.3 * P + 0.4 * L) * f.R + 1.0;
     const double vt = f.V * f.T;
-    // Columns sit 1.5 h apart, so this many cover the width with one to spare.
-    const int lastCol = toInt (f.W / (1.5 * h)) + 1;
-    const int lastRow = toInt (f.H / (std::sqrt (3.0) * h)) + 1;
-    const double step = std::sqrt (3.0) * h;
+    const hexcells::Shape shape { 0.06 * f.m * f.S, (0.3 * P + 0.4 * L) * f.R + 1.0, 0.2 * vt, f.B };
 
-    for (int c = 0; c <= lastCol; ++c)
+    const auto cells = hexcells::honeycomb (f.W, f.H, shape.h, vt, [&] (int index, double w)
     {
-        for (int r = 0; r <= lastRow; ++r)
-        {
-            const double x = 1.5 * h * c;
-            const double y = step * r + ((c % 2) != 0 ? step / 2.0 : 0.0);
-            const double d = std::hypot (x - f.cx, y - f.cy);
-            const double w = std::sin (0.04 * d - 3.0 * vt) * 0.5 + 0.5;
-            const double radius = (0.4 * w + 0.6) * h * k;
+        return pal (index).withAlpha (juce::jlimit (0.0f, 0.8f, (float) (0.5 * w + 0.3) * f.B));
+    });
 
-            const auto hexagon = polyline (6, true, [&] (int q)
-            {
-                return polar ((float) x, (float) y, twoPi * q / 6.0 + 0.2 * vt, radius);
-            });
-
-            g.setColour (pal (r + c).withAlpha (juce::jlimit (0.0f, 0.8f, (float) (0.5 * w + 0.3) * f.B)));
-            stroke (g, hexagon, (float) w * f.B + 1.0f);
-        }
-    }
+    if (hexcells::stampingPays (cells.size(), shape))
+        hexcells::stampCells (g, f.W, f.H, cells, shape);
+    else
+        hexcells::strokeCells (g, cells, shape);
 }
 
 void GLBackground::drawMorphPoly (juce::Graphics& g, float L, float P)

@@ -74,20 +74,6 @@ TEST (GLBackgroundFields, HexGridWithoutCellsGivesOnlyTheBackground)
     }
 }
 
-TEST (GLBackgroundFields, HexGridCapsItsCellsAtSmallSizes)
-{
-    GLBackground c;
-    c.setSize (1000, 600);
-    c.animType = 22;
-    c.size = 0.1f;
-
-    const auto report = paintChecked (c);
-    // About 18000 cells as drawn at this size; the cap keeps the frame near 2000 strokes.
-    EXPECT_LE (report.primitives, 2000);
-    EXPECT_GT (report.primitives, 1000);
-    EXPECT_TRUE (report.faults.empty());
-}
-
 TEST (GLBackgroundFields, SameTimeLevelsAndSettingsGiveTheSameFrameWhateverCameBefore)
 {
     for (int type : fieldTypes)
