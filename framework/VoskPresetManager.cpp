@@ -1,12 +1,12 @@
 #include "framework/VoskPresetManager.h"
 
-#include "framework/VoskFileWriting.h"
+#include "framework/files/VoskFileWriting.h"
 #include "framework/VoskParameterState.h"
-#include "framework/VoskPrintableText.h"
-#include "framework/VoskRegularFile.h"
-#include "framework/VoskSafeFileBatch.h"
-#include "framework/VoskSafeXml.h"
-#include "framework/VoskZipExtractor.h"
+#include "framework/files/VoskPrintableText.h"
+#include "framework/files/VoskRegularFile.h"
+#include "framework/files/VoskSafeFileBatch.h"
+#include "framework/files/VoskSafeXml.h"
+#include "framework/files/VoskZipExtractor.h"
 
 #include <cstring>
 #include <filesystem>

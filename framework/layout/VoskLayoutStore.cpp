@@ -1,6 +1,6 @@
 #include "framework/layout/VoskLayoutStore.h"
 
-#include "framework/VoskFileWriting.h"
+#include "framework/files/VoskFileWriting.h"
 #include "framework/VoskJsonText.h"
 
 namespace vosk

@@ -2,10 +2,10 @@
 // hands the answer to a named method, which runs the manager's operation and refreshes.
 #include "framework/presets/VoskPresetBrowser.h"
 
-#include "framework/VoskFileWriting.h"
-#include "framework/VoskPrintableText.h"
-#include "framework/VoskRegularFile.h"
-#include "framework/VoskZipExtractor.h"
+#include "framework/files/VoskFileWriting.h"
+#include "framework/files/VoskPrintableText.h"
+#include "framework/files/VoskRegularFile.h"
+#include "framework/files/VoskZipExtractor.h"
 
 namespace
 {

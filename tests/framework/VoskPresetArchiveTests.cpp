@@ -1,5 +1,5 @@
 #include "framework/VoskPresetManager.h"
-#include "framework/VoskZipExtractor.h"
+#include "framework/files/VoskZipExtractor.h"
 #include "support/FileSizeCap.h"
 #include "support/HostileArchives.h"
 #include "support/PresetTestProcessor.h"

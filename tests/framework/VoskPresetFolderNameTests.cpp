@@ -1,6 +1,6 @@
 // One rule for the name of a listed folder, whichever operation would make it.
 #include "framework/VoskPresetManager.h"
-#include "framework/VoskZipExtractor.h"
+#include "framework/files/VoskZipExtractor.h"
 #include "support/HostileArchives.h"
 #include "support/PresetTestProcessor.h"
 

@@ -1,7 +1,7 @@
 // sombrel-animations: renders every animated background type into one captioned PNG.
 #include "AnimationSheet.h"
 
-#include "framework/VoskFileWriting.h"
+#include "framework/files/VoskFileWriting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

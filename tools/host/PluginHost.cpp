@@ -1,6 +1,6 @@
 #include "PluginHost.h"
 
-#include "framework/VoskSafeXml.h"
+#include "framework/files/VoskSafeXml.h"
 
 namespace sombrel::host
 {

@@ -2,8 +2,8 @@
 // the plug-in uses, under HOME) with the plug-in's own preset manager, so that backups can
 // be scripted.
 #include "processor/SombrelProcessor.h"
-#include "framework/VoskPrintableText.h"
-#include "framework/VoskZipExtractor.h"
+#include "framework/files/VoskPrintableText.h"
+#include "framework/files/VoskZipExtractor.h"
 
 #include <iostream>
 

@@ -1,8 +1,8 @@
 #include "content/FactoryContentInstaller.h"
 
 #include "content/FactoryPresetDefs.h"
-#include "framework/VoskFileWriting.h"
-#include "framework/VoskSafeXml.h"
+#include "framework/files/VoskFileWriting.h"
+#include "framework/files/VoskSafeXml.h"
 
 #include <AssetData.h>
 

@@ -1,7 +1,7 @@
 #include "processor/SombrelProcessor.h"
 
 #include "framework/VoskParameterState.h"
-#include "framework/VoskSafeXml.h"
+#include "framework/files/VoskSafeXml.h"
 
 #include <cmath>
 

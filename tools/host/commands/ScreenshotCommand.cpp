@@ -3,7 +3,7 @@
 #include "PluginHost.h"
 #include "PluginWindow.h"
 
-#include "framework/VoskSafeXml.h"
+#include "framework/files/VoskSafeXml.h"
 
 #include <cstdlib>
 #include <iostream>

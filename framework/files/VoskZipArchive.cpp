@@ -1,4 +1,4 @@
-#include "framework/VoskZipArchive.h"
+#include "framework/files/VoskZipArchive.h"
 
 #include <cstring>
 #include <zlib.h>

@@ -1,6 +1,6 @@
-#include "framework/VoskSafeFileBatch.h"
+#include "framework/files/VoskSafeFileBatch.h"
 
-#include "framework/VoskFileWriting.h"
+#include "framework/files/VoskFileWriting.h"
 
 #include <algorithm>
 #include <cerrno>

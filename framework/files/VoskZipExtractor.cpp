@@ -1,7 +1,7 @@
-#include "framework/VoskZipExtractor.h"
+#include "framework/files/VoskZipExtractor.h"
 
-#include "framework/VoskPrintableText.h"
-#include "framework/VoskSafeFileBatch.h"
+#include "framework/files/VoskPrintableText.h"
+#include "framework/files/VoskSafeFileBatch.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "framework/VoskSafeXml.h"
+#include "framework/files/VoskSafeXml.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "framework/VoskPrintableText.h"
+#include "framework/files/VoskPrintableText.h"
 
 namespace vosk
 {

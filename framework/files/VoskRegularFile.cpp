@@ -1,4 +1,4 @@
-#include "framework/VoskRegularFile.h"
+#include "framework/files/VoskRegularFile.h"
 
 #include <limits>
 

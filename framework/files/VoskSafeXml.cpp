@@ -1,6 +1,6 @@
-#include "framework/VoskSafeXml.h"
+#include "framework/files/VoskSafeXml.h"
 
-#include "framework/VoskRegularFile.h"
+#include "framework/files/VoskRegularFile.h"
 
 #include <cstring>
 
