@@ -352,8 +352,7 @@ TEST_F (HostedEditor, TheCurveEditorFollowsEveryPresetLoadAndAClickEditsOnlyNear
         // machine delivers late: wait for the load, then give its editor time to follow.
         testsupport::pumpUntil ([&]
                                 { return (step.preset == nullptr || currentPresetOf (*plugin) == step.preset)
-                                         && pointsAlike (stateCurve (*plugin), loaded) == 256; },
-                                5000);
+                                         && pointsAlike (stateCurve (*plugin), loaded) == 256; });
         pumpMessages (300);
 
         if (step.preset != nullptr)
@@ -366,7 +365,7 @@ TEST_F (HostedEditor, TheCurveEditorFollowsEveryPresetLoadAndAClickEditsOnlyNear
         // One click on the curve: the canvas sends its own copy back, which must be the one loaded.
         const auto beforeClick = stateCurve (*plugin);
         ASSERT_TRUE (window.clickAt (onTheCurve));
-        testsupport::pumpUntil ([&] { return stateCurve (*plugin) != beforeClick; }, 5000);
+        testsupport::pumpUntil ([&] { return stateCurve (*plugin) != beforeClick; });
         pumpMessages (100);
         const auto edited = stateCurve (*plugin);
         EXPECT_GE (pointsAlike (edited, loaded), 250);

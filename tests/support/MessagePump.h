@@ -7,8 +7,9 @@
 
 namespace testsupport
 {
-// Runs the message loop until the condition holds or the time is up; true when it held.
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000)
+// Runs the message loop until the condition holds or the time is up; true when it held. The
+// time only bounds a failing wait, so it leaves room for a busy machine.
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
