@@ -2,6 +2,7 @@
 
 #include "support/AnimWidgetTestLayout.h"
 #include "support/EditModeTestEditor.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ using testsupport::countCallOutBoxes;
 using testsupport::EditModeTestEditor;
 using testsupport::MinimalPlugin;
 using testsupport::OverlayDriver;
+using testsupport::pumpUntil;
 using vosk::VoskAnimInspector;
 
 const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
@@ -29,18 +31,7 @@ juce::Colour swatch (const juce::TextButton& button)
 void click (juce::Button& button)
 {
     button.triggerClick();
-    testsupport::pumpMessages (30);
-}
-
-// Runs the message loop until the condition holds or two seconds have passed.
-bool pumpUntil (const std::function<bool()>& condition)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        testsupport::pumpMessages (5);
-
-    return condition();
+    testsupport::pumpPosted();
 }
 
 juce::Image paintWidget (AnimWidgetComponent& widget)

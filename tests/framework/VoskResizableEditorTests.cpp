@@ -130,7 +130,7 @@ TEST_F (ResizableEditorTest, RestoreResizesBeforeTheHookRuns)
     plugin.editorHeight = 900;
     plugin.sendChangeMessage();
     EXPECT_TRUE (log.sizesSeen.empty()) << "the refresh runs from the message loop";
-    pumpMessages();
+    pumpMessages (200);
 
     ASSERT_EQ (log.sizesSeen.size(), 1u);
     EXPECT_EQ (log.sizesSeen[0], juce::Point<int> (1500, 900));
@@ -139,7 +139,7 @@ TEST_F (ResizableEditorTest, RestoreResizesBeforeTheHookRuns)
 
     // The same size again: the window stays and the hook still runs, once.
     plugin.sendChangeMessage();
-    pumpMessages();
+    pumpMessages (200);
 
     ASSERT_EQ (log.sizesSeen.size(), 2u);
     EXPECT_EQ (log.sizesSeen[1], juce::Point<int> (1500, 900));
@@ -169,7 +169,7 @@ TEST_F (ResizableEditorTest, RestoredSizesOutsideTheLimitsAreConstrained)
         plugin.editorWidth = c.storedWidth;
         plugin.editorHeight = c.storedHeight;
         plugin.sendChangeMessage();
-        pumpMessages();
+        pumpMessages (200);
 
         ASSERT_EQ (log.sizesSeen.size(), 1u);
         const auto seen = log.sizesSeen[0];
@@ -187,13 +187,13 @@ TEST_F (ResizableEditorTest, NothingReachesAnEditorThatIsGone)
     // A refresh posted while the editor was open, which then closes.
     editor->changeListenerCallback (&plugin);
     editor.reset();
-    pumpMessages();
+    pumpMessages (200);
 
     // A restore after the editor has closed.
     plugin.editorWidth = 1500;
     plugin.editorHeight = 900;
     plugin.sendChangeMessage();
-    pumpMessages();
+    pumpMessages (200);
 
     EXPECT_TRUE (log.sizesSeen.empty());
     EXPECT_EQ (plugin.editorWidth, 1500);
@@ -206,7 +206,7 @@ TEST_F (ResizableEditorTest, AnyBroadcasterItListensToTriggersTheRefresh)
     other.addChangeListener (editor.get());
 
     other.sendChangeMessage();
-    pumpMessages();
+    pumpMessages (200);
     other.removeChangeListener (editor.get());
 
     EXPECT_EQ (log.sizesSeen.size(), 1u);

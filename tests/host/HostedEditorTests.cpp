@@ -7,6 +7,7 @@
 #include "PluginHost.h"
 #include "PluginWindow.h"
 #include "host/HostedSombrel.h"
+#include "support/MessagePump.h"
 
 #include <atomic>
 #include <vector>
@@ -343,20 +344,28 @@ TEST_F (HostedEditor, TheCurveEditorFollowsEveryPresetLoadAndAClickEditsOnlyNear
     {
         SCOPED_TRACE (step.path);
         const auto before = stateCurve (*plugin);
+        const auto loaded = step.preset != nullptr ? presetFileCurve (step.preset) : flat;
+        ASSERT_EQ (loaded.size(), 256u);
         step.load();
+
+        // The plug-in takes clicks and loads through its own posted messages, which a busy
+        // machine delivers late: wait for the load, then give its editor time to follow.
+        testsupport::pumpUntil ([&]
+                                { return (step.preset == nullptr || currentPresetOf (*plugin) == step.preset)
+                                         && pointsAlike (stateCurve (*plugin), loaded) == 256; });
         pumpMessages (300);
 
         if (step.preset != nullptr)
             ASSERT_EQ (currentPresetOf (*plugin), step.preset);
 
-        const auto loaded = step.preset != nullptr ? presetFileCurve (step.preset) : flat;
-        ASSERT_EQ (loaded.size(), 256u);
         ASSERT_EQ (pointsAlike (stateCurve (*plugin), loaded), 256);
         // Each load brings a curve unlike the one before it, or the check below proves nothing.
         ASSERT_LT (pointsAlike (before, loaded), 200);
 
         // One click on the curve: the canvas sends its own copy back, which must be the one loaded.
+        const auto beforeClick = stateCurve (*plugin);
         ASSERT_TRUE (window.clickAt (onTheCurve));
+        testsupport::pumpUntil ([&] { return stateCurve (*plugin) != beforeClick; });
         pumpMessages (100);
         const auto edited = stateCurve (*plugin);
         EXPECT_GE (pointsAlike (edited, loaded), 250);

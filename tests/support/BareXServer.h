@@ -32,6 +32,9 @@ public:
         if (openDisplay == nullptr || internAtom == nullptr || closeDisplay == nullptr)
             return;
 
+        if (auto setErrorHandler = reinterpret_cast<ErrorHandler (*) (ErrorHandler)> (dlsym (library, "XSetErrorHandler")))
+            fatalErrorHandler() = setErrorHandler (&ignoreVanishedWindows);
+
         display = openDisplay (nullptr);
 
         if (display != nullptr)
@@ -53,6 +56,38 @@ public:
     BareXServerAtoms& operator= (const BareXServerAtoms&) = delete;
 
 private:
+    // The head of Xlib's XErrorEvent, which is all the handler reads (the header's macros
+    // clash with the test code's names).
+    struct ErrorEvent
+    {
+        int type;
+        void* display;
+        unsigned long resourceId, serial;
+        unsigned char errorCode, requestCode, minorCode;
+    };
+
+    using ErrorHandler = int (*) (void*, ErrorEvent*);
+    static constexpr unsigned char badWindow = 3;
+
+    static ErrorHandler& fatalErrorHandler()
+    {
+        static ErrorHandler handler = nullptr;
+        return handler;
+    }
+
+    // Every test process of a parallel run shares one X server, and JUCE asks it about windows
+    // it did not make (the one with the focus, the root's children), which another process
+    // may close at that moment. Outside a standalone app JUCE installs no error handler, so
+    // Xlib's own would end the process. A window gone missing is no fault of this process;
+    // every other error still ends it, as before.
+    static int ignoreVanishedWindows (void* connection, ErrorEvent* event)
+    {
+        if (event->errorCode == badWindow)
+            return 0;
+
+        return fatalErrorHandler() != nullptr ? fatalErrorHandler() (connection, event) : 0;
+    }
+
     void* library = nullptr;
     void* display = nullptr;
     int (*closeDisplay) (void*) = nullptr;

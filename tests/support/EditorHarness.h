@@ -73,11 +73,12 @@ struct EditorHarness
         ASSERT_FALSE (manager.isDirty);
     }
 
-    // A click as the user makes it; the button's own click message is delivered by the pump.
+    // A click as the user makes it: the button posts its click to itself, so the pump waits
+    // until that message has been delivered.
     void click (const juce::String& key)
     {
         get<juce::Button> (key).triggerClick();
-        pumpMessages (10);
+        pumpPosted();
     }
 
     SombrelProcessor processor;

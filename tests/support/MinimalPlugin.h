@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/VoskPluginBase.h"
+#include "support/MessagePump.h"
 
 namespace testsupport
 {
@@ -18,9 +19,4 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 };
-
-inline void pumpMessages (int milliseconds = 200)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
 } // namespace testsupport

@@ -280,8 +280,10 @@ TEST_F (SombrelEditorViews, EveryStrokeEventAndGenHandTheProcessorTheCanvasCurve
         EXPECT_TRUE (marked()) << "event " << i;
     }
 
-    // The GEN button itself.
+    // The GEN button itself, from a level curve: a ramp has only two forms, so GEN after GEN
+    // can draw the same curve again, but every curve it draws spans the whole height.
     clean();
+    canvas.curve.points.fill (0.25f);
     const auto before = canvas.curve.points;
     h.click ("syfModGen");
     EXPECT_NE (canvas.curve.points, before);
