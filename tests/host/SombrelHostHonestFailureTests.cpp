@@ -637,13 +637,15 @@ TEST (SombrelHostHonestFailures, ANewUsersFirstListShowsTheFactoryPresetsThePlug
     const auto work = juce::File::createTempFile ("work");
     work.createDirectory();
 
+    // The plug-in first: LeakSanitizer's exit check crashes on a module loaded after a
+    // posix_spawn (its record of the module's thread-local blocks goes stale).
+    const auto byThePlugin = installedBy ([] { hosttest::loadSombrel (48000.0, 512); }, unused);
+
     const auto byTheTool = installedBy ([&] {
         const auto run = runTool ({ "list" }, work);
         EXPECT_EQ (run.exitCode, 0) << run.describe();
         listing = run.out;
     }, listing);
-
-    const auto byThePlugin = installedBy ([] { hosttest::loadSombrel (48000.0, 512); }, unused);
     work.deleteRecursively();
 
     EXPECT_GT (byTheTool.size(), 20u);

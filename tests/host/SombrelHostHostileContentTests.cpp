@@ -28,9 +28,15 @@ namespace
 constexpr int restoreExitWhenEntriesRefused = 1;
 
 // Generous for a tool that reads a few KB: a parser expanding entities or reading /dev/zero
-// runs into gigabytes, a scan of the deep or shared-block zips into tens of seconds.
+// runs into gigabytes, a scan of the deep or shared-block zips into tens of seconds. Under
+// AddressSanitizer the same tool needs a few times the memory and time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long maxResidentKiB = 800 * 1024;
+constexpr double maxCpuSeconds = 20.0;
+#else
 constexpr long maxResidentKiB = 200 * 1024;
 constexpr double maxCpuSeconds = 5.0;
+#endif
 constexpr int killAfterSeconds = 60;
 
 struct ToolRun
