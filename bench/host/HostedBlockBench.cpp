@@ -2,9 +2,11 @@
 // hosting, fed the demo input in host-sized blocks at 48 kHz. Every figure is the thread's own
 // CPU time, so a busy machine preempting the run does not count.
 //
-// HostedVsPeer: real-time factor at the default settings, measured block by block against the
-// strings-and-reverb yardstick (bench/host/PeerStringsReverb.h) interleaved in the same run, so
-// the machine's load weighs on both alike.
+// HostedVsPeer: real-time factor at the default settings, measured block by block against two
+// strings-and-reverb yardsticks interleaved in the same run, so the machine's load weighs on all
+// alike: our hand-written one (bench/host/PeerStringsReverb.h, "ofPeer") and, where STK is
+// installed, one made of STK's plucked strings and FreeVerb (bench/host/PeerStkStringsReverb.h,
+// "ofStkPeer").
 // HostedBlockCpu/BLOCK/HEAVY: each block's CPU time as a share of its period. The same input
 // runs in several passes, each through a fresh instance; per block the fastest pass counts
 // as the block's own cost (preemption and cache noise hit different blocks in each pass),
@@ -16,10 +18,15 @@
 #include "PeerStringsReverb.h"
 #include "PluginHost.h"
 
+#ifdef SOMBREL_BENCH_STK_PEER
+ #include "PeerStkStringsReverb.h"
+#endif
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -94,6 +101,50 @@ std::unique_ptr<juce::AudioPluginInstance> loadForBench (int blockSize, bool hea
     return plugin;
 }
 
+// A yardstick that is silent or unstable would flatter or shame the plug-in: run a fresh one over
+// the demo input and see that its strings ring on into the input's silent end and die away there.
+template <typename Peer>
+bool peerSoundsSane (juce::String& problem)
+{
+    constexpr int blockSize = 512;
+    constexpr double maxPeak = 10.0;        // +20 dBFS: a loop that gains gets there at once
+    constexpr double minRingRms = 1.0e-4;   // -80 dBFS
+
+    Peer peer;
+    peer.prepare (kRate);
+    juce::AudioBuffer<float> output;
+    output.makeCopyOf (demoInput());
+    const int length = output.getNumSamples();
+    for (int start = 0; start < length; start += blockSize)
+        peer.process (output.getWritePointer (0, start), output.getWritePointer (1, start),
+                      std::min (blockSize, length - start));
+
+    for (int ch = 0; ch < output.getNumChannels(); ++ch)
+        for (int i = 0; i < length; ++i)
+            if (! std::isfinite (output.getSample (ch, i)))
+            {
+                problem = "its output is not finite";
+                return false;
+            }
+
+    // The demo input is silent from three seconds on.
+    const auto rmsFrom = [&] (double seconds)
+    {
+        const int start = (int) (seconds * kRate), num = (int) kRate;
+        return std::hypot (output.getRMSLevel (0, start, num), output.getRMSLevel (1, start, num));
+    };
+    const double ringing = rmsFrom (3.5), late = rmsFrom (5.9);
+    const double peak = output.getMagnitude (0, length);
+
+    if (peak > maxPeak)
+        problem = "its output peaks at " + juce::String (peak);
+    else if (ringing < minRingRms)
+        problem = "its strings do not ring after the input stops (" + juce::String (ringing) + " RMS)";
+    else if (late >= ringing)
+        problem = "its strings do not die away";
+    return problem.isEmpty();
+}
+
 double percentile (std::vector<double> values, double fraction)
 {
     if (values.empty())
@@ -166,7 +217,15 @@ static void BM_HostedVsPeer (benchmark::State& state)
     const int blockSize = (int) state.range (0);
     const int numBlocks = (int) (kCompareSeconds * kRate / blockSize);
 
-    double pluginSeconds = 0.0, peerSeconds = 0.0;
+    juce::String problem;
+    if (! peerSoundsSane<peer::StringsReverbEffect> (problem))
+        return state.SkipWithError (("the hand-written peer is broken: " + problem).toRawUTF8());
+#ifdef SOMBREL_BENCH_STK_PEER
+    if (! peerSoundsSane<peer::StkStringsReverbEffect> (problem))
+        return state.SkipWithError (("the STK peer is broken: " + problem).toRawUTF8());
+#endif
+
+    double pluginSeconds = 0.0, peerSeconds = 0.0, stkPeerSeconds = 0.0;
     std::int64_t blocksTimed = 0;
 
     for (auto _ : state)
@@ -176,6 +235,11 @@ static void BM_HostedVsPeer (benchmark::State& state)
             return;
         peer::StringsReverbEffect yardstick;
         yardstick.prepare (kRate);
+#ifdef SOMBREL_BENCH_STK_PEER
+        peer::StkStringsReverbEffect stkYardstick;
+        stkYardstick.prepare (kRate);
+        juce::AudioBuffer<float> stkPeerBlock (2, blockSize);
+#endif
 
         juce::AudioBuffer<float> block (2, blockSize), peerBlock (2, blockSize);
         juce::MidiBuffer midi;
@@ -185,6 +249,9 @@ static void BM_HostedVsPeer (benchmark::State& state)
         {
             input.next (block);
             peerBlock.makeCopyOf (block, true);
+#ifdef SOMBREL_BENCH_STK_PEER
+            stkPeerBlock.makeCopyOf (block, true);
+#endif
 
             double start = threadSeconds();
             plugin->processBlock (block, midi);
@@ -193,6 +260,13 @@ static void BM_HostedVsPeer (benchmark::State& state)
             start = threadSeconds();
             yardstick.process (peerBlock.getWritePointer (0), peerBlock.getWritePointer (1), blockSize);
             peerSeconds += threadSeconds() - start;
+
+#ifdef SOMBREL_BENCH_STK_PEER
+            start = threadSeconds();
+            stkYardstick.process (stkPeerBlock.getWritePointer (0), stkPeerBlock.getWritePointer (1), blockSize);
+            stkPeerSeconds += threadSeconds() - start;
+            benchmark::DoNotOptimize (stkPeerBlock.getReadPointer (0));
+#endif
 
             benchmark::DoNotOptimize (block.getReadPointer (0));
             benchmark::DoNotOptimize (peerBlock.getReadPointer (0));
@@ -205,6 +279,12 @@ static void BM_HostedVsPeer (benchmark::State& state)
     state.counters["RTF"] = pluginSeconds / audioSeconds;
     state.counters["peerRTF"] = peerSeconds / audioSeconds;
     state.counters["ofPeer"] = pluginSeconds / peerSeconds;
+#ifdef SOMBREL_BENCH_STK_PEER
+    state.counters["stkPeerRTF"] = stkPeerSeconds / audioSeconds;
+    state.counters["ofStkPeer"] = pluginSeconds / stkPeerSeconds;
+#else
+    juce::ignoreUnused (stkPeerSeconds);
+#endif
 }
 BENCHMARK (BM_HostedVsPeer)->ArgName ("block")->Arg (512)->Iterations (3)->Unit (benchmark::kMillisecond);
 
