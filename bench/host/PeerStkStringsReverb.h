@@ -3,8 +3,8 @@
 // A second yardstick built from the Synthesis ToolKit's own classes rather than written by hand:
 // 24 stk::Twang plucked strings, each driven by the input through its tick (input), summed
 // across the stereo field into an stk::FreeVerb. The strings follow Sombrel's default tuning
-// (minor pentatonic from C3, continued upwards) and its default 4-second decay. Like any
-// JUCE-made effect, it flushes denormals for its block.
+// (minor pentatonic from C3, continued upwards) and its default 4-second decay. As JUCE's own
+// plug-in template does, it flushes denormals for its block.
 #include <stk/FreeVerb.h>
 #include <stk/Twang.h>
 
@@ -73,7 +73,8 @@ public:
     }
 
 private:
-    // The strings ring on at about Sombrel's default level once the input stops (-60 dBFS a second later).
+    // Half a second after the demo input stops, the strings ring at Sombrel's default level
+    // (about -60 dBFS RMS).
     static constexpr double inputGain = 0.05;
     static constexpr double reverbReturn = 0.3;
 
