@@ -10,6 +10,7 @@ namespace vosk
 void InkRuns::find (const juce::Image& picture)
 {
     runs.clear();
+    inkPixels.clear();
 
     if (picture.getFormat() != juce::Image::ARGB)
         return;
@@ -32,7 +33,11 @@ void InkRuns::find (const juce::Image& picture)
                 ++end;
 
             if (kind != 0)
-                runs.push_back ({ y, x, end - x, kind == 2 });
+            {
+                runs.push_back ({ y, x, end - x, kind == 2, inkPixels.size() });
+                const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+                inkPixels.insert (inkPixels.end(), row, row + (end - x));
+            }
 
             x = end;
         }
@@ -53,7 +58,6 @@ bool InkRuns::paint (juce::Graphics& g, const juce::Image& picture, juce::Point<
     auto clip = device->clip;
     clip.clipTo (area);
 
-    const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData target (device->image, juce::Image::BitmapData::readWrite);
     const auto alpha = (juce::uint32) juce::jlimit (0, 255, juce::roundToInt (opacity * 255.0f));
     const bool argb = target.pixelFormat == juce::Image::ARGB;
@@ -72,7 +76,7 @@ bool InkRuns::paint (juce::Graphics& g, const juce::Image& picture, juce::Point<
             if (from >= to)
                 continue;
 
-            const auto* src = reinterpret_cast<const juce::PixelARGB*> (source.getPixelPointer (from, run->y));
+            const auto* src = inkPixels.data() + run->first + (size_t) (from - run->x);
             auto* dst = target.getPixelPointer (area.getX() + from, area.getY() + run->y);
 
             if (argb && run->solid && alpha == 255)
