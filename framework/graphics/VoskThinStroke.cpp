@@ -107,20 +107,30 @@ struct ColumnBlender
         if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (level, _mm_setzero_si128())) == 0xffff)
             return;
 
-        alignas (16) juce::uint32 pixels[4] = {};
+        // Loaded and stored lane by lane: a wide load of narrow stores would stall on them.
+        const auto pixelAt = [line, stride, j, count] (int k)
+        {
+            juce::uint32 p = 0;
 
-        for (int k = 0; k < count; ++k)
-            std::memcpy (pixels + k, line + (size_t) (j + k) * stride, sizeof (juce::uint32));
+            if (k < count)
+                std::memcpy (&p, line + (size_t) (j + k) * stride, sizeof (p));
 
-        const auto packed = _mm_load_si128 (reinterpret_cast<const __m128i*> (pixels));
+            return _mm_cvtsi32_si128 ((int) p);
+        };
+
+        const auto packed = _mm_unpacklo_epi64 (_mm_unpacklo_epi32 (pixelAt (0), pixelAt (1)),
+                                                _mm_unpacklo_epi32 (pixelAt (2), pixelAt (3)));
         const auto pairs = _mm_packs_epi32 (level, level); // l0 l1 l2 l3 (16-bit)
         const auto doubled = _mm_unpacklo_epi16 (pairs, pairs);  // l0 l0 l1 l1 l2 l2 l3 l3
         const auto low = blendPair (_mm_unpacklo_epi8 (packed, _mm_setzero_si128()), _mm_unpacklo_epi32 (doubled, doubled));
         const auto high = blendPair (_mm_unpackhi_epi8 (packed, _mm_setzero_si128()), _mm_unpackhi_epi32 (doubled, doubled));
-        _mm_store_si128 (reinterpret_cast<__m128i*> (pixels), _mm_packus_epi16 (low, high));
+        auto result = _mm_packus_epi16 (low, high);
 
-        for (int k = 0; k < count; ++k)
-            std::memcpy (line + (size_t) (j + k) * stride, pixels + k, sizeof (juce::uint32));
+        for (int k = 0; k < count; ++k, result = _mm_srli_si128 (result, 4))
+        {
+            const auto p = (juce::uint32) _mm_cvtsi128_si32 (result);
+            std::memcpy (line + (size_t) (j + k) * stride, &p, sizeof (p));
+        }
     }
 
     const bool isLevel;
