@@ -65,7 +65,8 @@ struct ColumnBlender
                            _mm_max_ps (_mm_sub_ps (z, _mm_set1_ps (1.0f)), _mm_setzero_ps()));
     }
 
-    // Levels of 256 for pixels j .. j + 3 of a column whose centre line lies at centre.
+    // Levels of 256 for pixels j .. j + 3 of a column whose centre line lies at centre, as
+    // 16-bit lanes (twice over). Pixels past the band's reach get 0.
     __m128i levels (float centre, int j) const noexcept
     {
         const auto c = _mm_sub_ps (_mm_set1_ps (centre), _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (j), _mm_setr_epi32 (0, 1, 2, 3))));
@@ -85,10 +86,8 @@ struct ColumnBlender
         }
 
         const auto level = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (cover, _mm_set1_ps (256.0f)), _mm_set1_ps (0.5f)));
-        // Between 0 and 256 (SSE2 has no 32-bit min/max): a level of 256 is the full colour.
-        const auto positive = _mm_and_si128 (level, _mm_cmpgt_epi32 (level, _mm_setzero_si128()));
-        const auto over = _mm_cmpgt_epi32 (positive, _mm_set1_epi32 (256));
-        return _mm_or_si128 (_mm_andnot_si128 (over, positive), _mm_and_si128 (over, _mm_set1_epi32 (256)));
+        const auto pairs = _mm_packs_epi32 (level, level);
+        return _mm_min_epi16 (_mm_max_epi16 (pairs, _mm_setzero_si128()), _mm_set1_epi16 (256)); // 256: the full colour
     }
 
     // Two pixels (as 16-bit channels) blended with the colour at their two levels.
@@ -100,36 +99,53 @@ struct ColumnBlender
         return _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (pixels, alpha), 8));
     }
 
-    void blend (juce::uint8* line, size_t stride, float centre, int j, int count) const noexcept
+    __m128i blendFour (__m128i packed, __m128i level) const noexcept
+    {
+        const auto doubled = _mm_unpacklo_epi16 (level, level); // l0 l0 l1 l1 l2 l2 l3 l3
+        const auto low = blendPair (_mm_unpacklo_epi8 (packed, _mm_setzero_si128()), _mm_unpacklo_epi32 (doubled, doubled));
+        const auto high = blendPair (_mm_unpackhi_epi8 (packed, _mm_setzero_si128()), _mm_unpackhi_epi32 (doubled, doubled));
+        return _mm_packus_epi16 (low, high);
+    }
+
+    /** Pixels j .. j + 3 of a column (those of them before the end of the column's line, of
+        which there are available), stride bytes apart. */
+    void blend (juce::uint8* line, size_t stride, float centre, int j, int available) const noexcept
     {
         const auto level = levels (centre, j);
 
-        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (level, _mm_setzero_si128())) == 0xffff)
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (level, _mm_setzero_si128())) == 0xffff)
             return;
 
+        auto* first = line + (size_t) j * stride;
+
+        if (available >= 4 && stride == sizeof (juce::uint32))
+        {
+            auto* p = reinterpret_cast<__m128i*> (first);
+            _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), level));
+            return;
+        }
+
         // Loaded and stored lane by lane: a wide load of narrow stores would stall on them.
-        const auto pixelAt = [line, stride, j, count] (int k)
+        // Lanes past the pixels' end are left out; those past the band's reach blend with 0.
+        const int count = juce::jmin (4, available);
+        const auto pixelAt = [first, stride, count] (int k)
         {
             juce::uint32 p = 0;
 
             if (k < count)
-                std::memcpy (&p, line + (size_t) (j + k) * stride, sizeof (p));
+                std::memcpy (&p, first + (size_t) k * stride, sizeof (p));
 
             return _mm_cvtsi32_si128 ((int) p);
         };
 
         const auto packed = _mm_unpacklo_epi64 (_mm_unpacklo_epi32 (pixelAt (0), pixelAt (1)),
                                                 _mm_unpacklo_epi32 (pixelAt (2), pixelAt (3)));
-        const auto pairs = _mm_packs_epi32 (level, level); // l0 l1 l2 l3 (16-bit)
-        const auto doubled = _mm_unpacklo_epi16 (pairs, pairs);  // l0 l0 l1 l1 l2 l2 l3 l3
-        const auto low = blendPair (_mm_unpacklo_epi8 (packed, _mm_setzero_si128()), _mm_unpacklo_epi32 (doubled, doubled));
-        const auto high = blendPair (_mm_unpackhi_epi8 (packed, _mm_setzero_si128()), _mm_unpackhi_epi32 (doubled, doubled));
-        auto result = _mm_packus_epi16 (low, high);
+        auto result = blendFour (packed, level);
 
         for (int k = 0; k < count; ++k, result = _mm_srli_si128 (result, 4))
         {
             const auto p = (juce::uint32) _mm_cvtsi128_si32 (result);
-            std::memcpy (line + (size_t) (j + k) * stride, &p, sizeof (p));
+            std::memcpy (first + (size_t) k * stride, &p, sizeof (p));
         }
     }
 
@@ -227,7 +243,7 @@ void ThinStroke::blendSegment (juce::Point<float> start, juce::Point<float> end)
             auto* line = pixels.data + (size_t) i * (size_t) majorStride;
 
             for (int j = j0; j <= j1; j += 4)
-                blender.blend (line, (size_t) minorStride, centre, j, juce::jmin (4, j1 - j + 1));
+                blender.blend (line, (size_t) minorStride, centre, j, minorSize - j);
         }
 
         return;
