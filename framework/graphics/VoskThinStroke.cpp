@@ -107,8 +107,8 @@ struct ColumnBlender
         return _mm_packus_epi16 (low, high);
     }
 
-    /** Pixels j .. j + 3 of a column (those of them before the end of the column's line, of
-        which there are available), stride bytes apart. */
+    /** Pixels j .. j + 3 of a column, stride bytes apart; available says how many pixels the
+        column still has from j on, so none past its end is touched. */
     void blend (juce::uint8* line, size_t stride, float centre, int j, int available) const noexcept
     {
         const auto level = levels (centre, j);
