@@ -1,35 +1,26 @@
 #include "framework/graphics/VoskInkRuns.h"
 
 #include "framework/graphics/VoskDevicePixels.h"
+#include "framework/graphics/VoskPixelLanes.h"
 
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define VOSK_INK_RUNS_SSE2 1
-#endif
 
 namespace vosk
 {
 namespace
 {
-#if VOSK_INK_RUNS_SSE2
-// Four premultiplied pixels over four others with JUCE's arithmetic per channel: the source
-// scaled by the opacity ((opacity x channel) >> 8, skipped at full opacity), then added to the
-// pixel scaled by 256 minus the source's alpha (>> 8), saturated.
+#if VOSK_PIXEL_LANES
+// Four premultiplied pixels over four others as JUCE's image fill blends them: the source
+// scaled by the opacity (not at full opacity, where JUCE blends it as it is).
 inline __m128i blendFour (__m128i source, __m128i pixels, juce::uint32 opacity) noexcept
 {
     const auto zero = _mm_setzero_si128();
     const auto scale = _mm_set1_epi16 ((short) opacity);
     const auto half = [&] (__m128i s, __m128i d)
     {
-        if (opacity != 255)
-            s = _mm_srli_epi16 (_mm_mullo_epi16 (s, scale), 8);
-
-        auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (s, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
-        alpha = _mm_sub_epi16 (_mm_set1_epi16 (256), alpha);
-        return _mm_add_epi16 (s, _mm_srli_epi16 (_mm_mullo_epi16 (d, alpha), 8));
+        return pixellanes::overPair (opacity != 255 ? pixellanes::scaled (s, scale) : s, d);
     };
 
     return _mm_packus_epi16 (half (_mm_unpacklo_epi8 (source, zero), _mm_unpacklo_epi8 (pixels, zero)),
@@ -118,7 +109,7 @@ bool InkRuns::paint (juce::Graphics& g, const juce::Image& picture, juce::Point<
 
             int x = from;
 
-           #if VOSK_INK_RUNS_SSE2
+           #if VOSK_PIXEL_LANES
             if (argb)
             {
                 for (; x + 4 <= to; x += 4, src += 4, dst += 4 * target.pixelStride)

@@ -1,14 +1,12 @@
 #include "framework/graphics/VoskThinStroke.h"
 
+#include "framework/graphics/VoskPixelLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define VOSK_THIN_STROKE_SSE2 1
-#endif
 
 namespace vosk
 {
@@ -43,7 +41,7 @@ inline void blendPixel (Pixel& p, juce::PixelARGB colour, int level) noexcept
         p.blend (colour, (juce::uint32) level);
 }
 
-#if VOSK_THIN_STROKE_SSE2
+#if VOSK_PIXEL_LANES
 // Four pixels of one column at once, with the same float steps per pixel as the scalar loop
 // below and JUCE's blend per channel ((level x colour) >> 8 over (pixel x (256 - alpha)) >> 8,
 // saturated), so both give the same pixels; most of a ring's columns are four pixels or fewer.
@@ -93,10 +91,7 @@ struct ColumnBlender
     // Two pixels (as 16-bit channels) blended with the colour at their two levels.
     __m128i blendPair (__m128i pixels, __m128i levelPair) const noexcept
     {
-        const auto source = _mm_srli_epi16 (_mm_mullo_epi16 (colour, levelPair), 8);
-        auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (source, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
-        alpha = _mm_sub_epi16 (_mm_set1_epi16 (256), alpha);
-        return _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (pixels, alpha), 8));
+        return pixellanes::overPair (pixellanes::scaled (colour, levelPair), pixels);
     }
 
     __m128i blendFour (__m128i packed, __m128i level) const noexcept
@@ -230,7 +225,7 @@ void ThinStroke::blendSegment (juce::Point<float> start, juce::Point<float> end)
     const auto majorStride = steep ? pixels.lineStride : pixels.pixelStride;
     const auto minorStride = steep ? pixels.pixelStride : pixels.lineStride;
 
-   #if VOSK_THIN_STROKE_SSE2
+   #if VOSK_PIXEL_LANES
     if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
     {
         const ColumnBlender blender (colour, run, halfThickness, inverseRun, level);
