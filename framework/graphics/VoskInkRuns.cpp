@@ -1,15 +1,38 @@
 #include "framework/graphics/VoskInkRuns.h"
 
 #include "framework/graphics/VoskDevicePixels.h"
+#include "framework/graphics/VoskPixelLanes.h"
 
 #include <algorithm>
 #include <cstring>
 
+
 namespace vosk
 {
+namespace
+{
+#if VOSK_PIXEL_LANES
+// Four premultiplied pixels over four others as JUCE's image fill blends them: the source
+// scaled by the opacity (not at full opacity, where JUCE blends it as it is).
+inline __m128i blendFour (__m128i source, __m128i pixels, juce::uint32 opacity) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto scale = _mm_set1_epi16 ((short) opacity);
+    const auto half = [&] (__m128i s, __m128i d)
+    {
+        return pixellanes::overPair (opacity != 255 ? pixellanes::scaled (s, scale) : s, d);
+    };
+
+    return _mm_packus_epi16 (half (_mm_unpacklo_epi8 (source, zero), _mm_unpacklo_epi8 (pixels, zero)),
+                             half (_mm_unpackhi_epi8 (source, zero), _mm_unpackhi_epi8 (pixels, zero)));
+}
+#endif
+} // namespace
+
 void InkRuns::find (const juce::Image& picture)
 {
     runs.clear();
+    inkPixels.clear();
 
     if (picture.getFormat() != juce::Image::ARGB)
         return;
@@ -32,7 +55,11 @@ void InkRuns::find (const juce::Image& picture)
                 ++end;
 
             if (kind != 0)
-                runs.push_back ({ y, x, end - x, kind == 2 });
+            {
+                runs.push_back ({ y, x, end - x, kind == 2, inkPixels.size() });
+                const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+                inkPixels.insert (inkPixels.end(), row, row + (end - x));
+            }
 
             x = end;
         }
@@ -53,7 +80,6 @@ bool InkRuns::paint (juce::Graphics& g, const juce::Image& picture, juce::Point<
     auto clip = device->clip;
     clip.clipTo (area);
 
-    const juce::Image::BitmapData source (picture, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData target (device->image, juce::Image::BitmapData::readWrite);
     const auto alpha = (juce::uint32) juce::jlimit (0, 255, juce::roundToInt (opacity * 255.0f));
     const bool argb = target.pixelFormat == juce::Image::ARGB;
@@ -72,7 +98,7 @@ bool InkRuns::paint (juce::Graphics& g, const juce::Image& picture, juce::Point<
             if (from >= to)
                 continue;
 
-            const auto* src = reinterpret_cast<const juce::PixelARGB*> (source.getPixelPointer (from, run->y));
+            const auto* src = inkPixels.data() + run->first + (size_t) (from - run->x);
             auto* dst = target.getPixelPointer (area.getX() + from, area.getY() + run->y);
 
             if (argb && run->solid && alpha == 255)
@@ -81,8 +107,22 @@ bool InkRuns::paint (juce::Graphics& g, const juce::Image& picture, juce::Point<
                 continue;
             }
 
+            int x = from;
+
+           #if VOSK_PIXEL_LANES
+            if (argb)
+            {
+                for (; x + 4 <= to; x += 4, src += 4, dst += 4 * target.pixelStride)
+                {
+                    const auto blended = blendFour (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (src)),
+                                                    _mm_loadu_si128 (reinterpret_cast<const __m128i*> (dst)), alpha);
+                    _mm_storeu_si128 (reinterpret_cast<__m128i*> (dst), blended);
+                }
+            }
+           #endif
+
             // The same pixel arithmetic JUCE's image fill uses.
-            for (int x = from; x < to; ++x, ++src, dst += target.pixelStride)
+            for (; x < to; ++x, ++src, dst += target.pixelStride)
             {
                 if (argb)
                 {

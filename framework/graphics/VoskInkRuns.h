@@ -27,8 +27,13 @@ private:
     {
         int y, x, length;
         bool solid;
+        size_t first; // where its pixels start in inkPixels
     };
 
     std::vector<Run> runs;
+
+    // The runs' pixels one after another: painting reads them in order instead of visiting a
+    // new row of every picture for each short run, which left it waiting on memory.
+    std::vector<juce::PixelARGB> inkPixels;
 };
 } // namespace vosk

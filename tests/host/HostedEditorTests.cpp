@@ -121,6 +121,18 @@ double coreShareWhilePumping (int milliseconds)
     return (processCpuSeconds() - cpu) / ((juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0);
 }
 
+// The lowest share of several windows: what a state costs without the spikes a busy machine
+// adds to any one window (they only ever add).
+double quietestCoreShare (int windows, int milliseconds)
+{
+    double quietest = coreShareWhilePumping (milliseconds);
+
+    for (int i = 1; i < windows; ++i)
+        quietest = juce::jmin (quietest, coreShareWhilePumping (milliseconds));
+
+    return quietest;
+}
+
 struct HostedEditor : ::testing::Test
 {
     void SetUp() override
@@ -380,20 +392,21 @@ TEST_F (HostedEditor, AHiddenWindowCostsTheHostNothingAndMovesAgainWhenShown)
     auto plugin = loadSombrel (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     pumpMessages (200);
-    const auto closed = coreShareWhilePumping (1500);
+    const auto closed = quietestCoreShare (3, 1000);
     PluginWindow window (*plugin);
     ASSERT_TRUE (window.waitUntilPainted());
 
-    const auto shown = coreShareWhilePumping (1500);
+    const auto shown = quietestCoreShare (3, 1000);
     window.setShown (false);
     pumpMessages (200);
-    const auto hidden = coreShareWhilePumping (1500);
+    const auto hidden = quietestCoreShare (3, 1000);
     std::cout << "host process, share of one core: no editor " << closed << ", shown " << shown << ", hidden " << hidden << std::endl;
 
     // What stays is JUCE's own upkeep of an open window (its timer and vertical-blank
-    // threads, in host and plug-in alike), a few per cent on a busy machine at most.
+    // threads, in host and plug-in alike), a few per cent on a busy machine at most. The
+    // editor's own share is what the host pays over its share with no editor open.
     EXPECT_LT (hidden, closed + 0.04);
-    EXPECT_LT (hidden, shown / 3.0);
+    EXPECT_LT (hidden - closed, (shown - closed) / 3.0);
 
     // Shown again: the background turns, so two captures a moment apart differ.
     window.setShown (true);

@@ -111,3 +111,46 @@ TEST (VoskThinStroke, StaysInsideItsPixelsAndJoinsPolylinesSmoothly)
     const double perimeter = 72.0 * corners[0].getDistanceFrom (corners[1]);
     EXPECT_NEAR (inkOf (image), perimeter, perimeter * 0.03);
 }
+
+// Window pixels are ARGB and take a faster path four pixels at a time; it must give exactly
+// what the plain per-pixel path gives RGB pixels, over a varied ground, at every width, slope,
+// sub-pixel place and alpha, and where strokes run off the pixels' edges.
+TEST (VoskThinStroke, ArgbPixelsGetExactlyWhatRgbPixelsGet)
+{
+    struct Case { float width; juce::uint32 colour; };
+    const Case cases[] = { { 0.6f, 0xff2bd0c0 }, { 0.88f, 0x4043e3d0 }, { 1.1f, 0x0d43e3d0 }, { 2.2f, 0x80ffffff }, { 4.5f, 0xff804020 } };
+
+    for (const auto& c : cases)
+    {
+        juce::Image argb (juce::Image::ARGB, 97, 61, false), rgb (juce::Image::RGB, 97, 61, false);
+
+        for (int y = 0; y < 61; ++y)
+            for (int x = 0; x < 97; ++x)
+            {
+                const auto ground = juce::Colour ((juce::uint8) (x * 2), (juce::uint8) (y * 4), (juce::uint8) ((x * y) % 256));
+                argb.setPixelAt (x, y, ground);
+                rgb.setPixelAt (x, y, ground);
+            }
+
+        for (auto* image : { &argb, &rgb })
+        {
+            const juce::Image::BitmapData pixels (*image, juce::Image::BitmapData::readWrite);
+            vosk::ThinStroke stroke (pixels);
+            stroke.setWidth (c.width);
+            stroke.setColour (juce::Colour (c.colour));
+
+            for (int k = 0; k < 40; ++k)
+            {
+                const float angle = 0.157f * (float) k, offset = 0.13f * (float) k;
+                const juce::Point<float> centre (48.3f + offset, 30.6f - offset * 0.5f);
+                const juce::Point<float> reach (60.0f * std::cos (angle), 45.0f * std::sin (angle)); // past the edges
+                stroke.drawSegment (centre - reach, centre + reach);
+            }
+        }
+
+        for (int y = 0; y < 61; ++y)
+            for (int x = 0; x < 97; ++x)
+                ASSERT_EQ (argb.getPixelAt (x, y).getARGB(), rgb.getPixelAt (x, y).getARGB())
+                    << x << ", " << y << " at width " << c.width;
+    }
+}
