@@ -104,21 +104,31 @@ juce::Point<int> at (float x, float y)
     return { juce::roundToInt (x * 1000.0f), juce::roundToInt (y * 600.0f) };
 }
 
-double processCpuSeconds()
+double cpuSeconds (clockid_t clock)
 {
     timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime (clock, &t);
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
-// The host process's CPU time over wall time while its message loop runs, as a share of one
-// core: with no audio running, that is what the open editor costs the host.
-double coreShareWhilePumping (int milliseconds)
+// CPU time over wall time while the host's message loop runs, as shares of one core: the
+// host process's as a whole, and its message thread's, where a hosted editor does all of
+// its own work (its timers' callbacks and its paints). With no audio running, that is what
+// the open editor costs the host.
+struct CoreShare
 {
-    const auto cpu = processCpuSeconds();
+    double process = 0.0, messageThread = 0.0;
+};
+
+CoreShare coreShareWhilePumping (int milliseconds)
+{
+    const auto process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+    const auto thread = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
     const auto wall = juce::Time::getMillisecondCounterHiRes();
     pumpMessages (milliseconds);
-    return (processCpuSeconds() - cpu) / ((juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0);
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0;
+    return { (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process) / seconds,
+             (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - thread) / seconds };
 }
 
 struct HostedEditor : ::testing::Test
@@ -386,14 +396,17 @@ TEST_F (HostedEditor, AHiddenWindowCostsTheHostNothingAndMovesAgainWhenShown)
 
     const auto shown = coreShareWhilePumping (1500);
     window.setShown (false);
-    pumpMessages (200);
+    pumpMessages (500); // a window found in sight is believed for 0.2 s
     const auto hidden = coreShareWhilePumping (1500);
-    std::cout << "host process, share of one core: no editor " << closed << ", shown " << shown << ", hidden " << hidden << std::endl;
+    std::cout << "host process, share of one core: no editor " << closed.process << ", shown " << shown.process
+              << ", hidden " << hidden.process << "; its message thread: " << closed.messageThread << ", "
+              << shown.messageThread << ", " << hidden.messageThread << std::endl;
 
     // What stays is JUCE's own upkeep of an open window (its timer and vertical-blank
-    // threads, in host and plug-in alike), a few per cent on a busy machine at most.
-    EXPECT_LT (hidden, closed + 0.04);
-    EXPECT_LT (hidden, shown / 3.0);
+    // threads, in host and plug-in alike), a few per cent on a busy machine at most; the
+    // editor's own work, on the message thread, has stopped.
+    EXPECT_LT (hidden.process, closed.process + 0.04);
+    EXPECT_LT (hidden.messageThread, shown.messageThread / 3.0);
 
     // Shown again: the background turns, so two captures a moment apart differ.
     window.setShown (true);
