@@ -230,12 +230,14 @@ void SombrelEditor::timerCallback()
 
 void SombrelEditor::updateModCanvasColours()
 {
+    // Read on every tick: names made once, not thirty times a second.
+    static const juce::Identifier entryKey ("syfModCanvas"), textColour ("textColour"), bgColour ("bgColour");
     juce::String accentText, backgroundText;
 
-    if (auto* entry = store.getEntry ("syfModCanvas"))
+    if (auto* entry = store.getEntry (entryKey))
     {
-        accentText = entry->getProperty ("textColour").toString();
-        backgroundText = entry->getProperty ("bgColour").toString();
+        accentText = entry->getProperty (textColour).toString();
+        backgroundText = entry->getProperty (bgColour).toString();
     }
 
     const auto accent = accentText.isNotEmpty() ? juce::Colour::fromString (accentText) : juce::Colour (0xff35e0c0);
