@@ -9,6 +9,7 @@
 #include "host/HostedSombrel.h"
 #include "support/MessagePump.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 #include <cstdlib>
@@ -114,7 +115,9 @@ double cpuSeconds (clockid_t clock)
 // CPU time over wall time while the host's message loop runs, as shares of one core: the
 // host process's as a whole, and its message thread's, where a hosted editor does all of
 // its own work (its timers' callbacks and its paints). With no audio running, that is what
-// the open editor costs the host.
+// the open editor costs the host. Other work on a shared machine only ever adds to it (it
+// steals caches and makes each switch between threads dearer): the figure is the least of
+// three windows of the given length.
 struct CoreShare
 {
     double process = 0.0, messageThread = 0.0;
@@ -122,13 +125,20 @@ struct CoreShare
 
 CoreShare coreShareWhilePumping (int milliseconds)
 {
-    const auto process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
-    const auto thread = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
-    const auto wall = juce::Time::getMillisecondCounterHiRes();
-    pumpMessages (milliseconds);
-    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0;
-    return { (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process) / seconds,
-             (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - thread) / seconds };
+    CoreShare least { 1.0e9, 1.0e9 };
+
+    for (int window = 0; window < 3; ++window)
+    {
+        const auto process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+        const auto thread = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+        const auto wall = juce::Time::getMillisecondCounterHiRes();
+        pumpMessages (milliseconds);
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0;
+        least.process = std::min (least.process, (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process) / seconds);
+        least.messageThread = std::min (least.messageThread, (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - thread) / seconds);
+    }
+
+    return least;
 }
 
 struct HostedEditor : ::testing::Test
@@ -390,14 +400,14 @@ TEST_F (HostedEditor, AHiddenWindowCostsTheHostNothingAndMovesAgainWhenShown)
     auto plugin = loadSombrel (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     pumpMessages (200);
-    const auto closed = coreShareWhilePumping (1500);
+    const auto closed = coreShareWhilePumping (600);
     PluginWindow window (*plugin);
     ASSERT_TRUE (window.waitUntilPainted());
 
-    const auto shown = coreShareWhilePumping (1500);
+    const auto shown = coreShareWhilePumping (600);
     window.setShown (false);
     pumpMessages (500); // a window found in sight is believed for 0.2 s
-    const auto hidden = coreShareWhilePumping (1500);
+    const auto hidden = coreShareWhilePumping (600);
     std::cout << "host process, share of one core: no editor " << closed.process << ", shown " << shown.process
               << ", hidden " << hidden.process << "; its message thread: " << closed.messageThread << ", "
               << shown.messageThread << ", " << hidden.messageThread << std::endl;
