@@ -308,7 +308,14 @@ void SombrelEditor::parameterChanged (const juce::String&, float)
 
 void SombrelEditor::markPresetChanged()
 {
-    sombrelProcessor.getPresetManager().isDirty = true;
+    // Automation asks on every tick it moves something; once marked everywhere, another
+    // mark would only search the bar's list and repaint it.
+    auto& manager = sombrelProcessor.getPresetManager();
+
+    if (manager.isDirty && presetBar.isDirty() && presetBrowser.isDirty())
+        return;
+
+    manager.isDirty = true;
     presetBar.setDirty (true);
     presetBrowser.setDirty (true);
 }
