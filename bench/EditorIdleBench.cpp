@@ -1,10 +1,12 @@
 // What the open editor costs while nothing happens: the window on the X desktop with the
-// animated background and the 30 Hz timer running over silent audio. The figure is the
-// message thread's CPU time over wall time, as a share of one core (the X server's own CPU
-// is not in it); the frame benchmarks below explain it.
+// animated background and the 30 Hz timer running over silent audio, the message loop
+// asleep between events as a host's is. The figure is the message thread's CPU time over
+// wall time, as a share of one core (the X server's own CPU is not in it); the frame
+// benchmarks below explain it.
 #include "editor/SombrelEditor.h"
 #include "support/BareXServer.h"
 #include "support/TemporaryHome.h"
+#include "tools/host/HostRunLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,8 +105,7 @@ void editorIdleOnDesktop (benchmark::State& state)
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
 
-    auto* messages = juce::MessageManager::getInstance();
-    messages->runDispatchLoopUntil (1000); // first frames and the posted layout work
+    sombrel::host::runLoopFor (1000); // first frames and the posted layout work
 
     double cpu = 0.0, wall = 0.0;
     int frames = 0;
@@ -114,7 +115,7 @@ void editorIdleOnDesktop (benchmark::State& state)
         counter.frames = 0;
         const auto cpuStart = threadCpuSeconds();
         const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-        messages->runDispatchLoopUntil ((int) (idleSeconds * 1000.0));
+        sombrel::host::runLoopFor ((int) (idleSeconds * 1000.0));
         cpu = threadCpuSeconds() - cpuStart;
         wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
         frames = counter.frames;

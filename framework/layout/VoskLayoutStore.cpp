@@ -36,7 +36,7 @@ VoskLayoutStore::~VoskLayoutStore()
 }
 
 //==============================================================================
-juce::DynamicObject* VoskLayoutStore::getEntry (const juce::String& key) const
+juce::DynamicObject* VoskLayoutStore::getEntry (const juce::Identifier& key) const
 {
     if (auto* object = root.getDynamicObject())
         return object->getProperty (key).getDynamicObject();

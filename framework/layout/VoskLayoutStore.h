@@ -26,8 +26,9 @@ public:
     // Lookup; marks nothing.
 
     /** The entry object for the key, or null when the root is no object, the key is absent
-        or its value is no object. */
-    juce::DynamicObject* getEntry (const juce::String& key) const;
+        or its value is no object. A key kept as an Identifier is looked up without
+        making it again. */
+    juce::DynamicObject* getEntry (const juce::Identifier& key) const;
 
     /** The entry object, made (with the root object) when missing. A caller that writes
         through it calls markChanged itself. */

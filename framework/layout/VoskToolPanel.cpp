@@ -200,6 +200,15 @@ void VoskToolPanel::setUpField (juce::TextEditor& field, int maxLength, const ju
 
     field.onReturnKey = applyIfEdited;
     field.onFocusLost = applyIfEdited;
+    field.setCaretVisible (isVisible());
+}
+
+void VoskToolPanel::visibilityChanged()
+{
+    // A field's caret blinks on a timer of its own even while nobody can see it, and outside
+    // edit mode the panel is never seen: the fields have carets only while it shows.
+    for (auto* field : { &xField, &yField, &wField, &hField, &fontField, &framesField })
+        field->setCaretVisible (isVisible());
 }
 
 void VoskToolPanel::beginEdit (PendingEdit& pending)

@@ -23,6 +23,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
 
     /** Brings every control in line with the editor's selection, grid and layout entries.
         A field edited since the last refresh keeps what was typed until it is applied. */

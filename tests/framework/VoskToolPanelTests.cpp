@@ -242,3 +242,54 @@ TEST (ToolPanel, WithoutAnEditorEveryActionDoesNothing)
     panel.applyFrames();
     SUCCEED();
 }
+
+// A caret blinks on a timer of its own, running from the moment its enabled field has a
+// size, whether or not the field can be seen: outside edit mode no field keeps one, and in
+// edit mode, with one component selected, every field has one again.
+TEST (ToolPanel, ItsFieldsKeepNoBlinkingCaretOutsideEditMode)
+{
+    MinimalPlugin plugin;
+    EditModeTestEditor editor { plugin };
+    juce::Slider slider;
+    editor.place (slider, "knob", { 100, 120, 60, 70 });
+    auto& panel = editor.getEditOverlay().toolPanel;
+    const std::vector<juce::TextEditor*> fields { &panel.xField, &panel.yField, &panel.wField, &panel.hField,
+                                                  &panel.fontField, &panel.framesField };
+
+    auto carets = [&fields]
+    {
+        int found = 0;
+
+        for (auto* field : fields)
+        {
+            std::vector<juce::Component*> pending { field };
+
+            while (! pending.empty())
+            {
+                auto* c = pending.back();
+                pending.pop_back();
+
+                if (dynamic_cast<juce::CaretComponent*> (c) != nullptr)
+                    ++found;
+
+                for (auto* child : c->getChildren())
+                    pending.push_back (child);
+            }
+        }
+
+        return found;
+    };
+
+    EXPECT_EQ (carets(), 0) << "with layout editing never enabled, as in the plug-in";
+
+    editor.enableLayoutEditing();
+    EXPECT_EQ (carets(), 0) << "before edit mode";
+
+    editor.setEditMode (true);
+    OverlayDriver user { editor.getEditOverlay() };
+    user.click (slider.getBounds().getCentre());
+    EXPECT_EQ (carets(), (int) fields.size()) << "in edit mode";
+
+    editor.setEditMode (false);
+    EXPECT_EQ (carets(), 0) << "after edit mode";
+}

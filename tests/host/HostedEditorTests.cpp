@@ -9,6 +9,7 @@
 #include "host/HostedSombrel.h"
 #include "support/MessagePump.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 #include <cstdlib>
@@ -104,33 +105,40 @@ juce::Point<int> at (float x, float y)
     return { juce::roundToInt (x * 1000.0f), juce::roundToInt (y * 600.0f) };
 }
 
-double processCpuSeconds()
+double cpuSeconds (clockid_t clock)
 {
     timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime (clock, &t);
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
-// The host process's CPU time over wall time while its message loop runs, as a share of one
-// core: with no audio running, that is what the open editor costs the host.
-double coreShareWhilePumping (int milliseconds)
+// CPU time over wall time while the host's message loop runs, as shares of one core: the
+// host process's as a whole, and its message thread's, where a hosted editor does all of
+// its own work (its timers' callbacks and its paints). With no audio running, that is what
+// the open editor costs the host. Other work on a shared machine only ever adds to it (it
+// steals caches and makes each switch between threads dearer): the figure is the least of
+// three windows of the given length.
+struct CoreShare
 {
-    const auto cpu = processCpuSeconds();
-    const auto wall = juce::Time::getMillisecondCounterHiRes();
-    pumpMessages (milliseconds);
-    return (processCpuSeconds() - cpu) / ((juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0);
-}
+    double process = 0.0, messageThread = 0.0;
+};
 
-// The lowest share of several windows: what a state costs without the spikes a busy machine
-// adds to any one window (they only ever add).
-double quietestCoreShare (int windows, int milliseconds)
+CoreShare coreShareWhilePumping (int milliseconds)
 {
-    double quietest = coreShareWhilePumping (milliseconds);
+    CoreShare least { 1.0e9, 1.0e9 };
 
-    for (int i = 1; i < windows; ++i)
-        quietest = juce::jmin (quietest, coreShareWhilePumping (milliseconds));
+    for (int window = 0; window < 3; ++window)
+    {
+        const auto process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+        const auto thread = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+        const auto wall = juce::Time::getMillisecondCounterHiRes();
+        pumpMessages (milliseconds);
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0;
+        least.process = std::min (least.process, (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process) / seconds);
+        least.messageThread = std::min (least.messageThread, (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - thread) / seconds);
+    }
 
-    return quietest;
+    return least;
 }
 
 struct HostedEditor : ::testing::Test
@@ -392,21 +400,23 @@ TEST_F (HostedEditor, AHiddenWindowCostsTheHostNothingAndMovesAgainWhenShown)
     auto plugin = loadSombrel (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     pumpMessages (200);
-    const auto closed = quietestCoreShare (3, 1000);
+    const auto closed = coreShareWhilePumping (600);
     PluginWindow window (*plugin);
     ASSERT_TRUE (window.waitUntilPainted());
 
-    const auto shown = quietestCoreShare (3, 1000);
+    const auto shown = coreShareWhilePumping (600);
     window.setShown (false);
-    pumpMessages (200);
-    const auto hidden = quietestCoreShare (3, 1000);
-    std::cout << "host process, share of one core: no editor " << closed << ", shown " << shown << ", hidden " << hidden << std::endl;
+    pumpMessages (500); // a window found in sight is believed for 0.2 s
+    const auto hidden = coreShareWhilePumping (600);
+    std::cout << "host process, share of one core: no editor " << closed.process << ", shown " << shown.process
+              << ", hidden " << hidden.process << "; its message thread: " << closed.messageThread << ", "
+              << shown.messageThread << ", " << hidden.messageThread << std::endl;
 
     // What stays is JUCE's own upkeep of an open window (its timer and vertical-blank
-    // threads, in host and plug-in alike), a few per cent on a busy machine at most. The
-    // editor's own share is what the host pays over its share with no editor open.
-    EXPECT_LT (hidden, closed + 0.04);
-    EXPECT_LT (hidden - closed, (shown - closed) / 3.0);
+    // threads, in host and plug-in alike), a few per cent on a busy machine at most; the
+    // editor's own work, on the message thread, has stopped.
+    EXPECT_LT (hidden.process, closed.process + 0.04);
+    EXPECT_LT (hidden.messageThread, shown.messageThread / 3.0);
 
     // Shown again: the background turns, so two captures a moment apart differ.
     window.setShown (true);

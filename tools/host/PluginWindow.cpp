@@ -1,5 +1,6 @@
 #include "PluginWindow.h"
 
+#include "HostRunLoop.h"
 #include "PluginHost.h"
 
 #include <X11/Xlib.h>
@@ -65,7 +66,7 @@ bool prepareDisplay()
 
 void pumpMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    runLoopFor (milliseconds);
 }
 
 //==============================================================================

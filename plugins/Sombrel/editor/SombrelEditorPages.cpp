@@ -230,12 +230,14 @@ void SombrelEditor::timerCallback()
 
 void SombrelEditor::updateModCanvasColours()
 {
+    // Read on every tick: names made once, not thirty times a second.
+    static const juce::Identifier entryKey ("syfModCanvas"), textColour ("textColour"), bgColour ("bgColour");
     juce::String accentText, backgroundText;
 
-    if (auto* entry = store.getEntry ("syfModCanvas"))
+    if (auto* entry = store.getEntry (entryKey))
     {
-        accentText = entry->getProperty ("textColour").toString();
-        backgroundText = entry->getProperty ("bgColour").toString();
+        accentText = entry->getProperty (textColour).toString();
+        backgroundText = entry->getProperty (bgColour).toString();
     }
 
     const auto accent = accentText.isNotEmpty() ? juce::Colour::fromString (accentText) : juce::Colour (0xff35e0c0);
@@ -306,7 +308,14 @@ void SombrelEditor::parameterChanged (const juce::String&, float)
 
 void SombrelEditor::markPresetChanged()
 {
-    sombrelProcessor.getPresetManager().isDirty = true;
+    // Automation asks on every tick it moves something; once marked everywhere, another
+    // mark would only search the bar's list and repaint it.
+    auto& manager = sombrelProcessor.getPresetManager();
+
+    if (manager.isDirty && presetBar.isDirty() && presetBrowser.isDirty())
+        return;
+
+    manager.isDirty = true;
     presetBar.setDirty (true);
     presetBrowser.setDirty (true);
 }

@@ -143,7 +143,12 @@ void StringFieldWidget::update (float dt)
         spark.speedY *= 0.985f;
     }
 
-    repaint();
+    // Silent strings settle into a still picture: then there is nothing new to paint.
+    sceneScratch.clear();
+    drawField (nullptr, &sceneScratch);
+
+    if (sceneScratch != picture.scene)
+        repaint();
 }
 
 void StringFieldWidget::paint (juce::Graphics& g)

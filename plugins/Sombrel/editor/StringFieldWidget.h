@@ -17,7 +17,8 @@ class StringFieldWidget : public juce::Component
 public:
     explicit StringFieldWidget (StringResonatorBank& bank);
 
-    /** One animation step of dt seconds (1/30 s when not positive), then a repaint. */
+    /** One animation step of dt seconds (1/30 s when not positive), then a repaint unless
+        the step left the picture as it was last painted. */
     void update (float dt);
 
     /** Throws count sparks upwards from a string. */

@@ -2,6 +2,7 @@
 // and when a change marks the current preset.
 #include "support/AllocationCounter.h"
 #include "support/EditorHarness.h"
+#include "support/RepaintCounter.h"
 #include "support/SkinTestSupport.h"
 
 #include <AssetData.h>
@@ -257,6 +258,28 @@ TEST_F (SombrelEditorMarking, AutomationFromAnotherThreadAllocatesNothingAndMark
     testsupport::pumpMessages (60);
     h.editor->timerCallback();
     EXPECT_FALSE (dirty());
+}
+
+// Automation that goes on asks to mark on every tick; once the mark shows, the preset bar is
+// left alone rather than searched and repainted thirty times a second.
+TEST_F (SombrelEditorMarking, GoingOnChangingAMarkedPresetLeavesTheBarAlone)
+{
+    turnDecay();
+    h.editor->timerCallback();
+    ASSERT_EQ (barText(), name + " *");
+
+    testsupport::RepaintCounter repaints (h.editor->getPresetBar().presetCombo);
+
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        turnDecay();
+        h.editor->timerCallback();
+    }
+
+    EXPECT_EQ (repaints.get(), 0);
+    EXPECT_TRUE (dirty());
+    EXPECT_EQ (barText(), name + " *");
+    EXPECT_TRUE (h.editor->getPresetBrowser().isDirty());
 }
 
 TEST_F (SombrelEditorMarking, EmptyNameChangesOnlyTheFlags)

@@ -1,10 +1,12 @@
 #include "editor/StringFieldWidget.h"
 #include "processor/SombrelProcessor.h"
+#include "support/RepaintCounter.h"
 #include "support/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 namespace
 {
@@ -223,4 +225,42 @@ TEST (StringFieldWidget, PaintsBeforeTheEngineIsPrepared)
     const auto image = testsupport::render (view);
     EXPECT_GT (testsupport::countVisiblePixels (image, { 0, 10, 900, 1 }), 0);
     EXPECT_EQ (view.getLiveSparkCount(), 0);
+}
+
+// A step that leaves the picture as it was last painted asks for no paint; a step that moves
+// anything on it does.
+TEST (StringFieldWidget, AStepRepaintsOnlyWhenThePictureMoves)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (ScriptedStringField&)> change;
+        bool repaints;
+    } cases[] = {
+        { "nothing", [] (ScriptedStringField&) {}, false },
+        { "a string starts sounding", [] (ScriptedStringField& v) { v.strings[2] = { StringResonatorBank::stringSounding, 0.3f, 440.0f }; }, true },
+        { "the output jumps", [] (ScriptedStringField& v) { v.levelTarget = 0.8f; }, true },
+        { "a spark is thrown", [] (ScriptedStringField& v) { v.spawnParticles (1, 1); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        Field f;
+
+        // Silent long enough for the last fades to end below what a pixel shows.
+        for (int step = 0; step < 300; ++step)
+            f.view.update (1.0f / 30.0f);
+
+        testsupport::render (f.view);
+        testsupport::RepaintCounter repaints (f.view);
+
+        for (int step = 0; step < 30; ++step)
+            f.view.update (1.0f / 30.0f);
+
+        EXPECT_EQ (repaints.get(), 0) << c.what << ": a settled silent field";
+
+        c.change (f.view);
+        f.view.update (1.0f / 30.0f);
+        EXPECT_EQ (repaints.get() > 0, c.repaints) << c.what;
+    }
 }
