@@ -92,6 +92,13 @@ struct StringLanes
     alignas (32) float windowPeriod[count] {};
     alignas (32) float windowBlockerMix[count] {};
 
+    // Nonzero where the last step left every smoothed value, the blocker mix, the tap weights
+    // and the window's shape exactly where the next step would leave them again: such a lane
+    // skips that work until something it depends on is set anew (unsettle).
+    alignas (32) int settled[count] {};
+
+    void unsettle (int i) noexcept { settled[i] = 0; }
+
     StringLanes() noexcept
     {
         std::fill (std::begin (weightsDelay), std::end (weightsDelay), std::numeric_limits<float>::quiet_NaN());
@@ -104,6 +111,7 @@ struct StringLanes
     {
         runningSum[i] = 0.0f;
         windowCount[i] = 0;
+        unsettle (i);
     }
 
     void resetLane (int i) noexcept
@@ -204,11 +212,25 @@ inline bool stepStringPositions (StringLanes& s, int i) noexcept
     using namespace Float4Ops;
     auto at = [i] (const float* row) { return loadAs<V> (row + i); };
     auto ints = [i] (const int* row) { return loadInts (row + i, V {}); };
-    auto smooth = [i, &at] (float* value, const float* target, V coefficient)
+    const auto length = ints (s.lineLength);
+    const auto writeIndex = ints (s.writeIndex);
+
+    if (allNonZero (ints (s.settled)))
+    {
+        // Nothing moves: only the read positions follow the write.
+        store (s.tapStart + i, plusWhereNegative (writeIndex - truncated (at (s.delay)) - 2, length));
+        const auto periodWhole = ints (s.windowWhole);
+        store (s.windowIndex + i, plusWhereNegative (writeIndex - periodWhole - 1, length));
+        return anyDifferent (periodWhole, ints (s.windowCount));
+    }
+
+    auto still = equalMask (V (0.0f), V (0.0f));
+    auto smooth = [i, &at, &still] (float* value, const float* target, V coefficient)
     {
         const V current = at (value);
         const V next = current + (at (target) - current) * coefficient;
         store (value + i, next);
+        still = bothMask (still, equalMask (next, current));
         return next;
     };
 
@@ -219,9 +241,6 @@ inline bool stepStringPositions (StringLanes& s, int i) noexcept
     smooth (s.drive, s.targetDrive, k);
     smooth (s.warmthMix, s.targetWarmthMix, k);
     const V delay = smooth (s.delay, s.targetDelay, at (s.glideCoefficient));
-
-    const auto length = ints (s.lineLength);
-    const auto writeIndex = ints (s.writeIndex);
 
     const auto whole = truncated (delay);
     if (! allEqual (delay, at (s.weightsDelay)))
@@ -234,8 +253,11 @@ inline bool stepStringPositions (StringLanes& s, int i) noexcept
     store (s.tapStart + i, plusWhereNegative (writeIndex - whole - 2, length));
 
     const V period = minOf (maxOf (delay + at (s.periodOffset), V (1.0f)), toFloat (length - 2));
-    const V blockerMix = minOf (maxOf (at (s.blockerMix) + at (s.blockerStep), V (0.0f)), V (1.0f));
+    const V lastBlockerMix = at (s.blockerMix);
+    const V blockerMix = minOf (maxOf (lastBlockerMix + at (s.blockerStep), V (0.0f)), V (1.0f));
     store (s.blockerMix + i, blockerMix);
+    // With the delay and the blocker mix holding, the weights and the window just set stay right.
+    store (s.settled + i, bothMask (still, equalMask (blockerMix, lastBlockerMix)));
     if (! (allEqual (period, at (s.windowPeriod)) && allEqual (blockerMix, at (s.windowBlockerMix))))
     {
         const auto newWhole = truncated (period);
@@ -286,10 +308,6 @@ inline void resumStringWindow (StringLanes& s, int i) noexcept
     s.runningSum[i] = (float) ((partial[0] + partial[1]) + (partial[2] + partial[3]));
 }
 
-// One sample of lanes [begin, end): reads input[], writes out[]. Every lane in
-// the range must have a line. Follows the waveguide step by step: smoothing,
-// Lagrange read, DC removal, loss low-pass, four allpasses, warmth, soft limit,
-// loop gain, non-finite reset, energy, write.
 // Runs step four strings at a time when the range is aligned to whole vectors, else one at a
 // time; step receives a value of the lane type (Float4 or float) to pick its instantiation.
 template <typename Step>
@@ -341,71 +359,68 @@ inline void gatherStringTaps<Float4> (StringLanes& s, int i) noexcept
 }
 #endif
 
-inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
+// One sample of the lanes from i on (one for float, four for Float4), step by step.
+template <typename V>
+inline void stepStringLanes (StringLanes& s, int i) noexcept
 {
-    bool resized = false;
-    forEachLaneStep (begin, end, [&s, &resized] (auto lanes, int i)
-    {
-        resized |= stepStringPositions<decltype (lanes)> (s, i);
-    });
+    constexpr int width = Float4Ops::laneCount<V>;
 
-    if (resized)
-        for (int i = begin; i < end; ++i)
-            if (s.windowCount[i] != s.windowWhole[i])
-                resizeStringWindow (s, i);
+    if (stepStringPositions<V> (s, i))
+        for (int lane = i; lane < i + width; ++lane)
+            if (s.windowCount[lane] != s.windowWhole[lane])
+                resizeStringWindow (s, lane);
 
     // Gather: the oldest tap (floor(D) + 2 behind) and the three after it lie
     // in a row, past the end of the line in the guard copies when they wrap;
     // the window's tail lies just after its edge, which while the window keeps
     // its length is the tail of the sample before.
-    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { gatherStringTaps<decltype (lanes)> (s, i); });
+    gatherStringTaps<V> (s, i);
 
-    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringFilters<decltype (lanes)> (s, i); });
+    stepStringFilters<V> (s, i);
 
-    uint32_t nonFinite = 0;
-    for (int i = begin; i < end; ++i)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &s.out[i], sizeof bits);
-        nonFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
-    }
-
-    bool blownUp[StringLanes::count];
-    if (nonFinite != 0)
-        for (int i = begin; i < end; ++i)
+    bool blownUp[width] {};
+    const bool anyBlownUp = Float4Ops::anyNonFinite (Float4Ops::loadAs<V> (s.out + i));
+    if (anyBlownUp)
+        for (int lane = i; lane < i + width; ++lane)
         {
-            blownUp[i] = ! FastMath::isFinite (s.out[i]);
-            if (blownUp[i])
-                s.out[i] = 0.0f;
+            blownUp[lane - i] = ! FastMath::isFinite (s.out[lane]);
+            if (blownUp[lane - i])
+                s.out[lane] = 0.0f;
         }
 
-    bool wrapped = false;
-    forEachLaneStep (begin, end, [&s, &wrapped] (auto lanes, int i)
-    {
-        wrapped |= stepStringEnergy<decltype (lanes)> (s, i);
-    });
+    const bool wrapped = stepStringEnergy<V> (s, i);
 
-    for (int i = begin; i < end; ++i)
+    for (int lane = i; lane < i + width; ++lane)
     {
-        float* line = s.line[i];
-        const int w = s.writeAt[i];
-        const float v = s.written[i];
+        float* line = s.line[lane];
+        const int w = s.writeAt[lane];
+        const float v = s.written[lane];
         line[w] = v;
         if (w < StringLanes::guardSamples)
-            line[w + s.lineLength[i]] = v;
+            line[w + s.lineLength[lane]] = v;
     }
 
     if (wrapped)
-        for (int i = begin; i < end; ++i)
-            if (s.writeIndex[i] == 0)
-                resumStringWindow (s, i);
+        for (int lane = i; lane < i + width; ++lane)
+            if (s.writeIndex[lane] == 0)
+                resumStringWindow (s, lane);
 
     // A blown-up string starts again from silence and gives 0 this sample.
-    if (nonFinite != 0)
-        for (int i = begin; i < end; ++i)
-            if (blownUp[i])
+    if (anyBlownUp)
+        for (int lane = i; lane < i + width; ++lane)
+            if (blownUp[lane - i])
             {
-                ++s.resetCount[i];
-                s.resetLane (i);
+                ++s.resetCount[lane];
+                s.resetLane (lane);
             }
+}
+
+// One sample of lanes [begin, end): reads input[], writes out[]. Every lane in
+// the range must have a line. Follows the waveguide step by step: smoothing,
+// Lagrange read, DC removal, loss low-pass, four allpasses, warmth, soft limit,
+// loop gain, non-finite reset, energy, write. No lane depends on another, so each
+// group of lanes runs all its steps before the next group starts.
+inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
+{
+    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringLanes<decltype (lanes)> (s, i); });
 }
