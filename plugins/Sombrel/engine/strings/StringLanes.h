@@ -130,47 +130,63 @@ struct StringLanes
 };
 
 // DC removal, loss low-pass, allpasses, warmth, soft limit and loop gain for
-// the lanes from i on (one for float, four for Float4), from the gathered taps.
-template <typename V>
+// `groups` groups of lanes from i on (a group is one lane for float, four for Float4),
+// from the gathered taps. Each step is written once for every group side by side:
+// the groups' long chains of dependent steps then interleave in one stream of
+// instructions instead of each waiting for the one before.
+template <typename V, int groups>
 inline void stepStringFilters (StringLanes& s, int i) noexcept
 {
     using namespace Float4Ops;
-    auto at = [i] (const float* row) { return loadAs<V> (row + i); };
+    constexpr int width = laneCount<V>;
+    auto at = [i] (const float* row, int g) { return loadAs<V> (row + i + g * width); };
+    auto put = [i] (float* row, int g, V value) { store (row + i + g * width, value); };
 
     // Each step is arranged so that only the signal's own path is sequential:
     // the terms from filter states and coefficients are formed beside it.
 
     // The line's mean over one trip leaves before the filters and the
     // saturation, so no DC ever reaches them.
-    const V windowMean = at (s.windowScale) * (at (s.runningSum) + at (s.windowFraction) * at (s.windowEdge));
-    const V read = (at (s.tapWeight[0]) * at (s.tap[0]) + at (s.tapWeight[1]) * at (s.tap[1]))
-                 + (at (s.tapWeight[2]) * at (s.tap[2]) + at (s.tapWeight[3]) * at (s.tap[3]))
-                 - windowMean;
-
-    const V c = at (s.lossCoefficient);
-    V y = (V (1.0f) - c) * read + c * at (s.lossState);
-    store (s.lossState + i, y);
-
-    const V a = at (s.allpassCoefficient);
-    for (int k = 0; k < StringLanes::allpassStages; ++k)
+    V y[groups];
+    for (int g = 0; g < groups; ++g)
     {
-        const V stage = a * y + (at (s.allpassIn[k]) - a * at (s.allpassOut[k]));
-        store (s.allpassIn[k] + i, y);
-        store (s.allpassOut[k] + i, stage);
-        y = stage;
+        const V windowMean = at (s.windowScale, g) * (at (s.runningSum, g) + at (s.windowFraction, g) * at (s.windowEdge, g));
+        const V read = (at (s.tapWeight[0], g) * at (s.tap[0], g) + at (s.tapWeight[1], g) * at (s.tap[1], g))
+                     + (at (s.tapWeight[2], g) * at (s.tap[2], g) + at (s.tapWeight[3], g) * at (s.tap[3], g))
+                     - windowMean;
+        const V c = at (s.lossCoefficient, g);
+        y[g] = (V (1.0f) - c) * read + c * at (s.lossState, g);
+        put (s.lossState, g, y[g]);
     }
 
-    const V drive = at (s.drive);
-    const V warmed = FastMath::tanhOver<V> (drive * y, drive);
-    y = y + at (s.warmthMix) * (warmed - y);
+    for (int k = 0; k < StringLanes::allpassStages; ++k)
+        for (int g = 0; g < groups; ++g)
+        {
+            const V a = at (s.allpassCoefficient, g);
+            const V stage = a * y[g] + (at (s.allpassIn[k], g) - a * at (s.allpassOut[k], g));
+            put (s.allpassIn[k], g, y[g]);
+            put (s.allpassOut[k], g, stage);
+            y[g] = stage;
+        }
 
-    y = FastMath::tanhOver<V> (V (0.5f) * y, V (0.5f)); // 2 tanh (y / 2)
+    for (int g = 0; g < groups; ++g)
+    {
+        const V drive = at (s.drive, g);
+        const V warmed = FastMath::tanhOver<V> (drive * y[g], drive);
+        y[g] = y[g] + at (s.warmthMix, g) * (warmed - y[g]);
+    }
 
-    // The blocker adds R * last out - last in; the fade takes its share of that.
-    const V blockerChange = at (s.dcCoefficient) * at (s.dcLastOut) - at (s.dcLastIn);
-    store (s.dcLastIn + i, y);
-    store (s.dcLastOut + i, y + blockerChange);
-    store (s.out + i, (y + at (s.blockerMix) * blockerChange) * at (s.loopGain));
+    for (int g = 0; g < groups; ++g)
+        y[g] = FastMath::tanhOver<V> (V (0.5f) * y[g], V (0.5f)); // 2 tanh (y / 2)
+
+    for (int g = 0; g < groups; ++g)
+    {
+        // The blocker adds R * last out - last in; the fade takes its share of that.
+        const V blockerChange = at (s.dcCoefficient, g) * at (s.dcLastOut, g) - at (s.dcLastIn, g);
+        put (s.dcLastIn, g, y[g]);
+        put (s.dcLastOut, g, y[g] + blockerChange);
+        put (s.out, g, (y[g] + at (s.blockerMix, g) * blockerChange) * at (s.loopGain, g));
+    }
 }
 
 // Tiny outputs become exact zeros (so a silent string never goes denormal),
@@ -359,9 +375,9 @@ inline void gatherStringTaps<Float4> (StringLanes& s, int i) noexcept
 }
 #endif
 
-// One sample of the lanes from i on (one for float, four for Float4), step by step.
+// Before the filters: where lane group i reads this sample, and its taps.
 template <typename V>
-inline void stepStringLanes (StringLanes& s, int i) noexcept
+inline void beginStringLanes (StringLanes& s, int i) noexcept
 {
     constexpr int width = Float4Ops::laneCount<V>;
 
@@ -375,8 +391,13 @@ inline void stepStringLanes (StringLanes& s, int i) noexcept
     // the window's tail lies just after its edge, which while the window keeps
     // its length is the tail of the sample before.
     gatherStringTaps<V> (s, i);
+}
 
-    stepStringFilters<V> (s, i);
+// After the filters: lane group i's non-finite reset, energy and write.
+template <typename V>
+inline void endStringLanes (StringLanes& s, int i) noexcept
+{
+    constexpr int width = Float4Ops::laneCount<V>;
 
     bool blownUp[width] {};
     const bool anyBlownUp = Float4Ops::anyNonFinite (Float4Ops::loadAs<V> (s.out + i));
@@ -415,12 +436,43 @@ inline void stepStringLanes (StringLanes& s, int i) noexcept
             }
 }
 
+// One sample of `groups` lane groups from i on.
+template <typename V, int groups>
+inline void stepStringLanes (StringLanes& s, int i) noexcept
+{
+    constexpr int width = Float4Ops::laneCount<V>;
+    for (int g = 0; g < groups; ++g)
+        beginStringLanes<V> (s, i + g * width);
+    stepStringFilters<V, groups> (s, i);
+    for (int g = 0; g < groups; ++g)
+        endStringLanes<V> (s, i + g * width);
+}
+
 // One sample of lanes [begin, end): reads input[], writes out[]. Every lane in
 // the range must have a line. Follows the waveguide step by step: smoothing,
 // Lagrange read, DC removal, loss low-pass, four allpasses, warmth, soft limit,
-// loop gain, non-finite reset, energy, write. No lane depends on another, so each
-// group of lanes runs all its steps before the next group starts.
+// loop gain, non-finite reset, energy, write. No lane depends on another: up to
+// three groups of four lanes run together, so their filter chains overlap.
 inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
 {
-    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringLanes<decltype (lanes)> (s, i); });
+#if SOMBREL_HAS_FLOAT4
+    if (begin % 4 == 0 && end % 4 == 0)
+    {
+        for (int i = begin; i < end;)
+        {
+            const int remaining = (end - i) / 4;
+            const int groups = remaining >= 3 && remaining != 4 ? 3 : std::min (remaining, 2);
+            if (groups == 3)
+                stepStringLanes<Float4, 3> (s, i);
+            else if (groups == 2)
+                stepStringLanes<Float4, 2> (s, i);
+            else
+                stepStringLanes<Float4, 1> (s, i);
+            i += 4 * groups;
+        }
+        return;
+    }
+#endif
+    for (int i = begin; i < end; ++i)
+        stepStringLanes<float, 1> (s, i);
 }
