@@ -177,7 +177,7 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
     }
 
     for (int g = 0; g < groups; ++g)
-        y[g] = FastMath::tanhOver<V> (V (0.5f) * y[g], V (0.5f)); // 2 tanh (y / 2)
+        y[g] = FastMath::twiceTanhOfHalf (y[g]);
 
     for (int g = 0; g < groups; ++g)
     {
