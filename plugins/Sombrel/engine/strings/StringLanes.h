@@ -147,7 +147,7 @@ inline void stepStringFilters (StringLanes& s, int i) noexcept
 
     // The line's mean over one trip leaves before the filters and the
     // saturation, so no DC ever reaches them.
-    V y[groups];
+    V y[(size_t) groups];
     for (int g = 0; g < groups; ++g)
     {
         const V windowMean = at (s.windowScale, g) * (at (s.runningSum, g) + at (s.windowFraction, g) * at (s.windowEdge, g));
@@ -399,7 +399,7 @@ inline void endStringLanes (StringLanes& s, int i) noexcept
 {
     constexpr int width = Float4Ops::laneCount<V>;
 
-    bool blownUp[width] {};
+    bool blownUp[(size_t) width] {};
     const bool anyBlownUp = Float4Ops::anyNonFinite (Float4Ops::loadAs<V> (s.out + i));
     if (anyBlownUp)
         for (int lane = i; lane < i + width; ++lane)
