@@ -436,24 +436,24 @@ inline void endStringLanes (StringLanes& s, int i) noexcept
             }
 }
 
-// One sample of `groups` lane groups from i on.
+// The first part of one sample of `groups` lane groups from i on: up to the output.
 template <typename V, int groups>
-inline void stepStringLanes (StringLanes& s, int i) noexcept
+inline void filterStringLanes (StringLanes& s, int i) noexcept
 {
     constexpr int width = Float4Ops::laneCount<V>;
     for (int g = 0; g < groups; ++g)
         beginStringLanes<V> (s, i + g * width);
     stepStringFilters<V, groups> (s, i);
-    for (int g = 0; g < groups; ++g)
-        endStringLanes<V> (s, i + g * width);
 }
 
-// One sample of lanes [begin, end): reads input[], writes out[]. Every lane in
-// the range must have a line. Follows the waveguide step by step: smoothing,
-// Lagrange read, DC removal, loss low-pass, four allpasses, warmth, soft limit,
-// loop gain, non-finite reset, energy, write. No lane depends on another: up to
-// three groups of four lanes run together, so their filter chains overlap.
-inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
+// One sample of lanes [begin, end), in two parts. The first runs every lane up to its output
+// (out[]); the second takes input[] and writes the line. Between the two a caller may do work
+// of its own, which then runs beside the filters' long chain instead of before it. Every lane
+// in the range must have a line. Follows the waveguide step by step: smoothing, Lagrange read,
+// DC removal, loss low-pass, four allpasses, warmth, soft limit, loop gain, then non-finite
+// reset, energy, write. No lane depends on another: up to three groups of four lanes run
+// together, so their filter chains overlap.
+inline void filterStringLanes (StringLanes& s, int begin, int end) noexcept
 {
 #if SOMBREL_HAS_FLOAT4
     if (begin % 4 == 0 && end % 4 == 0)
@@ -463,16 +463,27 @@ inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
             const int remaining = (end - i) / 4;
             const int groups = remaining >= 3 && remaining != 4 ? 3 : std::min (remaining, 2);
             if (groups == 3)
-                stepStringLanes<Float4, 3> (s, i);
+                filterStringLanes<Float4, 3> (s, i);
             else if (groups == 2)
-                stepStringLanes<Float4, 2> (s, i);
+                filterStringLanes<Float4, 2> (s, i);
             else
-                stepStringLanes<Float4, 1> (s, i);
+                filterStringLanes<Float4, 1> (s, i);
             i += 4 * groups;
         }
         return;
     }
 #endif
     for (int i = begin; i < end; ++i)
-        stepStringLanes<float, 1> (s, i);
+        filterStringLanes<float, 1> (s, i);
+}
+
+inline void finishStringLanes (StringLanes& s, int begin, int end) noexcept
+{
+    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { endStringLanes<decltype (lanes)> (s, i); });
+}
+
+inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
+{
+    filterStringLanes (s, begin, end);
+    finishStringLanes (s, begin, end);
 }

@@ -497,6 +497,11 @@ void StringResonatorBank::updateRouting() noexcept
 void StringResonatorBank::processSample (float inLeft, float inRight, float* out) noexcept
 {
     rampsArmed = true;
+
+    // The strings' filters first: what follows up to their finish needs none of their output
+    // and runs beside their long chain of dependent steps.
+    filterStringLanes (lanes, 0, laneEnd);
+
     stepGainRamps();
     if (inputFade.isSmoothing())
     {
@@ -521,7 +526,7 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
         store (burstLevel.data() + i, whereLess (floor, level, level * V (burstDecay), level));
     });
 
-    processStringLanes (lanes, 0, laneEnd);
+    finishStringLanes (lanes, 0, laneEnd);
 
     if (modalBlend > modalBlendFloor)
         blendModalTwins (0.5f * (inLeft + inRight));
