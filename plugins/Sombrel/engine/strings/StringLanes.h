@@ -217,6 +217,9 @@ inline bool stepStringEnergy (StringLanes& s, int i) noexcept
     return anyDifferent (next, writeIndex + 1);
 }
 
+template <typename V>
+bool moveStringPositions (StringLanes& s, int i) noexcept;
+
 // Smoothing toward the targets, then where this sample reads: the Lagrange
 // taps floor(D) - 1 .. floor(D) + 2 behind and their weights, and the period's
 // window, the newest `periodWhole` samples plus the next older one (the edge)
@@ -226,19 +229,27 @@ template <typename V>
 inline bool stepStringPositions (StringLanes& s, int i) noexcept
 {
     using namespace Float4Ops;
+    if (! allNonZero (loadInts (s.settled + i, V {})))
+        return moveStringPositions<V> (s, i);
+
+    // Nothing moves: only the read positions follow the write.
+    const auto length = loadInts (s.lineLength + i, V {});
+    const auto writeIndex = loadInts (s.writeIndex + i, V {});
+    store (s.tapStart + i, plusWhereNegative (writeIndex - truncated (loadAs<V> (s.delay + i)) - 2, length));
+    const auto periodWhole = loadInts (s.windowWhole + i, V {});
+    store (s.windowIndex + i, plusWhereNegative (writeIndex - periodWhole - 1, length));
+    return anyDifferent (periodWhole, loadInts (s.windowCount + i, V {}));
+}
+
+// stepStringPositions for lanes where something still moves, out of the way of the settled path.
+template <typename V>
+bool moveStringPositions (StringLanes& s, int i) noexcept
+{
+    using namespace Float4Ops;
     auto at = [i] (const float* row) { return loadAs<V> (row + i); };
     auto ints = [i] (const int* row) { return loadInts (row + i, V {}); };
     const auto length = ints (s.lineLength);
     const auto writeIndex = ints (s.writeIndex);
-
-    if (allNonZero (ints (s.settled)))
-    {
-        // Nothing moves: only the read positions follow the write.
-        store (s.tapStart + i, plusWhereNegative (writeIndex - truncated (at (s.delay)) - 2, length));
-        const auto periodWhole = ints (s.windowWhole);
-        store (s.windowIndex + i, plusWhereNegative (writeIndex - periodWhole - 1, length));
-        return anyDifferent (periodWhole, ints (s.windowCount));
-    }
 
     auto still = equalMask (V (0.0f), V (0.0f));
     auto smooth = [i, &at, &still] (float* value, const float* target, V coefficient)
