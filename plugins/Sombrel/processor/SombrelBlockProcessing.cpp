@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -24,6 +25,18 @@ constexpr double kReverbMixGlideSeconds = 0.010;
 constexpr double kRestoredDelayWindowSeconds = 0.25;
 
 double usableRate (double sampleRate) { return sampleRate > 0.0 ? sampleRate : kFallbackRateHz; }
+
+// A comparison a NaN fails and a select, rather than a branch: loops of it run several samples wide.
+float finiteOrZero (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
+
+// Whether softClip leaves every value of both channels scaled by gain as it is.
+bool allWithinKnee (const float* left, const float* right, int n, float gain, float knee) noexcept
+{
+    bool within = true;
+    for (int i = 0; i < n; ++i)
+        within = within & (std::abs (gain * left[i]) <= knee) & (std::abs (gain * right[i]) <= knee);
+    return within;
+}
 } // namespace
 
 void SombrelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
@@ -183,8 +196,7 @@ void SombrelProcessor::processUnbypassed (juce::AudioBuffer<float>& buffer) noex
     {
         auto* samples = buffer.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+            samples[i] = finiteOrZero (samples[i]);
     }
 
     // A block longer than the host promised runs in pieces that fit the buffers,
@@ -325,6 +337,25 @@ void SombrelProcessor::mixWet (int n) noexcept
     const float* textureLeft = textureBuffer.getReadPointer (0);
     const float* textureRight = textureBuffer.getReadPointer (1);
 
+    // Gains that hold still and strings below the knee, as most blocks are: the same
+    // arithmetic without a branch a sample.
+    if (! ramps.stringsWet.isSmoothing() && ! ramps.textureWet.isSmoothing())
+    {
+        const float m = ramps.stringsWet.getTargetValue();
+        const float t = ramps.textureWet.getTargetValue();
+        if (allWithinKnee (wetLeft, wetRight, n, m, kWetKnee))
+        {
+            const float dryGain = (1.0f - t) * (1.0f - m);
+            for (int i = 0; i < n; ++i)
+            {
+                dry[i] = dryGain;
+                wetLeft[i] = t * textureLeft[i] + m * wetLeft[i];
+                wetRight[i] = t * textureRight[i] + m * wetRight[i];
+            }
+            return;
+        }
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const float m = ramps.stringsWet.getNextValue();
@@ -426,6 +457,17 @@ void SombrelProcessor::mixOutput (juce::AudioBuffer<float>& buffer, int n) noexc
     const float* wetRight = stringsWetBuffer.getReadPointer (1);
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    if (right != nullptr && ! ramps.outputGain.isSmoothing() && allWithinKnee (wetLeft, wetRight, n, 1.0f, kOutputKnee))
+    {
+        const float g = ramps.outputGain.getTargetValue();
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = (left[i] * dry[i] + wetLeft[i]) * g;
+            right[i] = (right[i] * dry[i] + wetRight[i]) * g;
+        }
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 TEST (FastMath, TanhStaysWithinMinus80dBAndVectorMatchesScalar)
 {
@@ -39,6 +41,32 @@ TEST (FastMath, TanhStaysWithinMinus80dBAndVectorMatchesScalar)
         }
     }
 #endif
+}
+
+TEST (FastMath, TwiceTanhOfHalfGivesTheVeryValuesOfTanhOverAHalf)
+{
+    // The strings' soft limit, 2 tanh (y / 2), must not move by a bit from tanhOver (y / 2, 0.5),
+    // in the held region, at the limit, for zeros, infinities and NaN, scalar and four wide.
+    const float special[] = { 0.0f, -0.0f, 9.58f, -9.58f, 9.5800009f, 1.0e30f, -1.0e30f,
+                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::min(), std::numeric_limits<float>::quiet_NaN() };
+    std::vector<float> inputs (std::begin (special), std::end (special));
+    Xorshift32 noise (5);
+    for (int i = 0; i < 200000; ++i)
+        inputs.push_back (12.0f * noise.nextBipolar() * (i % 3 == 0 ? 0.01f : 1.0f));
+
+    auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b)); };
+    for (size_t i = 0; i + 4 <= inputs.size(); i += 4)
+    {
+        for (size_t k = i; k < i + 4; ++k)
+            ASSERT_TRUE (sameBits (FastMath::twiceTanhOfHalf (inputs[k]), FastMath::tanhOver (0.5f * inputs[k], 0.5f))) << inputs[k];
+#if SOMBREL_HAS_FLOAT4
+        alignas (16) float out[4];
+        Float4Ops::store (out, FastMath::twiceTanhOfHalf (Float4Ops::loadAs<Float4> (inputs.data() + i)));
+        for (size_t k = 0; k < 4; ++k)
+            ASSERT_TRUE (sameBits (out[k], FastMath::twiceTanhOfHalf (inputs[i + k]))) << inputs[i + k];
+#endif
+    }
 }
 
 TEST (LagrangeInterpolation, ReadsCubicsExactlyAndHitsTheTapsAtWholeDelays)

@@ -96,6 +96,93 @@ TEST (StereoDelay, MixZeroLeavesTheSignalBitIdentical)
     }
 }
 
+TEST (StereoDelay, WhatEntersAtMixZeroIsHeardOnceTheMixRises)
+{
+    // The lines keep ringing whatever the mix: an impulse that goes in while the mix is 0 comes
+    // back at full level once the mix has been raised, and again with the feedback gain.
+    const struct { double rate; float timeMs; float feedback; int delaySamples; } cases[] = {
+        { 48000.0, 2000.0f, 0.9f, 96000 },
+        { 44100.0, 1500.0f, 0.5f, 66150 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.timeMs << " ms");
+        StereoDelay delay;
+        delay.prepare (c.rate);
+        settle (delay, c.timeMs, c.feedback, 0.0f);
+
+        std::vector<float> left (1000, 0.0f), right = left;
+        left[0] = 1.0f;
+        right[0] = -0.5f;
+        run (delay, left, right, c.timeMs, c.feedback, 0.0f);
+
+        const int d = c.delaySamples;
+        std::vector<float> later ((size_t) (2 * d + 10), 0.0f), laterRight = later;
+        run (delay, later, laterRight, c.timeMs, c.feedback, 1.0f);
+        for (int k = 1; k <= 2; ++k)
+        {
+            const auto at = (size_t) (k * d - 1000);
+            const float gain = k == 1 ? 1.0f : c.feedback;
+            EXPECT_NEAR (later[at], gain, 1.0e-5f) << "echo " << k;
+            EXPECT_NEAR (laterRight[at], -0.5f * gain, 1.0e-5f) << "echo " << k;
+        }
+    }
+}
+
+TEST (StereoDelay, OutputAndLinesDoNotDependOnTheBlockSize)
+{
+    // Hosts split the same audio into blocks of any size; every block size must give the very
+    // bits that one sample at a time gives. Each case runs phases of fixed settings while the
+    // smoothers settle and the time glides and arrives, with the mix at 0 and then raised, so
+    // everything the lines took in is heard. The 40- and 5-sample delays are shorter than most
+    // of the blocks.
+    struct Phase { int length; float timeMs, feedback, mix; };
+    const struct { double rate; Phase phases[3]; } cases[] = {
+        { 48000.0, { { 40000, 350.0f, 0.35f, 0.0f }, { 150000, 200.0f, 0.9f, 0.0f }, { 30000, 200.0f, 0.9f, 0.6f } } },
+        { 8000.0, { { 130000, 5.0f, 0.9f, 0.0f }, { 20000, 5.0f, 0.98f, 1.0f }, { 8000, 6.0f, 0.5f, 0.3f } } },
+        { 250.0, { { 130000, 20.0f, 0.7f, 0.0f }, { 20000, 20.0f, 0.7f, 0.8f }, { 2000, 2000.0f, 0.2f, 0.5f } } },
+    };
+    const int blockSizes[] = { 1, 64, 100, 512, 3000 };
+
+    for (const auto& c : cases)
+    {
+        int total = 0;
+        for (const auto& phase : c.phases)
+            total += phase.length;
+        const auto input = whiteNoise (total);
+
+        std::vector<float> reference;
+        for (const int blockSize : blockSizes)
+        {
+            SCOPED_TRACE (testing::Message() << c.rate << " Hz, blocks of " << blockSize);
+            StereoDelay delay;
+            delay.prepare (c.rate);
+            auto left = input, right = input;
+            for (auto& x : right)
+                x *= -0.5f;
+
+            int start = 0;
+            for (const auto& phase : c.phases)
+            {
+                for (int offset = 0; offset < phase.length; offset += blockSize)
+                {
+                    const int n = std::min (blockSize, phase.length - offset);
+                    delay.process (left.data() + start + offset, right.data() + start + offset, n,
+                                   phase.timeMs, phase.feedback, phase.mix);
+                }
+                start += phase.length;
+            }
+
+            left.insert (left.end(), right.begin(), right.end());
+            if (reference.empty())
+                reference = left;
+            else
+                ASSERT_EQ (std::memcmp (left.data(), reference.data(), left.size() * sizeof (float)), 0);
+        }
+    }
+}
+
 TEST (StereoDelay, TimeChangesGlideWithoutClicks)
 {
     // The read point glides (time constant 5000 samples), so during a change it moves at up

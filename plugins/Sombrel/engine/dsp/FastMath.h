@@ -48,6 +48,20 @@ namespace FastMath
         return parts.numerator / (parts.denominator * divisor);
     }
 
+    // 2 tanhOf (y / 2): the very values of tanhOver (y / 2, 0.5) with one multiply fewer on the
+    // way to the result, as halving, doubling and holding at the limit commute exactly.
+    template <typename V>
+    inline V twiceTanhOfHalf (V y) noexcept
+    {
+        using namespace Float4Ops;
+        const V limit (2.0f * 4.79f);
+        y = minOf (limit, maxOf (-limit, y));
+        const V x = V (0.5f) * y;
+        const V x2 = x * x;
+        return y * (V (135135.0f) + x2 * (V (17325.0f) + x2 * (V (378.0f) + x2)))
+             / (V (135135.0f) + x2 * (V (62370.0f) + x2 * (V (3150.0f) + x2 * V (28.0f))));
+    }
+
     // True for finite values; works under -ffinite-math-only as well.
     inline bool isFinite (float x) noexcept
     {

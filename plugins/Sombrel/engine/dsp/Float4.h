@@ -11,6 +11,8 @@
 #endif
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Float4Ops
 {
@@ -35,6 +37,19 @@ namespace Float4Ops
     inline bool anyDifferent (int a, int b) noexcept              { return a != b; }
     inline bool allEqual (float a, float b) noexcept              { return a == b; }
     inline int zeroWhereEqual (int x, int limit) noexcept         { return x == limit ? 0 : x; }
+    // Masks: all bits set where true.
+    inline int equalMask (float a, float b) noexcept              { return a == b ? -1 : 0; }
+    inline int bothMask (int a, int b) noexcept                   { return a & b; }
+    inline bool allNonZero (int x) noexcept                       { return x != 0; }
+    inline bool anyNonFinite (float x) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return (bits & 0x7f800000u) == 0x7f800000u;
+    }
+
+    // Lanes in one value of V.
+    template <typename V> constexpr int laneCount = 1;
 }
 
 #if SOMBREL_HAS_FLOAT4
@@ -113,5 +128,23 @@ namespace Float4Ops
     {
         return _mm_andnot_si128 (_mm_cmpeq_epi32 (x.v, limit.v), x.v);
     }
+
+    inline Int4 equalMask (Float4 a, Float4 b) noexcept     { return _mm_castps_si128 (_mm_cmpeq_ps (a.v, b.v)); }
+    inline Int4 bothMask (Int4 a, Int4 b) noexcept          { return _mm_and_si128 (a.v, b.v); }
+
+    inline bool allNonZero (Int4 x) noexcept
+    {
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 (x.v, _mm_setzero_si128())) == 0;
+    }
+
+    // By the exponent bits alone, like the scalar test under any floating-point flags.
+    inline bool anyNonFinite (Float4 x) noexcept
+    {
+        const __m128i exponent = _mm_set1_epi32 (0x7f800000);
+        const __m128i bits = _mm_and_si128 (_mm_castps_si128 (x.v), exponent);
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 (bits, exponent)) != 0;
+    }
+
+    template <> constexpr int laneCount<Float4> = 4;
 }
 #endif

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -18,6 +19,15 @@ constexpr double minDelaySamples = 1.0;
 constexpr double delaySnapSamples = 1.0e-6;
 constexpr float smoothingSnap = 1.0e-6f;
 constexpr float flushBelow = 1.0e-15f;
+
+// What goes back into a line: non-finite and vanishing values become silence. Written with
+// comparisons only (a NaN fails both), so it runs several samples wide.
+float feedbackValue (float input, float delayed, float feedback) noexcept
+{
+    const float v = input + delayed * feedback;
+    const float size = std::abs (v);
+    return size >= flushBelow && size <= std::numeric_limits<float>::max() ? v : 0.0f;
+}
 
 float smoothToward (float current, float target) noexcept
 {
@@ -81,48 +91,120 @@ void StereoDelay::process (float* left, float* right, int numSamples, float dela
         }
     }
 
-    for (int i = 0; i < numSamples; ++i)
+    // While anything still moves the delay runs a sample at a time; once the time, mix and
+    // feedback have arrived the rest of the block runs in stretches.
+    int i = 0;
+    for (; i < numSamples && ! isSettled (mixTarget, feedbackTarget); ++i)
+        processSample (left[i], right[i], mixTarget, feedbackTarget);
+
+    if (i < numSamples)
     {
-        if (jumpFadeRemaining == 0)
+        smoothedMix = mixTarget;   // as the smoothers leave them, down to the sign of a zero
+        smoothedFeedback = feedbackTarget;
+        processSettled (left + i, right + i, numSamples - i);
+    }
+}
+
+bool StereoDelay::isSettled (float mixTarget, float feedbackTarget) const noexcept
+{
+    return jumpFadeRemaining == 0 && currentDelay == targetDelay && smoothedMix == mixTarget
+           && smoothedFeedback == feedbackTarget && (int) currentDelay >= minStretchDelay;
+}
+
+void StereoDelay::processSample (float& left, float& right, float mixTarget, float feedbackTarget) noexcept
+{
+    if (jumpFadeRemaining == 0)
+    {
+        currentDelay += (targetDelay - currentDelay) * delayGlidePerSample;
+        if (std::abs (targetDelay - currentDelay) < delaySnapSamples)
+            currentDelay = targetDelay;
+    }
+
+    smoothedMix = smoothToward (smoothedMix, mixTarget);
+    smoothedFeedback = smoothToward (smoothedFeedback, feedbackTarget);
+
+    const int wholeDelay = (int) currentDelay;
+    const auto fraction = (float) (currentDelay - wholeDelay);
+    float delayedLeft = readLine (leftLine, wholeDelay, fraction);
+    float delayedRight = readLine (rightLine, wholeDelay, fraction);
+
+    if (jumpFadeRemaining > 0)
+    {
+        const int oldWhole = (int) jumpFromDelay;
+        const auto oldFraction = (float) (jumpFromDelay - oldWhole);
+        const float oldShare = (float) jumpFadeRemaining-- / (float) (jumpFadeLength + 1);
+        delayedLeft += oldShare * (readLine (leftLine, oldWhole, oldFraction) - delayedLeft);
+        delayedRight += oldShare * (readLine (rightLine, oldWhole, oldFraction) - delayedRight);
+    }
+
+    leftLine[(size_t) writePosition] = feedbackValue (left, delayedLeft, smoothedFeedback);
+    rightLine[(size_t) writePosition] = feedbackValue (right, delayedRight, smoothedFeedback);
+    if (++writePosition >= lineLength)
+        writePosition = 0;
+
+    // At mix 0 the input passes untouched, bit for bit.
+    if (smoothedMix != 0.0f)
+    {
+        left = left * (1.0f - smoothedMix) + delayedLeft * smoothedMix;
+        right = right * (1.0f - smoothedMix) + delayedRight * smoothedMix;
+    }
+}
+
+void StereoDelay::processSettled (float* left, float* right, int numSamples) noexcept
+{
+    // The same arithmetic as processSample with nothing moving, reordered: a stretch shorter
+    // than the delay reads only samples written before it began, so all its reads can come
+    // first and all its writes after, each in a loop the compiler runs several samples wide.
+    const int wholeDelay = (int) currentDelay;
+    const auto fraction = (float) (currentDelay - wholeDelay);
+    const float feedback = smoothedFeedback;
+    const float mix = smoothedMix;
+    float delayedLeft[stretchSamples], delayedRight[stretchSamples];
+
+    for (int start = 0; start < numSamples;)
+    {
+        int readAt = writePosition - wholeDelay;
+        if (readAt < 0)
+            readAt += lineLength;
+
+        // Reads from readAt - 2 to readAt + count and writes from writePosition on, none wrapping.
+        const int count = std::min ({ numSamples - start, stretchSamples, wholeDelay - 1,
+                                      lineLength - writePosition, lineLength - 1 - readAt });
+        if (readAt < 2 || count < 1)
         {
-            currentDelay += (targetDelay - currentDelay) * delayGlidePerSample;
-            if (std::abs (targetDelay - currentDelay) < delaySnapSamples)
-                currentDelay = targetDelay;
+            processSample (left[start], right[start], mix, feedback);
+            ++start;
+            continue;
         }
 
-        smoothedMix = smoothToward (smoothedMix, mixTarget);
-        smoothedFeedback = smoothToward (smoothedFeedback, feedbackTarget);
-
-        const int wholeDelay = (int) currentDelay;
-        const auto fraction = (float) (currentDelay - wholeDelay);
-        float delayedLeft = readLine (leftLine, wholeDelay, fraction);
-        float delayedRight = readLine (rightLine, wholeDelay, fraction);
-
-        if (jumpFadeRemaining > 0)
+        const float* fromLeft = leftLine.data() + readAt;
+        const float* fromRight = rightLine.data() + readAt;
+        for (int k = 0; k < count; ++k)
         {
-            const int oldWhole = (int) jumpFromDelay;
-            const auto oldFraction = (float) (jumpFromDelay - oldWhole);
-            const float oldShare = (float) jumpFadeRemaining-- / (float) (jumpFadeLength + 1);
-            delayedLeft += oldShare * (readLine (leftLine, oldWhole, oldFraction) - delayedLeft);
-            delayedRight += oldShare * (readLine (rightLine, oldWhole, oldFraction) - delayedRight);
+            delayedLeft[k] = interpolateCubic (fromLeft[k + 1], fromLeft[k], fromLeft[k - 1], fromLeft[k - 2], fraction);
+            delayedRight[k] = interpolateCubic (fromRight[k + 1], fromRight[k], fromRight[k - 1], fromRight[k - 2], fraction);
         }
 
-        auto feedbackValue = [this] (float input, float delayed)
+        float* toLeft = leftLine.data() + writePosition;
+        float* toRight = rightLine.data() + writePosition;
+        float* outLeft = left + start;
+        float* outRight = right + start;
+        for (int k = 0; k < count; ++k)
         {
-            const float v = input + delayed * smoothedFeedback;
-            return std::isfinite (v) && std::abs (v) >= flushBelow ? v : 0.0f;
-        };
+            toLeft[k] = feedbackValue (outLeft[k], delayedLeft[k], feedback);
+            toRight[k] = feedbackValue (outRight[k], delayedRight[k], feedback);
+        }
 
-        leftLine[(size_t) writePosition] = feedbackValue (left[i], delayedLeft);
-        rightLine[(size_t) writePosition] = feedbackValue (right[i], delayedRight);
-        if (++writePosition >= lineLength)
+        if (mix != 0.0f)
+            for (int k = 0; k < count; ++k)
+            {
+                outLeft[k] = outLeft[k] * (1.0f - mix) + delayedLeft[k] * mix;
+                outRight[k] = outRight[k] * (1.0f - mix) + delayedRight[k] * mix;
+            }
+
+        writePosition += count;
+        if (writePosition >= lineLength)
             writePosition = 0;
-
-        // At mix 0 the input passes untouched, bit for bit.
-        if (smoothedMix != 0.0f)
-        {
-            left[i] = left[i] * (1.0f - smoothedMix) + delayedLeft * smoothedMix;
-            right[i] = right[i] * (1.0f - smoothedMix) + delayedRight * smoothedMix;
-        }
+        start += count;
     }
 }

@@ -24,7 +24,14 @@ public:
     double getCurrentDelay() const noexcept    { return currentDelay; }
 
 private:
+    // Samples run through the settled path at a time, and the shortest delay it takes.
+    static constexpr int stretchSamples = 128;
+    static constexpr int minStretchDelay = 4;
+
     float readLine (const std::vector<float>& line, int wholeDelay, float fraction) const noexcept;
+    bool isSettled (float mixTarget, float feedbackTarget) const noexcept;
+    void processSample (float& left, float& right, float mixTarget, float feedbackTarget) noexcept;
+    void processSettled (float* left, float* right, int numSamples) noexcept;
 
     float smoothedMix = 0.0f;
     float smoothedFeedback = 0.0f;

@@ -92,6 +92,13 @@ struct StringLanes
     alignas (32) float windowPeriod[count] {};
     alignas (32) float windowBlockerMix[count] {};
 
+    // Nonzero where the last step left every smoothed value, the blocker mix, the tap weights
+    // and the window's shape exactly where the next step would leave them again: such a lane
+    // skips that work until something it depends on is set anew (unsettle).
+    alignas (32) int settled[count] {};
+
+    void unsettle (int i) noexcept { settled[i] = 0; }
+
     StringLanes() noexcept
     {
         std::fill (std::begin (weightsDelay), std::end (weightsDelay), std::numeric_limits<float>::quiet_NaN());
@@ -104,6 +111,7 @@ struct StringLanes
     {
         runningSum[i] = 0.0f;
         windowCount[i] = 0;
+        unsettle (i);
     }
 
     void resetLane (int i) noexcept
@@ -122,47 +130,63 @@ struct StringLanes
 };
 
 // DC removal, loss low-pass, allpasses, warmth, soft limit and loop gain for
-// the lanes from i on (one for float, four for Float4), from the gathered taps.
-template <typename V>
+// `groups` groups of lanes from i on (a group is one lane for float, four for Float4),
+// from the gathered taps. Each step is written once for every group side by side:
+// the groups' long chains of dependent steps then interleave in one stream of
+// instructions instead of each waiting for the one before.
+template <typename V, int groups>
 inline void stepStringFilters (StringLanes& s, int i) noexcept
 {
     using namespace Float4Ops;
-    auto at = [i] (const float* row) { return loadAs<V> (row + i); };
+    constexpr int width = laneCount<V>;
+    auto at = [i] (const float* row, int g) { return loadAs<V> (row + i + g * width); };
+    auto put = [i] (float* row, int g, V value) { store (row + i + g * width, value); };
 
     // Each step is arranged so that only the signal's own path is sequential:
     // the terms from filter states and coefficients are formed beside it.
 
     // The line's mean over one trip leaves before the filters and the
     // saturation, so no DC ever reaches them.
-    const V windowMean = at (s.windowScale) * (at (s.runningSum) + at (s.windowFraction) * at (s.windowEdge));
-    const V read = (at (s.tapWeight[0]) * at (s.tap[0]) + at (s.tapWeight[1]) * at (s.tap[1]))
-                 + (at (s.tapWeight[2]) * at (s.tap[2]) + at (s.tapWeight[3]) * at (s.tap[3]))
-                 - windowMean;
-
-    const V c = at (s.lossCoefficient);
-    V y = (V (1.0f) - c) * read + c * at (s.lossState);
-    store (s.lossState + i, y);
-
-    const V a = at (s.allpassCoefficient);
-    for (int k = 0; k < StringLanes::allpassStages; ++k)
+    V y[(size_t) groups];
+    for (int g = 0; g < groups; ++g)
     {
-        const V stage = a * y + (at (s.allpassIn[k]) - a * at (s.allpassOut[k]));
-        store (s.allpassIn[k] + i, y);
-        store (s.allpassOut[k] + i, stage);
-        y = stage;
+        const V windowMean = at (s.windowScale, g) * (at (s.runningSum, g) + at (s.windowFraction, g) * at (s.windowEdge, g));
+        const V read = (at (s.tapWeight[0], g) * at (s.tap[0], g) + at (s.tapWeight[1], g) * at (s.tap[1], g))
+                     + (at (s.tapWeight[2], g) * at (s.tap[2], g) + at (s.tapWeight[3], g) * at (s.tap[3], g))
+                     - windowMean;
+        const V c = at (s.lossCoefficient, g);
+        y[g] = (V (1.0f) - c) * read + c * at (s.lossState, g);
+        put (s.lossState, g, y[g]);
     }
 
-    const V drive = at (s.drive);
-    const V warmed = FastMath::tanhOver<V> (drive * y, drive);
-    y = y + at (s.warmthMix) * (warmed - y);
+    for (int k = 0; k < StringLanes::allpassStages; ++k)
+        for (int g = 0; g < groups; ++g)
+        {
+            const V a = at (s.allpassCoefficient, g);
+            const V stage = a * y[g] + (at (s.allpassIn[k], g) - a * at (s.allpassOut[k], g));
+            put (s.allpassIn[k], g, y[g]);
+            put (s.allpassOut[k], g, stage);
+            y[g] = stage;
+        }
 
-    y = FastMath::tanhOver<V> (V (0.5f) * y, V (0.5f)); // 2 tanh (y / 2)
+    for (int g = 0; g < groups; ++g)
+    {
+        const V drive = at (s.drive, g);
+        const V warmed = FastMath::tanhOver<V> (drive * y[g], drive);
+        y[g] = y[g] + at (s.warmthMix, g) * (warmed - y[g]);
+    }
 
-    // The blocker adds R * last out - last in; the fade takes its share of that.
-    const V blockerChange = at (s.dcCoefficient) * at (s.dcLastOut) - at (s.dcLastIn);
-    store (s.dcLastIn + i, y);
-    store (s.dcLastOut + i, y + blockerChange);
-    store (s.out + i, (y + at (s.blockerMix) * blockerChange) * at (s.loopGain));
+    for (int g = 0; g < groups; ++g)
+        y[g] = FastMath::twiceTanhOfHalf (y[g]);
+
+    for (int g = 0; g < groups; ++g)
+    {
+        // The blocker adds R * last out - last in; the fade takes its share of that.
+        const V blockerChange = at (s.dcCoefficient, g) * at (s.dcLastOut, g) - at (s.dcLastIn, g);
+        put (s.dcLastIn, g, y[g]);
+        put (s.dcLastOut, g, y[g] + blockerChange);
+        put (s.out, g, (y[g] + at (s.blockerMix, g) * blockerChange) * at (s.loopGain, g));
+    }
 }
 
 // Tiny outputs become exact zeros (so a silent string never goes denormal),
@@ -193,6 +217,9 @@ inline bool stepStringEnergy (StringLanes& s, int i) noexcept
     return anyDifferent (next, writeIndex + 1);
 }
 
+template <typename V>
+bool moveStringPositions (StringLanes& s, int i) noexcept;
+
 // Smoothing toward the targets, then where this sample reads: the Lagrange
 // taps floor(D) - 1 .. floor(D) + 2 behind and their weights, and the period's
 // window, the newest `periodWhole` samples plus the next older one (the edge)
@@ -202,13 +229,35 @@ template <typename V>
 inline bool stepStringPositions (StringLanes& s, int i) noexcept
 {
     using namespace Float4Ops;
+    if (! allNonZero (loadInts (s.settled + i, V {})))
+        return moveStringPositions<V> (s, i);
+
+    // Nothing moves: only the read positions follow the write.
+    const auto length = loadInts (s.lineLength + i, V {});
+    const auto writeIndex = loadInts (s.writeIndex + i, V {});
+    store (s.tapStart + i, plusWhereNegative (writeIndex - truncated (loadAs<V> (s.delay + i)) - 2, length));
+    const auto periodWhole = loadInts (s.windowWhole + i, V {});
+    store (s.windowIndex + i, plusWhereNegative (writeIndex - periodWhole - 1, length));
+    return anyDifferent (periodWhole, loadInts (s.windowCount + i, V {}));
+}
+
+// stepStringPositions for lanes where something still moves, out of the way of the settled path.
+template <typename V>
+bool moveStringPositions (StringLanes& s, int i) noexcept
+{
+    using namespace Float4Ops;
     auto at = [i] (const float* row) { return loadAs<V> (row + i); };
     auto ints = [i] (const int* row) { return loadInts (row + i, V {}); };
-    auto smooth = [i, &at] (float* value, const float* target, V coefficient)
+    const auto length = ints (s.lineLength);
+    const auto writeIndex = ints (s.writeIndex);
+
+    auto still = equalMask (V (0.0f), V (0.0f));
+    auto smooth = [i, &at, &still] (float* value, const float* target, V coefficient)
     {
         const V current = at (value);
         const V next = current + (at (target) - current) * coefficient;
         store (value + i, next);
+        still = bothMask (still, equalMask (next, current));
         return next;
     };
 
@@ -219,9 +268,6 @@ inline bool stepStringPositions (StringLanes& s, int i) noexcept
     smooth (s.drive, s.targetDrive, k);
     smooth (s.warmthMix, s.targetWarmthMix, k);
     const V delay = smooth (s.delay, s.targetDelay, at (s.glideCoefficient));
-
-    const auto length = ints (s.lineLength);
-    const auto writeIndex = ints (s.writeIndex);
 
     const auto whole = truncated (delay);
     if (! allEqual (delay, at (s.weightsDelay)))
@@ -234,8 +280,11 @@ inline bool stepStringPositions (StringLanes& s, int i) noexcept
     store (s.tapStart + i, plusWhereNegative (writeIndex - whole - 2, length));
 
     const V period = minOf (maxOf (delay + at (s.periodOffset), V (1.0f)), toFloat (length - 2));
-    const V blockerMix = minOf (maxOf (at (s.blockerMix) + at (s.blockerStep), V (0.0f)), V (1.0f));
+    const V lastBlockerMix = at (s.blockerMix);
+    const V blockerMix = minOf (maxOf (lastBlockerMix + at (s.blockerStep), V (0.0f)), V (1.0f));
     store (s.blockerMix + i, blockerMix);
+    // With the delay and the blocker mix holding, the weights and the window just set stay right.
+    store (s.settled + i, bothMask (still, equalMask (blockerMix, lastBlockerMix)));
     if (! (allEqual (period, at (s.windowPeriod)) && allEqual (blockerMix, at (s.windowBlockerMix))))
     {
         const auto newWhole = truncated (period);
@@ -286,10 +335,6 @@ inline void resumStringWindow (StringLanes& s, int i) noexcept
     s.runningSum[i] = (float) ((partial[0] + partial[1]) + (partial[2] + partial[3]));
 }
 
-// One sample of lanes [begin, end): reads input[], writes out[]. Every lane in
-// the range must have a line. Follows the waveguide step by step: smoothing,
-// Lagrange read, DC removal, loss low-pass, four allpasses, warmth, soft limit,
-// loop gain, non-finite reset, energy, write.
 // Runs step four strings at a time when the range is aligned to whole vectors, else one at a
 // time; step receives a value of the lane type (Float4 or float) to pick its instantiation.
 template <typename Step>
@@ -341,71 +386,115 @@ inline void gatherStringTaps<Float4> (StringLanes& s, int i) noexcept
 }
 #endif
 
-inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
+// Before the filters: where lane group i reads this sample, and its taps.
+template <typename V>
+inline void beginStringLanes (StringLanes& s, int i) noexcept
 {
-    bool resized = false;
-    forEachLaneStep (begin, end, [&s, &resized] (auto lanes, int i)
-    {
-        resized |= stepStringPositions<decltype (lanes)> (s, i);
-    });
+    constexpr int width = Float4Ops::laneCount<V>;
 
-    if (resized)
-        for (int i = begin; i < end; ++i)
-            if (s.windowCount[i] != s.windowWhole[i])
-                resizeStringWindow (s, i);
+    if (stepStringPositions<V> (s, i))
+        for (int lane = i; lane < i + width; ++lane)
+            if (s.windowCount[lane] != s.windowWhole[lane])
+                resizeStringWindow (s, lane);
 
     // Gather: the oldest tap (floor(D) + 2 behind) and the three after it lie
     // in a row, past the end of the line in the guard copies when they wrap;
     // the window's tail lies just after its edge, which while the window keeps
     // its length is the tail of the sample before.
-    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { gatherStringTaps<decltype (lanes)> (s, i); });
+    gatherStringTaps<V> (s, i);
+}
 
-    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { stepStringFilters<decltype (lanes)> (s, i); });
+// After the filters: lane group i's non-finite reset, energy and write.
+template <typename V>
+inline void endStringLanes (StringLanes& s, int i) noexcept
+{
+    constexpr int width = Float4Ops::laneCount<V>;
 
-    uint32_t nonFinite = 0;
-    for (int i = begin; i < end; ++i)
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &s.out[i], sizeof bits);
-        nonFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
-    }
-
-    bool blownUp[StringLanes::count];
-    if (nonFinite != 0)
-        for (int i = begin; i < end; ++i)
+    bool blownUp[(size_t) width] {};
+    const bool anyBlownUp = Float4Ops::anyNonFinite (Float4Ops::loadAs<V> (s.out + i));
+    if (anyBlownUp)
+        for (int lane = i; lane < i + width; ++lane)
         {
-            blownUp[i] = ! FastMath::isFinite (s.out[i]);
-            if (blownUp[i])
-                s.out[i] = 0.0f;
+            blownUp[lane - i] = ! FastMath::isFinite (s.out[lane]);
+            if (blownUp[lane - i])
+                s.out[lane] = 0.0f;
         }
 
-    bool wrapped = false;
-    forEachLaneStep (begin, end, [&s, &wrapped] (auto lanes, int i)
-    {
-        wrapped |= stepStringEnergy<decltype (lanes)> (s, i);
-    });
+    const bool wrapped = stepStringEnergy<V> (s, i);
 
-    for (int i = begin; i < end; ++i)
+    for (int lane = i; lane < i + width; ++lane)
     {
-        float* line = s.line[i];
-        const int w = s.writeAt[i];
-        const float v = s.written[i];
+        float* line = s.line[lane];
+        const int w = s.writeAt[lane];
+        const float v = s.written[lane];
         line[w] = v;
         if (w < StringLanes::guardSamples)
-            line[w + s.lineLength[i]] = v;
+            line[w + s.lineLength[lane]] = v;
     }
 
     if (wrapped)
-        for (int i = begin; i < end; ++i)
-            if (s.writeIndex[i] == 0)
-                resumStringWindow (s, i);
+        for (int lane = i; lane < i + width; ++lane)
+            if (s.writeIndex[lane] == 0)
+                resumStringWindow (s, lane);
 
     // A blown-up string starts again from silence and gives 0 this sample.
-    if (nonFinite != 0)
-        for (int i = begin; i < end; ++i)
-            if (blownUp[i])
+    if (anyBlownUp)
+        for (int lane = i; lane < i + width; ++lane)
+            if (blownUp[lane - i])
             {
-                ++s.resetCount[i];
-                s.resetLane (i);
+                ++s.resetCount[lane];
+                s.resetLane (lane);
             }
+}
+
+// The first part of one sample of `groups` lane groups from i on: up to the output.
+template <typename V, int groups>
+inline void filterStringLanes (StringLanes& s, int i) noexcept
+{
+    constexpr int width = Float4Ops::laneCount<V>;
+    for (int g = 0; g < groups; ++g)
+        beginStringLanes<V> (s, i + g * width);
+    stepStringFilters<V, groups> (s, i);
+}
+
+// One sample of lanes [begin, end), in two parts. The first runs every lane up to its output
+// (out[]); the second takes input[] and writes the line. Between the two a caller may do work
+// of its own, which then runs beside the filters' long chain instead of before it. Every lane
+// in the range must have a line. Follows the waveguide step by step: smoothing, Lagrange read,
+// DC removal, loss low-pass, four allpasses, warmth, soft limit, loop gain, then non-finite
+// reset, energy, write. No lane depends on another: up to three groups of four lanes run
+// together, so their filter chains overlap.
+inline void filterStringLanes (StringLanes& s, int begin, int end) noexcept
+{
+#if SOMBREL_HAS_FLOAT4
+    if (begin % 4 == 0 && end % 4 == 0)
+    {
+        for (int i = begin; i < end;)
+        {
+            const int remaining = (end - i) / 4;
+            const int groups = remaining >= 3 && remaining != 4 ? 3 : std::min (remaining, 2);
+            if (groups == 3)
+                filterStringLanes<Float4, 3> (s, i);
+            else if (groups == 2)
+                filterStringLanes<Float4, 2> (s, i);
+            else
+                filterStringLanes<Float4, 1> (s, i);
+            i += 4 * groups;
+        }
+        return;
+    }
+#endif
+    for (int i = begin; i < end; ++i)
+        filterStringLanes<float, 1> (s, i);
+}
+
+inline void finishStringLanes (StringLanes& s, int begin, int end) noexcept
+{
+    forEachLaneStep (begin, end, [&s] (auto lanes, int i) { endStringLanes<decltype (lanes)> (s, i); });
+}
+
+inline void processStringLanes (StringLanes& s, int begin, int end) noexcept
+{
+    filterStringLanes (s, begin, end);
+    finishStringLanes (s, begin, end);
 }

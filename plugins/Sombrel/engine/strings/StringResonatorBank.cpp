@@ -434,12 +434,15 @@ void StringResonatorBank::stepGainRamps() noexcept
 
     materialGain.getNextValue();
 
-    for (int i = 0; i < laneEnd; ++i)
+    forEachLaneStep (0, laneEnd, [this] (auto lanesOfType, int i)
     {
-        const auto slot = (size_t) i;
-        laneGain[slot] += (laneGainTarget[slot] - laneGain[slot]) * normCoefficient;
-        outputGain[slot] = liveGain[slot] * laneGain[slot];
-    }
+        using V = decltype (lanesOfType);
+        using namespace Float4Ops;
+        const V gain = loadAs<V> (laneGain.data() + i);
+        const V next = gain + (loadAs<V> (laneGainTarget.data() + i) - gain) * V (normCoefficient);
+        store (laneGain.data() + i, next);
+        store (outputGain.data() + i, loadAs<V> (liveGain.data() + i) * next);
+    });
 }
 
 void StringResonatorBank::updateRouting() noexcept
@@ -494,6 +497,11 @@ void StringResonatorBank::updateRouting() noexcept
 void StringResonatorBank::processSample (float inLeft, float inRight, float* out) noexcept
 {
     rampsArmed = true;
+
+    // The strings' filters first: what follows up to their finish needs none of their output
+    // and runs beside their long chain of dependent steps.
+    filterStringLanes (lanes, 0, laneEnd);
+
     stepGainRamps();
     if (inputFade.isSmoothing())
     {
@@ -518,14 +526,28 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
         store (burstLevel.data() + i, whereLess (floor, level, level * V (burstDecay), level));
     });
 
-    processStringLanes (lanes, 0, laneEnd);
+    finishStringLanes (lanes, 0, laneEnd);
 
     if (modalBlend > modalBlendFloor)
         blendModalTwins (0.5f * (inLeft + inRight));
 
     // Four running sums a side (laneEnd is a multiple of four): four short chains of adds
     // instead of one long one, which every sample would wait on.
-    float partialLeft[4] {}, partialRight[4] {};
+    alignas (16) float partialLeft[4] {}, partialRight[4] {};
+#if SOMBREL_HAS_FLOAT4
+    {
+        using namespace Float4Ops;
+        Float4 left (0.0f), right (0.0f);
+        for (int i = 0; i < laneEnd; i += 4)
+        {
+            const Float4 y = loadAs<Float4> (lanes.out + i) * loadAs<Float4> (outputGain.data() + i);
+            left = left + y * loadAs<Float4> (panLeft.data() + i);
+            right = right + y * loadAs<Float4> (panRight.data() + i);
+        }
+        store (partialLeft, left);
+        store (partialRight, right);
+    }
+#else
     for (int i = 0; i < laneEnd; i += 4)
         for (int k = 0; k < 4; ++k)
         {
@@ -534,6 +556,7 @@ void StringResonatorBank::processSample (float inLeft, float inRight, float* out
             partialLeft[k] += y * panLeft[lane];
             partialRight[k] += y * panRight[lane];
         }
+#endif
     const float sumLeft = (partialLeft[0] + partialLeft[1]) + (partialLeft[2] + partialLeft[3]);
     const float sumRight = (partialRight[0] + partialRight[1]) + (partialRight[2] + partialRight[3]);
 

@@ -106,13 +106,13 @@ private:
 
     std::array<int, maxStrings> state {};
     std::array<float, maxStrings> baseFrequency {};
-    std::array<float, maxStrings> panLeft {}, panRight {};
+    alignas (16) std::array<float, maxStrings> panLeft {}, panRight {};
     // Width changes glide the pans to their new law instead of jumping: per-sample steps
     // for panRampSamples more samples, then the targets exactly.
     std::array<float, maxStrings> panTargetLeft {}, panTargetRight {}, panStepLeft {}, panStepRight {};
     int panRampSamples = 0;
     std::array<float, maxStrings> stringGain {};
-    std::array<float, maxStrings> outputGain {};  // this sample: routing gain x normalisation gain
+    alignas (16) std::array<float, maxStrings> outputGain {};  // this sample: routing gain x normalisation gain
 
     // Per-slot input weights for (left, right), kept in step with the states and
     // the stereo flag so the per-sample loop needs no routing branch.
@@ -136,7 +136,7 @@ private:
     int inputRampSamples = 0, inputRampLength = 240;
     // Each slot's routing gain (its string gain, 0 when off); outputGain is that times the
     // slot's normalisation gain, this sample.
-    std::array<float, maxStrings> liveGain {};
+    alignas (16) std::array<float, maxStrings> liveGain {};
 
     int materialIndex = 0;
     // The material's output gain ramps to a new material's level, like the pans.

@@ -93,6 +93,7 @@ void StringVoice::prepare (double newSampleRate, float newLowestFrequency)
     s.dcCoefficient[lane] = (float) dc;
     s.energyCoefficient[lane] = (float) (1.0 - std::exp (-1.0 / (energySeconds * sampleRate)));
     s.smoothingCoefficient[lane] = (float) (1.0 - std::exp (-1.0 / (smoothingSeconds * sampleRate)));
+    s.unsettle (lane);
     setGlide (glideMs);
 
     reset();
@@ -206,6 +207,7 @@ void StringVoice::configure (const StringSettings& asked) noexcept
 
     s.targetDrive[lane] = 1.0f + 3.0f * settings.warmth;
     s.targetWarmthMix[lane] = std::min (1.0f, settings.warmth / fullWarmthFrom);
+    s.unsettle (lane);
 }
 
 void StringVoice::snapToTargets() noexcept
@@ -218,12 +220,14 @@ void StringVoice::snapToTargets() noexcept
     s.drive[lane] = s.targetDrive[lane];
     s.warmthMix[lane] = s.targetWarmthMix[lane];
     s.blockerMix[lane] = s.blockerStep[lane] > 0.0f ? 1.0f : 0.0f;
+    s.unsettle (lane);
 }
 
 void StringVoice::setGlide (float milliseconds) noexcept
 {
     glideMs = std::isfinite (milliseconds) ? std::clamp (milliseconds, 1.0f, 2000.0f) : 120.0f;
     lanes->glideCoefficient[lane] = (float) (1.0 - std::exp (-1.0 / ((double) glideMs * 0.001 * sampleRate)));
+    lanes->unsettle (lane);
 }
 
 void StringVoice::reset() noexcept
