@@ -347,17 +347,22 @@ void ResonanceBackground::paintAt (juce::Graphics& g, double seconds)
     }
 
     // Straight into the pixels the context would have copied a picture to, band by band.
+    // Bottom up: the window's own clear has just gone down the image, so its last rows are
+    // still in the cache and the first bands written find them there.
     auto areas = device->clip;
     areas.clipTo (getLocalBounds() + device->origin);
 
-    for (const auto& area : areas)
+    for (auto area = areas.end(); area != areas.begin();)
     {
-        for (int top = area.getY(); top < area.getBottom(); top += bandRows)
+        --area;
+
+        // The bands keep their places counted from the top: each band's arithmetic is the same.
+        for (int top = area->getY() + (area->getHeight() - 1) / bandRows * bandRows; top >= area->getY(); top -= bandRows)
         {
-            const juce::Image::BitmapData pixels (device->image, area.getX(), top, area.getWidth(),
-                                                  juce::jmin (bandRows, area.getBottom() - top),
+            const juce::Image::BitmapData pixels (device->image, area->getX(), top, area->getWidth(),
+                                                  juce::jmin (bandRows, area->getBottom() - top),
                                                   juce::Image::BitmapData::readWrite);
-            drawRingsOver (pixels, juce::Point<int> (area.getX(), top) - device->origin);
+            drawRingsOver (pixels, juce::Point<int> (area->getX(), top) - device->origin);
         }
     }
 }
