@@ -314,3 +314,55 @@ TEST (ResonanceBackground, APartOfTheFrameIsThatPartOfTheWholeFrame)
 
     EXPECT_EQ (part.getPixelAt (50, 50).getAlpha(), 0); // nothing outside the clip
 }
+
+// Several controls repainting at once clip the paint to several rectangles: each of them gets
+// exactly the whole frame's pixels, whatever its height against the rows drawn together, and
+// nothing outside them is touched.
+TEST (ResonanceBackground, EveryRectangleOfAClipRegionGetsTheWholeFramesPixels)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::Rectangle<int>> rectangles;
+    };
+
+    const std::vector<Case> cases {
+        { "side by side", { { 10, 40, 120, 90 }, { 400, 40, 200, 90 } } },
+        { "stacked, odd heights", { { 0, 0, 640, 3 }, { 50, 31, 300, 33 }, { 20, 200, 600, 65 } } },
+        { "down to the bottom edge", { { 300, 330, 340, 70 }, { 0, 399, 640, 1 } } },
+    };
+
+    ResonanceBackground background;
+    background.setSize (640, 400);
+    const auto whole = renderAt (background, 7.9);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::RectangleList<int> region;
+
+        for (const auto& r : c.rectangles)
+            region.addWithoutMerging (r);
+
+        juce::Image part (juce::Image::ARGB, 640, 400, true);
+        {
+            juce::Graphics g (part);
+            g.reduceClipRegion (region);
+            background.paintAt (g, 7.9);
+        }
+
+        int differing = 0, outsideTouched = 0;
+
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 640; ++x)
+            {
+                if (region.containsPoint ({ x, y }))
+                    differing += part.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+                else
+                    outsideTouched += part.getPixelAt (x, y).getAlpha() != 0 ? 1 : 0;
+            }
+
+        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (outsideTouched, 0);
+    }
+}
