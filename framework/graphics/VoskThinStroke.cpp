@@ -12,17 +12,6 @@ namespace vosk
 {
 namespace
 {
-inline float clamp01 (float v) noexcept { return std::min (std::max (v, 0.0f), 1.0f); }
-
-// The integral of clamp01: how much of a pixel's unit span lies below a band edge at z, summed
-// over the edge positions up to z. Averaging a band's cover over the run of its centre line
-// across a column takes four of these. Without branches: edges fall anywhere.
-inline float areaBelow (float z) noexcept
-{
-    const float inside = clamp01 (z);
-    return 0.5f * inside * inside + std::max (z - 1.0f, 0.0f);
-}
-
 // floor for the coordinates a picture holds, without a library call.
 inline int floorToInt (float v) noexcept
 {
@@ -37,55 +26,18 @@ inline void blendPixel (Pixel& p, juce::PixelARGB colour, int level) noexcept
 {
     if (level >= 256)
         p.blend (colour);
-    else
+    else if (level > 0)
         p.blend (colour, (juce::uint32) level);
 }
 
 #if VOSK_PIXEL_LANES
-// Four pixels of one column at once, with the same float steps per pixel as the scalar loop
-// below and JUCE's blend per channel ((level x colour) >> 8 over (pixel x (256 - alpha)) >> 8,
-// saturated), so both give the same pixels; most of a ring's columns are four pixels or fewer.
+// Four pixels of one column at once, with JUCE's blend per channel ((level x colour) >> 8
+// over (pixel x (256 - alpha)) >> 8, saturated), so they get what the one-pixel path gives.
 struct ColumnBlender
 {
-    ColumnBlender (juce::PixelARGB c, float run, float halfThickness, float inverseRun, bool level) noexcept
-        : isLevel (level),
-          colour (_mm_unpacklo_epi8 (_mm_set1_epi32 ((int) c.getNativeARGB()), _mm_setzero_si128())),
-          halfRun (_mm_set1_ps (0.5f * run)), half (_mm_set1_ps (halfThickness)), inverse (_mm_set1_ps (inverseRun))
+    explicit ColumnBlender (juce::PixelARGB c) noexcept
+        : colour (_mm_unpacklo_epi8 (_mm_set1_epi32 ((int) c.getNativeARGB()), _mm_setzero_si128()))
     {
-    }
-
-    static __m128 clamp01 (__m128 v) noexcept { return _mm_min_ps (_mm_max_ps (v, _mm_setzero_ps()), _mm_set1_ps (1.0f)); }
-
-    static __m128 areaBelow (__m128 z) noexcept
-    {
-        const auto inside = clamp01 (z);
-        return _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.5f), inside), inside),
-                           _mm_max_ps (_mm_sub_ps (z, _mm_set1_ps (1.0f)), _mm_setzero_ps()));
-    }
-
-    // Levels of 256 for pixels j .. j + 3 of a column whose centre line lies at centre, as
-    // 16-bit lanes (twice over). Pixels past the band's reach get 0.
-    __m128i levels (float centre, int j) const noexcept
-    {
-        const auto c = _mm_sub_ps (_mm_set1_ps (centre), _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (j), _mm_setr_epi32 (0, 1, 2, 3))));
-        __m128 cover;
-
-        if (isLevel)
-        {
-            cover = _mm_sub_ps (clamp01 (_mm_add_ps (c, half)), clamp01 (_mm_sub_ps (c, half)));
-        }
-        else
-        {
-            const auto up = _mm_add_ps (c, halfRun), down = _mm_sub_ps (c, halfRun);
-            cover = _mm_add_ps (_mm_sub_ps (_mm_sub_ps (areaBelow (_mm_add_ps (up, half)), areaBelow (_mm_add_ps (down, half))),
-                                            areaBelow (_mm_sub_ps (up, half))),
-                                areaBelow (_mm_sub_ps (down, half)));
-            cover = _mm_mul_ps (cover, inverse);
-        }
-
-        const auto level = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (cover, _mm_set1_ps (256.0f)), _mm_set1_ps (0.5f)));
-        const auto pairs = _mm_packs_epi32 (level, level);
-        return _mm_min_epi16 (_mm_max_epi16 (pairs, _mm_setzero_si128()), _mm_set1_epi16 (256)); // 256: the full colour
     }
 
     // Two pixels (as 16-bit channels) blended with the colour at their two levels.
@@ -94,6 +46,7 @@ struct ColumnBlender
         return pixellanes::overPair (pixellanes::scaled (colour, levelPair), pixels);
     }
 
+    // Four packed pixels at four levels (the low four 16-bit lanes of level).
     __m128i blendFour (__m128i packed, __m128i level) const noexcept
     {
         const auto doubled = _mm_unpacklo_epi16 (level, level); // l0 l0 l1 l1 l2 l2 l3 l3
@@ -102,27 +55,18 @@ struct ColumnBlender
         return _mm_packus_epi16 (low, high);
     }
 
-    /** Pixels j .. j + 3 of a column, stride bytes apart; available says how many pixels the
-        column still has from j on, so none past its end is touched. */
-    void blend (juce::uint8* line, size_t stride, float centre, int j, int available) const noexcept
+    /** Four side-by-side pixels. */
+    void blendRun (juce::uint8* first, const juce::int16* levels) const noexcept
     {
-        const auto level = levels (centre, j);
+        auto* p = reinterpret_cast<__m128i*> (first);
+        const auto level = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (levels));
+        _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), level));
+    }
 
-        if (_mm_movemask_epi8 (_mm_cmpeq_epi16 (level, _mm_setzero_si128())) == 0xffff)
-            return;
-
-        auto* first = line + (size_t) j * stride;
-
-        if (available >= 4 && stride == sizeof (juce::uint32))
-        {
-            auto* p = reinterpret_cast<__m128i*> (first);
-            _mm_storeu_si128 (p, blendFour (_mm_loadu_si128 (p), level));
-            return;
-        }
-
-        // Loaded and stored lane by lane: a wide load of narrow stores would stall on them.
-        // Lanes past the pixels' end are left out; those past the band's reach blend with 0.
-        const int count = juce::jmin (4, available);
+    /** Up to four pixels stride bytes apart, loaded and stored lane by lane (a wide load of
+        narrow stores would stall on them); lanes past count are left alone. */
+    void blendStrided (juce::uint8* first, size_t stride, const juce::int16* levels, int count) const noexcept
+    {
         const auto pixelAt = [first, stride, count] (int k)
         {
             juce::uint32 p = 0;
@@ -135,7 +79,7 @@ struct ColumnBlender
 
         const auto packed = _mm_unpacklo_epi64 (_mm_unpacklo_epi32 (pixelAt (0), pixelAt (1)),
                                                 _mm_unpacklo_epi32 (pixelAt (2), pixelAt (3)));
-        auto result = blendFour (packed, level);
+        auto result = blendFour (packed, _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (levels)));
 
         for (int k = 0; k < count; ++k, result = _mm_srli_si128 (result, 4))
         {
@@ -144,15 +88,13 @@ struct ColumnBlender
         }
     }
 
-    const bool isLevel;
     const __m128i colour;
-    const __m128 halfRun, half, inverse;
 };
 #endif
 } // namespace
 
-ThinStroke::ThinStroke (const juce::Image::BitmapData& destination) noexcept
-    : pixels (destination)
+ThinStroke::ThinStroke (const juce::Image::BitmapData& destination, ThinStrokePens& penSet) noexcept
+    : pixels (destination), pens (penSet), pen (&pens.forWidth (1.0f))
 {
     jassert (destination.pixelFormat == juce::Image::RGB || destination.pixelFormat == juce::Image::ARGB);
 }
@@ -162,7 +104,13 @@ void ThinStroke::setColour (juce::Colour c) noexcept
     colour = c.getPixelARGB();
 }
 
-void ThinStroke::setWidth (float w) noexcept { width = juce::jmax (0.0f, w); }
+void ThinStroke::setWidth (float w)
+{
+    w = std::isfinite (w) ? juce::jlimit (0.0f, 64.0f, w) : 0.0f;
+
+    if (w != pen->getWidth())
+        pen = &pens.forWidth (w);
+}
 
 void ThinStroke::drawSegment (juce::Point<float> start, juce::Point<float> end) noexcept
 {
@@ -187,20 +135,18 @@ void ThinStroke::blendSegment (juce::Point<float> start, juce::Point<float> end)
     const float u0 = steep ? start.y : start.x, v0 = steep ? start.x : start.y;
     const float du = steep ? dy : dx, dv = steep ? dx : dy;
 
-    if (! (std::abs (du) > 0.0f) || ! std::isfinite (du + dv + u0 + v0) || colour.getAlpha() == 0)
+    if (! (std::abs (du) > 0.0f) || ! std::isfinite (du + dv + u0 + v0) || colour.getAlpha() == 0 || pen->getWidth() <= 0.0f)
         return;
 
     const int majorSize = steep ? pixels.height : pixels.width;
     const int minorSize = steep ? pixels.width : pixels.height;
     const float slope = dv / du;
-    const float halfThickness = 0.5f * width * std::sqrt (du * du + dv * dv) / std::abs (du);
 
-    // Across one column the centre line moves by the slope: a pixel's cover is the band's
-    // covered share of it averaged over that run, which is exactly the area the band covers.
-    const float run = std::abs (slope);
-    const bool level = run < 1.0e-3f;
-    const float inverseRun = level ? 0.0f : 1.0f / run;
-    const float reach = 0.5f * run + halfThickness;
+    // Across one column the centre line moves by the slope; the pen has the covers worked out
+    // for the nearest of its slopes, from the first pixel the band can reach.
+    const int slopeIndex = ThinStrokePen::slopeIndex (juce::jmin (1.0f, std::abs (slope)));
+    const float reach = pen->reach (slopeIndex);
+    const int count = pen->count (slopeIndex);
 
     // The columns whose centres lie in [lowest u, highest u): consecutive segments share none.
     const float uLow = juce::jmin (u0, u0 + du), uHigh = juce::jmax (u0, u0 + du);
@@ -222,46 +168,44 @@ void ThinStroke::blendSegment (juce::Point<float> start, juce::Point<float> end)
     {
         return;
     }
-    const auto majorStride = steep ? pixels.lineStride : pixels.pixelStride;
-    const auto minorStride = steep ? pixels.pixelStride : pixels.lineStride;
+
+    const auto majorStride = (size_t) (steep ? pixels.lineStride : pixels.pixelStride);
+    const auto minorStride = (size_t) (steep ? pixels.pixelStride : pixels.lineStride);
 
    #if VOSK_PIXEL_LANES
-    if constexpr (std::is_same_v<Pixel, juce::PixelARGB>)
-    {
-        const ColumnBlender blender (colour, run, halfThickness, inverseRun, level);
-
-        for (int i = first; i < last; ++i)
-        {
-            const float centre = v0 + slope * ((float) i + 0.5f - u0);
-            const int j0 = juce::jmax (0, floorToInt (centre - reach));
-            const int j1 = juce::jmin (minorSize - 1, floorToInt (centre + reach));
-            auto* line = pixels.data + (size_t) i * (size_t) majorStride;
-
-            for (int j = j0; j <= j1; j += 4)
-                blender.blend (line, (size_t) minorStride, centre, j, minorSize - j);
-        }
-
-        return;
-    }
+    const ColumnBlender blender (colour);
+    constexpr bool lanes = std::is_same_v<Pixel, juce::PixelARGB>;
    #endif
 
     for (int i = first; i < last; ++i)
     {
-        const float centre = v0 + slope * ((float) i + 0.5f - u0);
-        const int j0 = juce::jmax (0, floorToInt (centre - reach));
-        const int j1 = juce::jmin (minorSize - 1, floorToInt (centre + reach));
-        auto* line = pixels.data + (size_t) i * (size_t) majorStride;
+        const float from = v0 + slope * ((float) i + 0.5f - u0) - reach;
+        const int j0 = floorToInt (from);
+        const auto* levels = pen->levels (slopeIndex, from - (float) j0);
+        auto* line = pixels.data + (size_t) i * majorStride;
 
-        for (int j = j0; j <= j1; ++j)
+        for (int k = 0; k < count; k += 4)
         {
-            const float c = centre - (float) j;
-            const float cover = level ? clamp01 (c + halfThickness) - clamp01 (c - halfThickness)
-                                      : (areaBelow (c + 0.5f * run + halfThickness) - areaBelow (c - 0.5f * run + halfThickness)
-                                         - areaBelow (c + 0.5f * run - halfThickness) + areaBelow (c - 0.5f * run - halfThickness))
-                                            * inverseRun;
+            const int j = j0 + k, lanesHere = juce::jmin (4, count - k);
 
-            // No test for an empty cover: a zero level leaves the pixel as it is anyway.
-            blendPixel (*reinterpret_cast<Pixel*> (line + (size_t) j * (size_t) minorStride), colour, (int) (cover * 256.0f + 0.5f));
+           #if VOSK_PIXEL_LANES
+            if constexpr (lanes)
+            {
+                if (j >= 0 && j + 4 <= minorSize)
+                {
+                    if (minorStride == sizeof (juce::uint32))
+                        blender.blendRun (line + (size_t) j * minorStride, levels + k);
+                    else
+                        blender.blendStrided (line + (size_t) j * minorStride, minorStride, levels + k, lanesHere);
+
+                    continue;
+                }
+            }
+           #endif
+
+            // At the pixels' edges (and for RGB pixels) one pixel at a time, none outside.
+            for (int p = juce::jmax (0, -j); p < lanesHere && j + p < minorSize; ++p)
+                blendPixel (*reinterpret_cast<Pixel*> (line + (size_t) (j + p) * minorStride), colour, levels[k + p]);
         }
     }
 }

@@ -225,6 +225,7 @@ void ResonanceBackground::updatePictures (float scale, juce::Image::PixelFormat 
     pictures.size = getLocalBounds();
     pictures.scale = scale;
     pictures.stretchSeconds = -1.0;
+    pictures.pens.clear();
 
     const Geometry geo (getLocalBounds().toFloat());
     const auto device = (geo.bounds * scale).getSmallestIntegerContainer();
@@ -295,7 +296,7 @@ void ResonanceBackground::drawRingsOver (const juce::Image::BitmapData& pixels, 
     for (int y = 0; y < pixels.height; ++y)
         std::memcpy (pixels.getLinePointer (y), still.getLinePointer (y), (size_t) (pixels.width * pixels.pixelStride));
 
-    vosk::ThinStroke stroke (pixels);
+    vosk::ThinStroke stroke (pixels, pictures.pens);
     const float top = (float) topLeft.y, bottom = (float) (topLeft.y + pixels.height);
     const auto shift = -topLeft.toFloat();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/graphics/VoskThinStrokePen.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -61,6 +63,7 @@ private:
         juce::Image still, band;
         std::vector<Stretch> stretches;
         double stretchSeconds = -1.0;
+        vosk::ThinStrokePens pens; // the rings' widths stay put at one size
     };
 
     struct RingFamily;

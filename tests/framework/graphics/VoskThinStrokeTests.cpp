@@ -36,7 +36,8 @@ TEST (VoskThinStroke, LaysItsWidthOfInkAlongItsLengthAtAnySlope)
                 const juce::Point<float> centre (60.3f, 59.8f), half (40.0f * std::cos (angle), 40.0f * std::sin (angle));
                 {
                     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-                    vosk::ThinStroke stroke (pixels);
+                    vosk::ThinStrokePens pens;
+                    vosk::ThinStroke stroke (pixels, pens);
                     stroke.setColour (juce::Colours::white);
                     stroke.setWidth (width);
                     stroke.drawSegment (centre - half, centre + half);
@@ -51,7 +52,8 @@ TEST (VoskThinStroke, SitsWhereTheSegmentRunsAndFadesWithItsAlpha)
     auto image = blackImage (juce::Image::RGB, 40, 20);
     {
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-        vosk::ThinStroke stroke (pixels);
+        vosk::ThinStrokePens pens;
+        vosk::ThinStroke stroke (pixels, pens);
         stroke.setWidth (1.0f);
         stroke.setColour (juce::Colours::white);
         stroke.drawSegment ({ 2.0f, 5.5f }, { 38.0f, 5.5f });   // exactly over row 5
@@ -68,6 +70,67 @@ TEST (VoskThinStroke, SitsWhereTheSegmentRunsAndFadesWithItsAlpha)
     EXPECT_EQ (image.getPixelAt (38, 5).getRed(), 0); // nor past the end
 }
 
+namespace
+{
+// The exact share of pixel (x, y) inside the infinite strip of the given width along the line
+// through p at the given angle: the pixel cut into thin slices across the strip's run.
+double stripAreaOfPixel (int x, int y, juce::Point<double> p, double angle, double width)
+{
+    const double nx = -std::sin (angle), ny = std::cos (angle);
+    const bool acrossY = std::abs (ny) >= std::abs (nx);
+    constexpr int slices = 2048;
+    double area = 0.0;
+
+    for (int k = 0; k < slices; ++k)
+    {
+        const double s = ((double) k + 0.5) / slices;
+
+        // Where the strip's edges cross this slice, in the other coordinate.
+        const double a = acrossY ? nx * ((double) x + s - p.x) : ny * ((double) y + s - p.y);
+        const double n = acrossY ? ny : nx, origin = acrossY ? (double) y - p.y : (double) x - p.x;
+        double lo = (-0.5 * width - a) / n, hi = (0.5 * width - a) / n;
+
+        if (lo > hi)
+            std::swap (lo, hi);
+
+        area += juce::jlimit (0.0, 1.0, hi - origin) - juce::jlimit (0.0, 1.0, lo - origin);
+    }
+
+    return area / slices;
+}
+} // namespace
+
+// Away from its ends, every pixel gets the area of it the stroke covers, within a few levels,
+// at any width, slope and sub-pixel place: the worked-out covers sit where they belong.
+TEST (VoskThinStroke, EveryPixelGetsTheAreaTheStrokeCoversWithinAFewLevels)
+{
+
+    for (float width : { 0.6f, 1.1f, 2.5f })
+        for (float angle : { 0.0f, 0.013f, 0.2f, 0.61f, 0.785f, 0.9f, 1.37f, 1.5708f, 2.3f })
+            for (float offset : { 0.0f, 0.23f, 0.5f, 0.77f })
+            {
+                auto image = blackImage (juce::Image::ARGB, 48, 48);
+                const juce::Point<float> centre (24.0f + offset, 24.0f - 0.6f * offset);
+                const juce::Point<float> half (60.0f * std::cos (angle), 60.0f * std::sin (angle));
+                {
+                    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+                    vosk::ThinStrokePens pens;
+                    vosk::ThinStroke stroke (pixels, pens);
+                    stroke.setColour (juce::Colours::white);
+                    stroke.setWidth (width);
+                    stroke.drawSegment (centre - half, centre + half);
+                }
+
+                for (int y = 0; y < 48; ++y)
+                    for (int x = 0; x < 48; ++x)
+                    {
+                        const double area = stripAreaOfPixel (x, y, centre.toDouble(), angle, width);
+                        const int error = std::abs (image.getPixelAt (x, y).getRed() - juce::roundToInt (255.0 * area));
+                        ASSERT_LE (error, 6) << x << ", " << y << ": width " << width << " at " << angle << " + " << offset;
+                    }
+            }
+}
+
 // Segments leaving the pixels, degenerate ones and ones made of non-numbers touch nothing
 // outside and do not fail; a polyline's joints neither gap nor pile up ink.
 TEST (VoskThinStroke, StaysInsideItsPixelsAndJoinsPolylinesSmoothly)
@@ -75,7 +138,8 @@ TEST (VoskThinStroke, StaysInsideItsPixelsAndJoinsPolylinesSmoothly)
     juce::Image big (juce::Image::ARGB, 60, 60, true);
     {
         const juce::Image::BitmapData inner (big, 20, 20, 20, 20, juce::Image::BitmapData::readWrite);
-        vosk::ThinStroke stroke (inner);
+        vosk::ThinStrokePens pens;
+        vosk::ThinStroke stroke (inner, pens);
         stroke.setColour (juce::Colours::white);
         stroke.setWidth (3.0f);
         stroke.drawSegment ({ -50.0f, 10.0f }, { 70.0f, 10.0f });
@@ -102,7 +166,8 @@ TEST (VoskThinStroke, StaysInsideItsPixelsAndJoinsPolylinesSmoothly)
     }
     {
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-        vosk::ThinStroke stroke (pixels);
+        vosk::ThinStrokePens pens;
+        vosk::ThinStroke stroke (pixels, pens);
         stroke.setColour (juce::Colours::white);
         stroke.setWidth (1.0f);
         stroke.drawClosedPolyline (corners.data(), (int) corners.size());
@@ -135,7 +200,8 @@ TEST (VoskThinStroke, ArgbPixelsGetExactlyWhatRgbPixelsGet)
         for (auto* image : { &argb, &rgb })
         {
             const juce::Image::BitmapData pixels (*image, juce::Image::BitmapData::readWrite);
-            vosk::ThinStroke stroke (pixels);
+            vosk::ThinStrokePens pens;
+            vosk::ThinStroke stroke (pixels, pens);
             stroke.setWidth (c.width);
             stroke.setColour (juce::Colour (c.colour));
 

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+namespace vosk
+{
+/** How much of each pixel a thin straight stroke of one width covers, worked out once for
+    every slope a segment can run at and every place its centre line can cross a column, to
+    1/32 of a pixel and 1/64 of the slope. Drawing a column then looks its pixels' levels up
+    instead of working out the area the band covers of each: a ring of a thousand columns
+    costs its blending and little else.
+
+    Slopes are counted along the stroke's major axis (0 level .. 1 at 45 degrees). For a
+    column, the first pixel that can be touched is floor (centre - reach); levels() gives the
+    levels of 256 of that pixel and the next ones, for the centre's place past that pixel
+    rounded to a step. Levels past a slope's count are 0.
+*/
+class ThinStrokePen
+{
+public:
+    static constexpr int slopeSteps = 64;
+    static constexpr int placeSteps = 32;
+
+    explicit ThinStrokePen (float width);
+
+    float getWidth() const noexcept { return width; }
+
+    /** The nearest of the worked slopes to |slope| (at most 1). */
+    static int slopeIndex (float absoluteSlope) noexcept { return (int) (absoluteSlope * (float) slopeSteps + 0.5f); }
+
+    /** How far from a column's centre line the band can reach across it, in pixels. */
+    float reach (int slope) const noexcept { return reaches[(size_t) slope]; }
+
+    /** How many pixels from the first one can be touched at a slope. */
+    int count (int slope) const noexcept { return counts[(size_t) slope]; }
+
+    /** Levels come in lanes of this many per place: a multiple of 4, at least count(). */
+    int lanes() const noexcept { return laneCount; }
+
+    /** The levels of the pixels from the first one on, for a centre line crossing the column
+        at the given distance past that pixel (0 .. 1) plus the reach. */
+    const juce::int16* levels (int slope, float past) const noexcept
+    {
+        const int place = (int) (past * (float) placeSteps + 0.5f);
+        return table.data() + ((size_t) slope * (placeSteps + 1) + (size_t) place) * (size_t) laneCount;
+    }
+
+private:
+    float width;
+    std::vector<float> reaches;
+    std::vector<int> counts;
+    int laneCount = 4;
+    std::vector<juce::int16> table;
+};
+
+/** Pens made as widths are first asked for and kept: hold one for as long as strokes of the
+    same widths go on being drawn (a picture redrawn every frame). */
+class ThinStrokePens
+{
+public:
+    const ThinStrokePen& forWidth (float width);
+    void clear() { pens.clear(); }
+
+private:
+    std::vector<std::unique_ptr<ThinStrokePen>> pens;
+};
+} // namespace vosk
