@@ -131,6 +131,62 @@ void editorIdleOnDesktop (benchmark::State& state)
 }
 BENCHMARK (editorIdleOnDesktop)->Arg (1000)->Arg (2000)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
 
+// What any window pays on this display for repainting the background's area 60 times a
+// second before it draws anything: the same window and timers, the background and editor
+// replaced by one opaque colour. The editor's own drawing is what it costs over this.
+void sixtyHertzFloorOnDesktop (benchmark::State& state)
+{
+    makeWindowsWorkOnABareServer();
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("no display: run under xvfb-run -a -s \"-screen 0 2560x1600x24\"");
+        return;
+    }
+
+    struct Plain : juce::Component, juce::Timer
+    {
+        Plain() { setOpaque (true); startTimerHz (60); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff070b0e)); }
+        void timerCallback() override { repaint(); }
+    };
+
+    struct Window : juce::Component, juce::Timer
+    {
+        Window() { setOpaque (true); startTimerHz (30); } // the editor's own timer, doing nothing
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+        void timerCallback() override {}
+    };
+
+    const auto width = (int) state.range (0), height = width * 3 / 5;
+    Window window;
+    Plain background;
+    window.setSize (width, height);
+    window.addAndMakeVisible (background);
+    background.setBounds (0, height / 10, width, height - height / 10);
+    window.setTopLeftPosition (0, 0);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    sombrel::host::runLoopFor (1000);
+
+    double cpu = 0.0, wall = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto cpuStart = threadCpuSeconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        sombrel::host::runLoopFor ((int) (idleSeconds * 1000.0));
+        cpu = threadCpuSeconds() - cpuStart;
+        wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        state.SetIterationTime (wall);
+    }
+
+    state.counters["messageThreadCorePercent"] = 100.0 * cpu / wall;
+    window.removeFromDesktop();
+}
+BENCHMARK (sixtyHertzFloorOnDesktop)->Arg (1000)->Arg (2000)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+
 // One frame of the background alone, at the size the editor gives it.
 void backgroundFrame (benchmark::State& state)
 {
