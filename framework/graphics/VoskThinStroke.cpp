@@ -146,7 +146,6 @@ void ThinStroke::blendSegment (juce::Point<float> start, juce::Point<float> end)
     // for the nearest of its slopes, from the first pixel the band can reach.
     const int slopeIndex = ThinStrokePen::slopeIndex (juce::jmin (1.0f, std::abs (slope)));
     const float reach = pen->reach (slopeIndex);
-    const int count = pen->count (slopeIndex);
 
     // The columns whose centres lie in [lowest u, highest u): consecutive segments share none.
     const float uLow = juce::jmin (u0, u0 + du), uHigh = juce::jmax (u0, u0 + du);
@@ -169,6 +168,9 @@ void ThinStroke::blendSegment (juce::Point<float> start, juce::Point<float> end)
         return;
     }
 
+    if (first >= last)
+        return;
+
     const auto majorStride = (size_t) (steep ? pixels.lineStride : pixels.pixelStride);
     const auto minorStride = (size_t) (steep ? pixels.pixelStride : pixels.lineStride);
 
@@ -177,11 +179,20 @@ void ThinStroke::blendSegment (juce::Point<float> start, juce::Point<float> end)
     constexpr bool lanes = std::is_same_v<Pixel, juce::PixelARGB>;
    #endif
 
-    for (int i = first; i < last; ++i)
+    // Where the band starts across each column, stepped in fixed point (2^-20 of a pixel):
+    // its whole pixels and the place past them come out without a float conversion.
+    constexpr int fractionBits = 20;
+    constexpr juce::int64 one = (juce::int64) 1 << fractionBits;
+    const auto fixed = [] (double v) { return (juce::int64) std::llround (v * (double) one); };
+    auto from = fixed ((double) v0 + (double) slope * ((double) first + 0.5 - (double) u0) - (double) reach);
+    const auto step = fixed ((double) slope);
+
+    for (int i = first; i < last; ++i, from += step)
     {
-        const float from = v0 + slope * ((float) i + 0.5f - u0) - reach;
-        const int j0 = floorToInt (from);
-        const auto* levels = pen->levels (slopeIndex, from - (float) j0);
+        const int j0 = (int) (from >> fractionBits);
+        const int place = (int) (((from & (one - 1)) * ThinStrokePen::placeSteps + one / 2) >> fractionBits);
+        const auto* levels = pen->levels (slopeIndex, place);
+        const int count = pen->touched (slopeIndex, place);
         auto* line = pixels.data + (size_t) i * majorStride;
 
         for (int k = 0; k < count; k += 4)

@@ -46,17 +46,18 @@ ThinStrokePen::ThinStrokePen (float w)
     const int most = (int) std::ceil (2.0f * reaches.back() + 1.0f) + 1;
     laneCount = std::max (4, (most + 3) / 4 * 4);
     table.assign ((size_t) (slopeSteps + 1) * (placeSteps + 1) * (size_t) laneCount, 0);
+    touchedCounts.assign ((size_t) (slopeSteps + 1) * (placeSteps + 1), 0);
 
     for (int s = 0; s <= slopeSteps; ++s)
     {
         const float slope = (float) s / (float) slopeSteps;
         const float halfThickness = 0.5f * width * std::sqrt (1.0f + slope * slope);
-        int touched = 0;
 
         for (int place = 0; place <= placeSteps; ++place)
         {
             const float centre = reaches[(size_t) s] + (float) place / (float) placeSteps;
             auto* level = table.data() + ((size_t) s * (placeSteps + 1) + (size_t) place) * (size_t) laneCount;
+            int here = 0;
 
             for (int p = 0; p < laneCount; ++p)
             {
@@ -64,11 +65,11 @@ ThinStrokePen::ThinStrokePen (float w)
                 level[p] = (juce::int16) juce::jlimit (0, 256, (int) (cover * 256.0f + 0.5f)); // 256: the full colour
 
                 if (level[p] != 0)
-                    touched = std::max (touched, p + 1);
+                    here = p + 1;
             }
-        }
 
-        counts.push_back (touched);
+            touchedCounts[(size_t) s * (placeSteps + 1) + (size_t) place] = (juce::uint8) here;
+        }
     }
 }
 

@@ -15,8 +15,8 @@ namespace vosk
 
     Slopes are counted along the stroke's major axis (0 level .. 1 at 45 degrees). For a
     column, the first pixel that can be touched is floor (centre - reach); levels() gives the
-    levels of 256 of that pixel and the next ones, for the centre's place past that pixel
-    rounded to a step. Levels past a slope's count are 0.
+    levels of 256 of that pixel and the next ones, for the place where the band's near edge
+    crosses it, rounded to a step. Levels past touched() are 0.
 */
 class ThinStrokePen
 {
@@ -34,24 +34,24 @@ public:
     /** How far from a column's centre line the band can reach across it, in pixels. */
     float reach (int slope) const noexcept { return reaches[(size_t) slope]; }
 
-    /** How many pixels from the first one can be touched at a slope. */
-    int count (int slope) const noexcept { return counts[(size_t) slope]; }
-
-    /** Levels come in lanes of this many per place: a multiple of 4, at least count(). */
+    /** Levels come in lanes of this many per place: a multiple of 4, at least touched(). */
     int lanes() const noexcept { return laneCount; }
 
-    /** The levels of the pixels from the first one on, for a centre line crossing the column
-        at the given distance past that pixel (0 .. 1) plus the reach. */
-    const juce::int16* levels (int slope, float past) const noexcept
+    /** The levels of the pixels from the first one on, for a slope and a place: where the
+        band's near edge crosses the column past that pixel's start, in steps of
+        1/placeSteps (0 .. placeSteps). */
+    const juce::int16* levels (int slope, int place) const noexcept
     {
-        const int place = (int) (past * (float) placeSteps + 0.5f);
         return table.data() + ((size_t) slope * (placeSteps + 1) + (size_t) place) * (size_t) laneCount;
     }
+
+    /** How many pixels from the first one a slope and a place touch (the rest are 0). */
+    int touched (int slope, int place) const noexcept { return touchedCounts[(size_t) slope * (placeSteps + 1) + (size_t) place]; }
 
 private:
     float width;
     std::vector<float> reaches;
-    std::vector<int> counts;
+    std::vector<juce::uint8> touchedCounts;
     int laneCount = 4;
     std::vector<juce::int16> table;
 };
