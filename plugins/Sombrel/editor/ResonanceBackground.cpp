@@ -11,7 +11,7 @@
 namespace
 {
 constexpr int ringSegments = 72;
-constexpr int bandRows = 32; // a band of a 2000-pixel-wide frame is under 200 KB
+constexpr int bandRows = 64; // a band of a 2000-pixel-wide frame and its still picture stay within a core's cache
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
 struct Geometry
