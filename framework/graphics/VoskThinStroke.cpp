@@ -183,7 +183,7 @@ void ThinStroke::blendSegment (juce::Point<float> start, juce::Point<float> end)
     // its whole pixels and the place past them come out without a float conversion.
     constexpr int fractionBits = 20;
     constexpr juce::int64 one = (juce::int64) 1 << fractionBits;
-    const auto fixed = [] (double v) { return (juce::int64) std::llround (v * (double) one); };
+    const auto fixed = [] (double v) { return (juce::int64) std::floor (v * (double) one + 0.5); };
     auto from = fixed ((double) v0 + (double) slope * ((double) first + 0.5 - (double) u0) - (double) reach);
     const auto step = fixed ((double) slope);
 
