@@ -10,7 +10,8 @@ void SombrelEditor::bufferStillControls()
     for (auto* child : getChildren())
     {
         const bool still = dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::Label*> (child) != nullptr
-                        || dynamic_cast<juce::ComboBox*> (child) != nullptr || dynamic_cast<juce::Button*> (child) != nullptr;
+                        || dynamic_cast<juce::ComboBox*> (child) != nullptr || dynamic_cast<juce::Button*> (child) != nullptr
+                        || dynamic_cast<juce::ResizableCornerComponent*> (child) != nullptr;
 
         if (still)
             child->setCachedComponentImage (new vosk::InkOnlyCachedImage (*child));
