@@ -22,6 +22,16 @@ juce::Image blackImage (juce::Image::PixelFormat format, int w, int h)
     image.clear (image.getBounds(), juce::Colours::black);
     return image;
 }
+
+void drawWhiteSegment (juce::Image& image, float width, juce::Point<float> start, juce::Point<float> end)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    vosk::ThinStrokePens pens;
+    vosk::ThinStroke stroke (pixels, pens);
+    stroke.setColour (juce::Colours::white);
+    stroke.setWidth (width);
+    stroke.drawSegment (start, end);
+}
 } // namespace
 
 // A stroke lays width x length of ink wherever it runs, as an edge table would, at any slope
@@ -34,14 +44,7 @@ TEST (VoskThinStroke, LaysItsWidthOfInkAlongItsLengthAtAnySlope)
             {
                 auto image = blackImage (format, 120, 120);
                 const juce::Point<float> centre (60.3f, 59.8f), half (40.0f * std::cos (angle), 40.0f * std::sin (angle));
-                {
-                    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-                    vosk::ThinStrokePens pens;
-                    vosk::ThinStroke stroke (pixels, pens);
-                    stroke.setColour (juce::Colours::white);
-                    stroke.setWidth (width);
-                    stroke.drawSegment (centre - half, centre + half);
-                }
+                drawWhiteSegment (image, width, centre - half, centre + half);
 
                 EXPECT_NEAR (inkOf (image), 80.0 * width, 80.0 * width * 0.03) << width << " px at " << angle;
             }
@@ -104,7 +107,6 @@ double stripAreaOfPixel (int x, int y, juce::Point<double> p, double angle, doub
 // at any width, slope and sub-pixel place: the worked-out covers sit where they belong.
 TEST (VoskThinStroke, EveryPixelGetsTheAreaTheStrokeCoversWithinAFewLevels)
 {
-
     for (float width : { 0.6f, 1.1f, 2.5f })
         for (float angle : { 0.0f, 0.013f, 0.2f, 0.61f, 0.785f, 0.9f, 1.37f, 1.5708f, 2.3f })
             for (float offset : { 0.0f, 0.23f, 0.5f, 0.77f })
@@ -112,14 +114,7 @@ TEST (VoskThinStroke, EveryPixelGetsTheAreaTheStrokeCoversWithinAFewLevels)
                 auto image = blackImage (juce::Image::ARGB, 48, 48);
                 const juce::Point<float> centre (24.0f + offset, 24.0f - 0.6f * offset);
                 const juce::Point<float> half (60.0f * std::cos (angle), 60.0f * std::sin (angle));
-                {
-                    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-                    vosk::ThinStrokePens pens;
-                    vosk::ThinStroke stroke (pixels, pens);
-                    stroke.setColour (juce::Colours::white);
-                    stroke.setWidth (width);
-                    stroke.drawSegment (centre - half, centre + half);
-                }
+                drawWhiteSegment (image, width, centre - half, centre + half);
 
                 for (int y = 0; y < 48; ++y)
                     for (int x = 0; x < 48; ++x)
