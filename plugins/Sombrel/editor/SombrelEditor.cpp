@@ -90,6 +90,7 @@ SombrelEditor::SombrelEditor (SombrelProcessor& p)
 {
     auto& state = p.getParameterState();
 
+    showTooltips (true);
     setOpaque (true);
     addAndMakeVisible (resonanceBackground);
     resonanceBackground.toBack();
@@ -574,7 +575,10 @@ void SombrelEditor::paint (juce::Graphics& g)
         juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<SombrelEditor> (this)]
         {
             if (editor != nullptr)
+            {
+                editor->showTooltips (true);
                 editor->timerCallback();
+            }
         });
     }
 

@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** The plug-in's editor window: the strings page with its modulator and FX overlays, the
@@ -202,7 +203,9 @@ private:
     void setGroupVisible (const std::vector<juce::Component*>&, bool shown);
     bool conditionHolds (Condition) const;
 
-    juce::TooltipWindow tooltipWindow { this, 500 };
+    // Only while the editor can be seen: the tooltip window polls the mouse as long as it exists.
+    std::optional<juce::TooltipWindow> tooltipWindow;
+    void showTooltips (bool);
     int currentPage = 0;
 
     juce::TextButton mainTabButton { "MAIN" }, textureTabButton { "TEXTURE" }, fxTabButton { "FX" },

@@ -225,7 +225,18 @@ void SombrelEditor::timerCallback()
 
     // Hidden, minimised or closed: the ticks stop until a paint shows the editor is seen again.
     if (vosk::isOutOfSight (*this))
+    {
         stopTimer();
+        showTooltips (false);
+    }
+}
+
+void SombrelEditor::showTooltips (bool shown)
+{
+    if (! shown)
+        tooltipWindow.reset();
+    else if (! tooltipWindow.has_value())
+        tooltipWindow.emplace (this, 500);
 }
 
 void SombrelEditor::updateModCanvasColours()

@@ -358,8 +358,21 @@ TEST (SombrelEditorBackdrop, TheResonanceBackgroundSitsBehindEverythingBelowTheT
     }
 }
 
-// Nobody sees a hidden editor: its 30 Hz timer and the background's 60 Hz timer stop, and
-// both start again when it shows, the background's first frame showing the present moment.
+namespace
+{
+juce::TooltipWindow* tooltipWindowOf (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* tooltips = dynamic_cast<juce::TooltipWindow*> (child))
+            return tooltips;
+
+    return nullptr;
+}
+} // namespace
+
+// Nobody sees a hidden editor: its 30 Hz timer and the background's 60 Hz timer stop, its
+// tooltip window (which polls the mouse) goes, and all come back when it shows, the
+// background's first frame showing the present moment.
 TEST (SombrelEditorIdle, TimersStopWhileTheEditorIsHiddenAndComeBackCurrent)
 {
     EditorHarness h;
@@ -369,6 +382,7 @@ TEST (SombrelEditorIdle, TimersStopWhileTheEditorIsHiddenAndComeBackCurrent)
     editor.setVisible (true);
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return background.isAnimating() && editor.isTicking(); }));
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return background.getShownSeconds() > 0.1; }));
+    ASSERT_NE (tooltipWindowOf (editor), nullptr);
 
     editor.setVisible (false);
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return ! background.isAnimating() && ! editor.isTicking(); }, 500));
@@ -377,9 +391,11 @@ TEST (SombrelEditorIdle, TimersStopWhileTheEditorIsHiddenAndComeBackCurrent)
     EXPECT_FALSE (background.isAnimating());
     EXPECT_FALSE (editor.isTicking());
     EXPECT_EQ (background.getShownSeconds(), hiddenAt);
+    EXPECT_EQ (tooltipWindowOf (editor), nullptr);
 
     editor.setVisible (true);
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return background.isAnimating() && editor.isTicking(); }));
     EXPECT_GT (background.getShownSeconds(), hiddenAt + 1.1);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return tooltipWindowOf (editor) != nullptr; }));
     editor.removeFromDesktop();
 }
