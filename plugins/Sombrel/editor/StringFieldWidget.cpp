@@ -58,6 +58,28 @@ int StringFieldWidget::getLiveSparkCount() const
     return (int) std::count_if (sparks.begin(), sparks.end(), [] (const Spark& s) { return s.life > 0.0f; });
 }
 
+void StringFieldWidget::resized()
+{
+    const auto area = getFieldArea();
+
+    if (area.isEmpty())
+        return; // nothing is thrown or drawn: the sparks keep the last field they had
+
+    if (! sparkArea.isEmpty() && area != sparkArea)
+    {
+        for (auto& spark : sparks)
+        {
+            if (spark.life > 0.0f)
+            {
+                spark.x = area.getX() + (spark.x - sparkArea.getX()) * area.getWidth() / sparkArea.getWidth();
+                spark.y = area.getY() + (spark.y - sparkArea.getY()) * area.getHeight() / sparkArea.getHeight();
+            }
+        }
+    }
+
+    sparkArea = area;
+}
+
 void StringFieldWidget::spawnParticles (int stringIndex, int count)
 {
     const auto area = getFieldArea();

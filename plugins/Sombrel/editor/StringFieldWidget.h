@@ -26,6 +26,10 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** Sparks in flight keep their place in the field: the editor opens at its default size
+        and then takes its stored one, with the first sparks already thrown. */
+    void resized() override;
+
     /** Output level the editor hands over each tick: the mean of the two output peaks. */
     float levelTarget = 0.0f;
 
@@ -93,6 +97,7 @@ private:
     std::array<int, maxStrings> previousState {};
     std::array<Spark, maxSparks> sparks {};
     int nextSpark = 0;
+    juce::Rectangle<float> sparkArea; // the field the sparks' places are counted in
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StringFieldWidget)
 };

@@ -130,6 +130,42 @@ TEST (StringFieldWidget, MoreThanNinetySixSparksOverwriteTheOldest)
         ASSERT_LT (f.view.getSpark (slot).x, 20.0f) << slot;
 }
 
+// The editor opens at its default size and then takes its stored one: sparks thrown before
+// stay where they were in the field (over their string), not at their old pixels.
+TEST (StringFieldWidget, SparksKeepTheirPlaceInTheFieldWhenTheViewIsResized)
+{
+    Field f;
+    f.view.strings[1] = { StringResonatorBank::stringSounding, 0.01f, 880.0f };
+    f.view.update (1.0f / 30.0f);
+    ASSERT_EQ (f.view.getLiveSparkCount(), 5);
+
+    const auto placeIn = [&f] (const StringFieldWidget::Spark& s)
+    {
+        const auto area = f.view.getFieldArea();
+        return juce::Point<float> ((s.x - area.getX()) / area.getWidth(), (s.y - area.getY()) / area.getHeight());
+    };
+
+    std::array<juce::Point<float>, 5> before;
+    for (int i = 0; i < 5; ++i)
+        before[(size_t) i] = placeIn (f.view.getSpark (i));
+
+    for (auto size : { juce::Point<int> (1824, 424), { 0, 0 }, { 700, 150 } }) // an empty view moves nothing
+    {
+        f.view.setSize (size.x, size.y);
+
+        if (f.view.getFieldArea().isEmpty())
+            continue;
+
+        for (int i = 0; i < 5; ++i)
+        {
+            EXPECT_NEAR (placeIn (f.view.getSpark (i)).x, before[(size_t) i].x, 1.0e-4f) << size.toString() << ", spark " << i;
+            EXPECT_NEAR (placeIn (f.view.getSpark (i)).y, before[(size_t) i].y, 1.0e-4f) << size.toString() << ", spark " << i;
+        }
+
+        EXPECT_NEAR (f.view.getSpark (0).x, f.view.stringX (880.0f), 4.0f * (float) size.x / 912.0f + 1.0f);
+    }
+}
+
 TEST (StringFieldWidget, AViewTwelvePixelsWideOrHighOrLessDrawsAndThrowsNothing)
 {
     for (auto size : { juce::Point<int> (12, 200), { 900, 12 }, { 5, 5 }, { 0, 0 } })
