@@ -34,9 +34,6 @@ public:
     /** How far from a column's centre line the band can reach across it, in pixels. */
     float reach (int slope) const noexcept { return reaches[(size_t) slope]; }
 
-    /** Levels come in lanes of this many per place: a multiple of 4, at least touched(). */
-    int lanes() const noexcept { return laneCount; }
-
     /** The levels of the pixels from the first one on, for a slope and a place: where the
         band's near edge crosses the column past that pixel's start, in steps of
         1/placeSteps (0 .. placeSteps). */
@@ -52,7 +49,7 @@ private:
     float width;
     std::vector<float> reaches;
     std::vector<juce::uint8> touchedCounts;
-    int laneCount = 4;
+    int laneCount = 4; // levels kept per place: a multiple of 4, so four can always be read
     std::vector<juce::int16> table;
 };
 
