@@ -93,8 +93,8 @@ struct ColumnBlender
 #endif
 } // namespace
 
-ThinStroke::ThinStroke (const juce::Image::BitmapData& destination, ThinStrokePens& penSet) noexcept
-    : pixels (destination), pens (penSet), pen (&pens.forWidth (1.0f))
+ThinStroke::ThinStroke (const juce::Image::BitmapData& destination, ThinStrokePens& penSet)
+    : pixels (destination), pens (penSet), pen (pens.forWidth (1.0f))
 {
     jassert (destination.pixelFormat == juce::Image::RGB || destination.pixelFormat == juce::Image::ARGB);
 }
@@ -109,7 +109,7 @@ void ThinStroke::setWidth (float w)
     w = std::isfinite (w) ? juce::jlimit (0.0f, 64.0f, w) : 0.0f;
 
     if (w != pen->getWidth())
-        pen = &pens.forWidth (w);
+        pen = pens.forWidth (w);
 }
 
 void ThinStroke::drawSegment (juce::Point<float> start, juce::Point<float> end) noexcept

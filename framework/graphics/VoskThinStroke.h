@@ -25,7 +25,7 @@ class ThinStroke
 public:
     /** Draws into the given pixels, which must be RGB or ARGB (premultiplied), writable, with
         pens from the given set, which keeps them for the next strokes of the same widths. */
-    ThinStroke (const juce::Image::BitmapData& destination, ThinStrokePens&) noexcept;
+    ThinStroke (const juce::Image::BitmapData& destination, ThinStrokePens&);
 
     /** The colour (its alpha included) and width the next segments are drawn with. Widths
         are meant for thin strokes: they are held to 0 .. 64 pixels. */
@@ -43,7 +43,7 @@ private:
 
     const juce::Image::BitmapData& pixels;
     ThinStrokePens& pens;
-    const ThinStrokePen* pen = nullptr;
+    std::shared_ptr<const ThinStrokePen> pen;
     juce::PixelARGB colour;
 };
 } // namespace vosk

@@ -73,13 +73,16 @@ ThinStrokePen::ThinStrokePen (float w)
     }
 }
 
-const ThinStrokePen& ThinStrokePens::forWidth (float width)
+std::shared_ptr<const ThinStrokePen> ThinStrokePens::forWidth (float width)
 {
     for (const auto& pen : pens)
         if (pen->getWidth() == width)
-            return *pen;
+            return pen;
 
-    pens.push_back (std::make_unique<ThinStrokePen> (width));
-    return *pens.back();
+    if (pens.size() >= maxPens)
+        pens.erase (pens.begin()); // the width asked for longest ago
+
+    pens.push_back (std::make_shared<const ThinStrokePen> (width));
+    return pens.back();
 }
 } // namespace vosk

@@ -54,14 +54,17 @@ private:
 };
 
 /** Pens made as widths are first asked for and kept: hold one for as long as strokes of the
-    same widths go on being drawn (a picture redrawn every frame). */
+    same widths go on being drawn (a picture redrawn every frame). It keeps the last
+    maxPens widths asked for; a stroke keeps its own pen alive while it draws with it. */
 class ThinStrokePens
 {
 public:
-    const ThinStrokePen& forWidth (float width);
+    static constexpr size_t maxPens = 64;
+
+    std::shared_ptr<const ThinStrokePen> forWidth (float width);
     void clear() { pens.clear(); }
 
 private:
-    std::vector<std::unique_ptr<ThinStrokePen>> pens;
+    std::vector<std::shared_ptr<const ThinStrokePen>> pens;
 };
 } // namespace vosk

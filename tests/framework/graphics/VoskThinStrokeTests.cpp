@@ -172,6 +172,31 @@ TEST (VoskThinStroke, StaysInsideItsPixelsAndJoinsPolylinesSmoothly)
     EXPECT_NEAR (inkOf (image), perimeter, perimeter * 0.03);
 }
 
+// A set keeps the pens of the widths last asked for; a stroke goes on drawing with its own pen
+// after the set has moved on to many other widths.
+TEST (VoskThinStroke, AStrokeKeepsItsPenWhileTheSetMovesOnToOtherWidths)
+{
+    auto fresh = blackImage (juce::Image::ARGB, 64, 64), kept = fresh;
+    kept.duplicateIfShared();
+    drawWhiteSegment (fresh, 1.3f, { 2.0f, 10.3f }, { 60.0f, 50.7f });
+
+    vosk::ThinStrokePens pens;
+    const juce::Image::BitmapData pixels (kept, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData others (blackImage (juce::Image::ARGB, 8, 8), juce::Image::BitmapData::readWrite);
+    vosk::ThinStroke stroke (pixels, pens), other (others, pens);
+    stroke.setColour (juce::Colours::white);
+    stroke.setWidth (1.3f);
+
+    for (size_t i = 0; i < 2 * vosk::ThinStrokePens::maxPens; ++i)
+        other.setWidth (0.5f + 0.01f * (float) i);
+
+    stroke.drawSegment ({ 2.0f, 10.3f }, { 60.0f, 50.7f });
+
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ (kept.getPixelAt (x, y).getARGB(), fresh.getPixelAt (x, y).getARGB()) << x << ", " << y;
+}
+
 // Window pixels are ARGB and take a faster path four pixels at a time; it must give exactly
 // what the plain per-pixel path gives RGB pixels, over a varied ground, at every width, slope,
 // sub-pixel place and alpha, and where strokes run off the pixels' edges.
