@@ -90,7 +90,6 @@ SombrelEditor::SombrelEditor (SombrelProcessor& p)
 {
     auto& state = p.getParameterState();
 
-    showTooltips (true);
     setOpaque (true);
     addAndMakeVisible (resonanceBackground);
     resonanceBackground.toBack();
@@ -575,10 +574,7 @@ void SombrelEditor::paint (juce::Graphics& g)
         juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<SombrelEditor> (this)]
         {
             if (editor != nullptr)
-            {
-                editor->showTooltips (true);
                 editor->timerCallback();
-            }
         });
     }
 

@@ -203,9 +203,10 @@ private:
     void setGroupVisible (const std::vector<juce::Component*>&, bool shown);
     bool conditionHolds (Condition) const;
 
-    // Only while the editor can be seen: the tooltip window polls the mouse as long as it exists.
+    // Only while the pointer is over the editor: the tooltip window polls the mouse as long as it exists.
     std::optional<juce::TooltipWindow> tooltipWindow;
     void showTooltips (bool);
+    bool isUnderPointer() const;
     int currentPage = 0;
 
     juce::TextButton mainTabButton { "MAIN" }, textureTabButton { "TEXTURE" }, fxTabButton { "FX" },

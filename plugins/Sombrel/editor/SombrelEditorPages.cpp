@@ -228,7 +228,19 @@ void SombrelEditor::timerCallback()
     {
         stopTimer();
         showTooltips (false);
+        return;
     }
+
+    // Tips are only wanted under the pointer: away from it (and with several instances open it
+    // is over one at most) the tooltip window's 8 Hz timer would run for nothing.
+    showTooltips (isUnderPointer());
+}
+
+bool SombrelEditor::isUnderPointer() const
+{
+    // Where the pointer was last seen, from its own events: no call to the display.
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    return under != nullptr && (under == this || isParentOf (under));
 }
 
 void SombrelEditor::showTooltips (bool shown)

@@ -368,6 +368,25 @@ juce::TooltipWindow* tooltipWindowOf (juce::Component& editor)
 
     return nullptr;
 }
+
+juce::Button* firstShowingButtonWithTip (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isShowing() && button->getTooltip().isNotEmpty())
+            return button;
+
+        if (auto* inner = firstShowingButtonWithTip (*child))
+            return inner;
+    }
+
+    return nullptr;
+}
+
+void movePointerTo (juce::Point<int> screenPosition)
+{
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPosition.toFloat());
+}
 } // namespace
 
 // Nobody sees a hidden editor: its 30 Hz timer and the background's 60 Hz timer stop, its
@@ -382,7 +401,6 @@ TEST (SombrelEditorIdle, TimersStopWhileTheEditorIsHiddenAndComeBackCurrent)
     editor.setVisible (true);
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return background.isAnimating() && editor.isTicking(); }));
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return background.getShownSeconds() > 0.1; }));
-    ASSERT_NE (tooltipWindowOf (editor), nullptr);
 
     editor.setVisible (false);
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return ! background.isAnimating() && ! editor.isTicking(); }, 500));
@@ -391,11 +409,47 @@ TEST (SombrelEditorIdle, TimersStopWhileTheEditorIsHiddenAndComeBackCurrent)
     EXPECT_FALSE (background.isAnimating());
     EXPECT_FALSE (editor.isTicking());
     EXPECT_EQ (background.getShownSeconds(), hiddenAt);
-    EXPECT_EQ (tooltipWindowOf (editor), nullptr);
 
     editor.setVisible (true);
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return background.isAnimating() && editor.isTicking(); }));
     EXPECT_GT (background.getShownSeconds(), hiddenAt + 1.1);
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return tooltipWindowOf (editor) != nullptr; }));
+    editor.removeFromDesktop();
+}
+
+TEST (SombrelEditorIdle, TipsShowUnderThePointerAndTheirWindowGoesWhenItLeaves)
+{
+    EditorHarness h;
+    auto& editor = *h.editor;
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor.isTicking(); }));
+
+    // JUCE shows tips only for the application that has the focus.
+    editor.getPeer()->grabFocus();
+    ASSERT_TRUE (testsupport::pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 2000));
+
+    const auto away = editor.getScreenBounds().getBottomRight() + juce::Point<int> (200, 200);
+    movePointerTo (away);
+    testsupport::pumpMessages (300);
+    EXPECT_EQ (tooltipWindowOf (editor), nullptr);
+
+    // Resting on a button with a tip: the tip shows after its delay.
+    auto* button = firstShowingButtonWithTip (editor);
+    ASSERT_NE (button, nullptr);
+    movePointerTo (button->getScreenBounds().getCentre());
+    EXPECT_TRUE (testsupport::pumpUntil ([&]
+    {
+        auto* tips = tooltipWindowOf (editor);
+        return tips != nullptr && tips->isVisible();
+    }, 3000));
+
+    movePointerTo (away);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return tooltipWindowOf (editor) == nullptr; }, 1000));
+
+    // Hidden with the pointer over it: no window either.
+    movePointerTo (button->getScreenBounds().getCentre());
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return tooltipWindowOf (editor) != nullptr; }, 1000));
+    editor.setVisible (false);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return tooltipWindowOf (editor) == nullptr; }, 1000));
     editor.removeFromDesktop();
 }
