@@ -34,7 +34,26 @@ bool VoskEditOverlay::isPanelKey (const juce::String& key)
 VoskEditOverlay::VoskEditOverlay()
 {
     setWantsKeyboardFocus (true);
-    addChildComponent (textField);
+}
+
+juce::TextEditor& VoskEditOverlay::getTextField()
+{
+    if (textField == nullptr)
+    {
+        textField = std::make_unique<juce::TextEditor>();
+        addChildComponent (*textField);
+        textField->toBack();
+    }
+
+    return *textField;
+}
+
+VoskToolPanel& VoskEditOverlay::getToolPanel()
+{
+    if (toolPanel == nullptr)
+        toolPanel = std::make_unique<VoskToolPanel>();
+
+    return *toolPanel;
 }
 
 VoskEditOverlay::~VoskEditOverlay()
@@ -654,7 +673,7 @@ void VoskEditOverlay::paint (juce::Graphics& g)
     for (const auto& line : guides)
         g.drawLine (line, 1.0f);
 
-    if (textField.isVisible())
+    if (textField != nullptr && textField->isVisible())
     {
         const juce::Rectangle<float> back ((float) juce::jmax (8, getWidth() - 270) - 6.0f, 48.0f, 272.0f, 34.0f);
         g.setColour (juce::Colour (0xf00b0e11));
@@ -717,16 +736,16 @@ void VoskEditOverlay::updateSelectionPanels()
     if (textTarget != nullptr)
     {
         if (auto* button = dynamic_cast<juce::Button*> (textTarget.getComponent()))
-            textField.setText (button->getButtonText(), juce::dontSendNotification);
+            getTextField().setText (button->getButtonText(), juce::dontSendNotification);
         else if (auto* label = dynamic_cast<juce::Label*> (textTarget.getComponent()))
-            textField.setText (label->getText(), juce::dontSendNotification);
+            getTextField().setText (label->getText(), juce::dontSendNotification);
 
-        textField.setBounds (juce::jmax (8, getWidth() - 270), 52, 260, 24);
-        textField.setVisible (true);
+        getTextField().setBounds (juce::jmax (8, getWidth() - 270), 52, 260, 24);
+        getTextField().setVisible (true);
     }
-    else
+    else if (textField != nullptr)
     {
-        textField.setVisible (false);
+        textField->setVisible (false);
     }
 
     if (inspected != nullptr)
@@ -745,6 +764,7 @@ void VoskEditOverlay::updateSelectionPanels()
 
 void VoskEditOverlay::refreshToolPanel()
 {
-    toolPanel.refresh();
+    if (toolPanel != nullptr)
+        toolPanel->refresh();
 }
 } // namespace vosk

@@ -99,12 +99,20 @@ public:
     int gridSize = 10;
     int snapDistance = 7;
     std::vector<juce::Line<float>> guides;
-    juce::TextEditor textField;
     juce::Component::SafePointer<juce::Component> textTarget;
     VoskAnimInspector inspector;
-    VoskToolPanel toolPanel;
+
+    /** The caption field and the tool panel are made when first asked for (setting editing up
+        asks for the panel): JUCE has every juce::TextEditor poll the pointer's position ten
+        times a second for as long as it lives, which an editor whose layout is never edited
+        should not pay for. */
+    juce::TextEditor& getTextField();
+    VoskToolPanel& getToolPanel();
 
 private:
+    std::unique_ptr<juce::TextEditor> textField;
+    std::unique_ptr<VoskToolPanel> toolPanel;
+
     static bool isPanelKey (const juce::String& key);
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void timerCallback() override;

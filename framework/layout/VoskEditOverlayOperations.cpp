@@ -142,7 +142,7 @@ void VoskEditOverlay::commitText()
     if (editor == nullptr || key.isEmpty())
         return;
 
-    const auto text = textField.getText();
+    const auto text = getTextField().getText();
 
     if (auto* button = dynamic_cast<juce::Button*> (textTarget.getComponent()))
         button->setButtonText (text);

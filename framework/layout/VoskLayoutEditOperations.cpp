@@ -38,9 +38,10 @@ void VoskLayoutEditableEditor::setupEditOverlay()
     overlay.inspector.editor = this;
     overlay.addChildComponent (overlay.inspector);
     overlay.inspector.setBounds (300, 40, 274, 292);
-    overlay.toolPanel.editor = this;
-    overlay.addChildComponent (overlay.toolPanel);
-    overlay.toolPanel.setBounds (12, 30, 208, 500);
+    auto& toolPanel = overlay.getToolPanel();
+    toolPanel.editor = this;
+    overlay.addChildComponent (toolPanel);
+    toolPanel.setBounds (12, 30, 208, 500);
     overlay.refreshToolPanel();
 }
 
@@ -54,7 +55,8 @@ void VoskLayoutEditableEditor::setEditMode (bool on)
     overlay.setVisible (on);
     overlay.setInterceptsMouseClicks (on, on);
     overlay.setAlwaysOnTop (on);
-    overlay.toolPanel.setVisible (on);
+    if (overlay.getParentComponent() == this)
+        overlay.getToolPanel().setVisible (on);
 
     if (on)
     {
@@ -258,7 +260,7 @@ void VoskLayoutEditableEditor::openColourPicker (TextColourListener& listener, c
     const auto text = entry != nullptr ? entry->getProperty (property).toString() : juce::String();
 
     listener.open (*this, text.isNotEmpty() ? juce::Colour::fromString (text) : juce::Colours::white,
-                   overlay.toolPanel.getScreenBounds());
+                   overlay.getToolPanel().getScreenBounds());
 }
 
 void VoskLayoutEditableEditor::applyTextColour (juce::Colour colour)

@@ -180,7 +180,7 @@ TEST_F (InspectorTest, OneSelectedWidgetShowsItAndTwoHideIt)
     ASSERT_TRUE (inspector.isVisible());
     EXPECT_EQ (inspector.widget, &rings());
     EXPECT_EQ (inspector.key, "rings");
-    EXPECT_GT (overlay.getIndexOfChildComponent (&inspector), overlay.getIndexOfChildComponent (&overlay.toolPanel));
+    EXPECT_GT (overlay.getIndexOfChildComponent (&inspector), overlay.getIndexOfChildComponent (&overlay.getToolPanel()));
     EXPECT_EQ (inspector.typeCombo.getSelectedId(), 9);
     EXPECT_DOUBLE_EQ (inspector.speedSlider.getValue(), 1.0);
     EXPECT_DOUBLE_EQ (inspector.cornerSlider.getValue(), 6.0);

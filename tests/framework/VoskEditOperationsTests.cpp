@@ -31,7 +31,7 @@ struct EditOpsRig
     std::unique_ptr<EditModeTestEditor> editorOwner = std::make_unique<EditModeTestEditor> (plugin);
     EditModeTestEditor& editor = *editorOwner;
     vosk::VoskEditOverlay& overlay = editor.getEditOverlay();
-    vosk::VoskToolPanel& panel = overlay.toolPanel;
+    vosk::VoskToolPanel& panel = overlay.getToolPanel();
     vosk::VoskLayoutStore& store = editor.getLayoutStore();
     OverlayDriver user { overlay };
 

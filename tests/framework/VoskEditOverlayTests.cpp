@@ -52,7 +52,7 @@ TEST_F (EditOverlayTest, CoversTheEditorOnlyWhileEditing)
 {
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_EQ (overlay.getBounds(), editor.getLocalBounds());
-    EXPECT_TRUE (overlay.toolPanel.isVisible());
+    EXPECT_TRUE (overlay.getToolPanel().isVisible());
     // The header's unsaved mark lies where the button sits.
     EXPECT_FALSE (editor.getEditButton().isVisible());
 
@@ -313,7 +313,7 @@ TEST_F (EditOverlayTest, GridCyclesThroughItsSizes)
     for (const auto* expected : { "Grid:20", "Grid:50", "Grid:off", "Grid:5", "Grid:10" })
     {
         EXPECT_TRUE (user.key ('g'));
-        EXPECT_EQ (overlay.toolPanel.gridButton.getButtonText(), expected);
+        EXPECT_EQ (overlay.getToolPanel().gridButton.getButtonText(), expected);
     }
 }
 
@@ -385,13 +385,13 @@ TEST_F (EditOverlayTest, TheTextFieldFollowsASingleLabelAndHidesWhenItGoes)
     for (int action = 0; action < 2; ++action)
     {
         user.click (centreOf (label));
-        ASSERT_TRUE (overlay.textField.isVisible());
-        EXPECT_EQ (overlay.textField.getBounds(), juce::Rectangle<int> (730, 52, 260, 24));
-        EXPECT_EQ (overlay.textField.getText(), "DECAY");
+        ASSERT_TRUE (overlay.getTextField().isVisible());
+        EXPECT_EQ (overlay.getTextField().getBounds(), juce::Rectangle<int> (730, 52, 260, 24));
+        EXPECT_EQ (overlay.getTextField().getText(), "DECAY");
 
         EXPECT_TRUE (action == 0 ? user.key (juce::KeyPress::deleteKey) : user.key ('n'));
         EXPECT_TRUE (overlay.getSelection().empty());
-        EXPECT_FALSE (overlay.textField.isVisible());
+        EXPECT_FALSE (overlay.getTextField().isVisible());
     }
 }
 
@@ -639,7 +639,7 @@ TEST_F (EditOverlayTest, PaintsTintFramesHandleAndThePanel)
     editor.place (decay, "syfDecay", { 864, 72, 101, 22 });
     editor.place (other, "syfDecayLbl", { 864, 100, 101, 16 });
     user.click (centreOf (decay));
-    overlay.toolPanel.refresh();
+    overlay.getToolPanel().refresh();
 
     juce::Image image (juce::Image::RGB, 1000, 600, true);
     {

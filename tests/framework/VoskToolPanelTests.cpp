@@ -24,7 +24,7 @@ struct ToolPanelTest : ::testing::Test
     VoskLookAndFeel vectorLook;
     EditModeTestEditor editor { plugin };
     vosk::VoskEditOverlay& overlay = editor.getEditOverlay();
-    vosk::VoskToolPanel& panel = overlay.toolPanel;
+    vosk::VoskToolPanel& panel = overlay.getToolPanel();
     vosk::VoskLayoutStore& store = editor.getLayoutStore();
     OverlayDriver user { overlay };
 
@@ -252,7 +252,7 @@ TEST (ToolPanel, ItsFieldsKeepNoBlinkingCaretOutsideEditMode)
     EditModeTestEditor editor { plugin };
     juce::Slider slider;
     editor.place (slider, "knob", { 100, 120, 60, 70 });
-    auto& panel = editor.getEditOverlay().toolPanel;
+    auto& panel = editor.getEditOverlay().getToolPanel();
     const std::vector<juce::TextEditor*> fields { &panel.xField, &panel.yField, &panel.wField, &panel.hField,
                                                   &panel.fontField, &panel.framesField };
 

@@ -383,6 +383,16 @@ juce::Button* firstShowingButtonWithTip (juce::Component& parent)
     return nullptr;
 }
 
+int countTextEditors (juce::Component& parent)
+{
+    int count = dynamic_cast<juce::TextEditor*> (&parent) != nullptr ? 1 : 0;
+
+    for (auto* child : parent.getChildren())
+        count += countTextEditors (*child);
+
+    return count;
+}
+
 void movePointerTo (juce::Point<int> screenPosition)
 {
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPosition.toFloat());
@@ -452,4 +462,14 @@ TEST (SombrelEditorIdle, TipsShowUnderThePointerAndTheirWindowGoesWhenItLeaves)
     editor.setVisible (false);
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return tooltipWindowOf (editor) == nullptr; }, 1000));
     editor.removeFromDesktop();
+}
+
+TEST (SombrelEditorIdle, NoTextFieldLivesWhileNothingIsTyped)
+{
+    // JUCE has each text field poll the pointer's position ten times a second, shown or not,
+    // for as long as it lives: the layout editor's fields (never used in the product) must
+    // not be made with the editor.
+    EditorHarness h;
+    EXPECT_EQ (countTextEditors (*h.editor), 0);
+    EXPECT_EQ (countTextEditors (h.editor->getEditOverlay()), 0);
 }
