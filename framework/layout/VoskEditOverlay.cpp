@@ -735,13 +735,15 @@ void VoskEditOverlay::updateSelectionPanels()
 
     if (textTarget != nullptr)
     {
-        if (auto* button = dynamic_cast<juce::Button*> (textTarget.getComponent()))
-            getTextField().setText (button->getButtonText(), juce::dontSendNotification);
-        else if (auto* label = dynamic_cast<juce::Label*> (textTarget.getComponent()))
-            getTextField().setText (label->getText(), juce::dontSendNotification);
+        auto& field = getTextField();
 
-        getTextField().setBounds (juce::jmax (8, getWidth() - 270), 52, 260, 24);
-        getTextField().setVisible (true);
+        if (auto* button = dynamic_cast<juce::Button*> (textTarget.getComponent()))
+            field.setText (button->getButtonText(), juce::dontSendNotification);
+        else if (auto* label = dynamic_cast<juce::Label*> (textTarget.getComponent()))
+            field.setText (label->getText(), juce::dontSendNotification);
+
+        field.setBounds (juce::jmax (8, getWidth() - 270), 52, 260, 24);
+        field.setVisible (true);
     }
     else if (textField != nullptr)
     {
