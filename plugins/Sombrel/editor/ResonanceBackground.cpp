@@ -149,29 +149,45 @@ ResonanceBackground::ResonanceBackground()
 {
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
-    startTimerHz (60);
+    startFrames();
 }
 
-ResonanceBackground::~ResonanceBackground()
-{
-    stopTimer();
-}
+ResonanceBackground::~ResonanceBackground() = default;
 
 double ResonanceBackground::secondsNow() const
 {
     return juce::Time::getMillisecondCounterHiRes() / 1000.0 - startSeconds;
 }
 
-void ResonanceBackground::timerCallback()
+void ResonanceBackground::startFrames()
 {
-    // Hidden, minimised or closed: no more frames until a paint shows it is seen again.
+    pacer.restart();
+    frames = juce::VBlankAttachment (this, [this] { refreshed(); });
+    animating = true;
+}
+
+void ResonanceBackground::stopFrames()
+{
+    frames = juce::VBlankAttachment();
+    animating = false;
+}
+
+void ResonanceBackground::refreshed()
+{
+    const auto now = secondsNow();
+
+    if (! pacer.isFrameDue (now))
+        return;
+
+    // Hidden, minimised or closed: no more frames until a paint shows it is seen again. The
+    // attachment may be let go from its own call: nothing of it is used once this returns.
     if (vosk::isOutOfSight (*this))
     {
-        stopTimer();
+        stopFrames();
         return;
     }
 
-    tickSeconds = secondsNow();
+    tickSeconds = now;
     repaint();
 }
 
@@ -313,12 +329,12 @@ void ResonanceBackground::drawRingsOver (const juce::Image::BitmapData& pixels, 
 
 void ResonanceBackground::paint (juce::Graphics& g)
 {
-    // A paint while no timer runs means the background is being seen again (or for the first
-    // time): its first frame shows the present, and the frames go on from there.
-    if (! isTimerRunning() && ! vosk::isOutOfSight (*this))
+    // A paint while no frames are taken means the background is being seen again (or for the
+    // first time): its first frame shows the present, and the frames go on from there.
+    if (! animating && ! vosk::isOutOfSight (*this))
     {
         tickSeconds = secondsNow();
-        startTimerHz (60);
+        startFrames();
     }
 
     paintAt (g, tickSeconds);

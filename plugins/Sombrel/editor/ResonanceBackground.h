@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/anim/VoskFramePacer.h"
 #include "framework/graphics/VoskThinStrokePen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,16 +9,17 @@
 
 /** The animated backdrop behind the strings page: two glows, two families of turning,
     wobbling rings, a bright core and a vignette. It reads nothing from the engine and
-    repaints itself 60 times a second while it can be seen, and not at all otherwise. What
-    does not move (field, glows, core, vignette) is drawn once per size into one opaque
-    picture. A frame copies it and draws the rings straight into the copy's pixels, each
-    stretch of ring darkened by the vignette where it runs, which is what the layers would
-    give. Where it can, it writes the window's own pixels, and it works a band of rows at a
-    time so each band is finished while its pixels are in the cache. Every paint until the
-    next tick shows the same moment.
+    repaints itself 60 times a second while it can be seen, and not at all otherwise. Its
+    frames are taken at the window's own refreshes, which JUCE wakes for in any case, so the
+    animation adds no wake-ups of its own and each frame is drawn at the refresh that asks
+    for it. What does not move (field, glows, core, vignette) is drawn once per size into one
+    opaque picture. A frame copies it and draws the rings straight into the copy's pixels,
+    each stretch of ring darkened by the vignette where it runs, which is what the layers
+    would give. Where it can, it writes the window's own pixels, and it works a band of rows
+    at a time so each band is finished while its pixels are in the cache. Every paint until
+    the next frame shows the same moment.
 */
-class ResonanceBackground : public juce::Component,
-                            private juce::Timer
+class ResonanceBackground : public juce::Component
 {
 public:
     ResonanceBackground();
@@ -28,8 +30,8 @@ public:
     /** The picture as it stands the given number of seconds after the start. */
     void paintAt (juce::Graphics&, double seconds);
 
-    /** Whether the 60 Hz timer runs: only while the background can be seen. */
-    bool isAnimating() const noexcept { return isTimerRunning(); }
+    /** Whether it takes frames: only while the background can be seen. */
+    bool isAnimating() const noexcept { return animating; }
 
     /** The moment the picture shows, in seconds since the start. */
     double getShownSeconds() const noexcept { return tickSeconds; }
@@ -67,7 +69,9 @@ private:
     };
 
     struct RingFamily;
-    void timerCallback() override;
+    void startFrames();
+    void stopFrames();
+    void refreshed();
     void updatePictures (float scale, juce::Image::PixelFormat);
     void placeRings (double seconds);
     void drawRingsOver (const juce::Image::BitmapData&, juce::Point<int> topLeft);
@@ -75,8 +79,11 @@ private:
     double secondsNow() const;
 
     double startSeconds;
-    double tickSeconds = 0.0; // the time the picture shows until the next tick
+    double tickSeconds = 0.0; // the time the picture shows until the next frame
     Pictures pictures;
+    vosk::FramePacer pacer { 60.0 };
+    juce::VBlankAttachment frames;
+    bool animating = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResonanceBackground)
 };

@@ -399,9 +399,8 @@ void movePointerTo (juce::Point<int> screenPosition)
 }
 } // namespace
 
-// Nobody sees a hidden editor: its 30 Hz timer and the background's 60 Hz timer stop, its
-// tooltip window (which polls the mouse) goes, and all come back when it shows, the
-// background's first frame showing the present moment.
+// Nobody sees a hidden editor: its 30 Hz timer stops, the background takes no more frames, and
+// both come back when it shows, the background's first frame showing the present moment.
 TEST (SombrelEditorIdle, TimersStopWhileTheEditorIsHiddenAndComeBackCurrent)
 {
     EditorHarness h;
@@ -423,6 +422,26 @@ TEST (SombrelEditorIdle, TimersStopWhileTheEditorIsHiddenAndComeBackCurrent)
     editor.setVisible (true);
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return background.isAnimating() && editor.isTicking(); }));
     EXPECT_GT (background.getShownSeconds(), hiddenAt + 1.1);
+    editor.removeFromDesktop();
+}
+
+// The background's frames come with the window's refreshes (100 a second on a screen that
+// gives no rate, as here) and keep to 60 a second.
+TEST (SombrelEditorIdle, TheBackgroundAsksForSixtyFramesASecond)
+{
+    EditorHarness h;
+    auto& editor = *h.editor;
+    auto& background = editor.getResonanceBackground();
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return background.isAnimating() && background.getShownSeconds() > 0.1; }));
+
+    testsupport::RepaintCounter frames (background);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    testsupport::pumpMessages (2000);
+    const auto perSecond = frames.get() / ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
+    EXPECT_GT (perSecond, 50.0);
+    EXPECT_LT (perSecond, 62.0);
     editor.removeFromDesktop();
 }
 
