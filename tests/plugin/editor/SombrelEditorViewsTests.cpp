@@ -393,6 +393,15 @@ int countTextEditors (juce::Component& parent)
     return count;
 }
 
+// The editor in a window of its own on the screen, animating.
+void showOnDesktop (SombrelEditor& editor)
+{
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor.getResonanceBackground().isAnimating() && editor.isTicking(); }));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor.getResonanceBackground().getShownSeconds() > 0.1; }));
+}
+
 void movePointerTo (juce::Point<int> screenPosition)
 {
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPosition.toFloat());
@@ -406,10 +415,7 @@ TEST (SombrelEditorIdle, TimersStopWhileTheEditorIsHiddenAndComeBackCurrent)
     EditorHarness h;
     auto& editor = *h.editor;
     auto& background = editor.getResonanceBackground();
-    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor.setVisible (true);
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return background.isAnimating() && editor.isTicking(); }));
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return background.getShownSeconds() > 0.1; }));
+    ASSERT_NO_FATAL_FAILURE (showOnDesktop (editor));
 
     editor.setVisible (false);
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return ! background.isAnimating() && ! editor.isTicking(); }, 500));
@@ -432,9 +438,7 @@ TEST (SombrelEditorIdle, TheBackgroundAsksForSixtyFramesASecond)
     EditorHarness h;
     auto& editor = *h.editor;
     auto& background = editor.getResonanceBackground();
-    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor.setVisible (true);
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return background.isAnimating() && background.getShownSeconds() > 0.1; }));
+    ASSERT_NO_FATAL_FAILURE (showOnDesktop (editor));
 
     testsupport::RepaintCounter frames (background);
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -449,9 +453,7 @@ TEST (SombrelEditorIdle, TipsShowUnderThePointerAndTheirWindowGoesWhenItLeaves)
 {
     EditorHarness h;
     auto& editor = *h.editor;
-    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor.setVisible (true);
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return editor.isTicking(); }));
+    ASSERT_NO_FATAL_FAILURE (showOnDesktop (editor));
 
     // JUCE shows tips only for the application that has the focus.
     editor.getPeer()->grabFocus();
