@@ -30,6 +30,22 @@ inline void blendPixel (Pixel& p, juce::PixelARGB colour, int level) noexcept
         p.blend (colour, (juce::uint32) level);
 }
 
+// Asks for the pen's levels of one slope ahead of the walk across the columns: a frame's
+// strokes use many pens and every slope, so these are rarely still in the cache, and fetched
+// one place at a time the walk would wait for each in turn.
+inline void prefetchSlope (const ThinStrokePen& pen, int slopeIndex) noexcept
+{
+   #if VOSK_PIXEL_LANES
+    const auto* first = reinterpret_cast<const char*> (pen.levels (slopeIndex, 0));
+    const auto* last = reinterpret_cast<const char*> (pen.levels (slopeIndex, ThinStrokePen::placeSteps + 1));
+
+    for (auto* line = first; line < last; line += 64)
+        _mm_prefetch (line, _MM_HINT_T0);
+   #else
+    juce::ignoreUnused (pen, slopeIndex);
+   #endif
+}
+
 #if VOSK_PIXEL_LANES
 // Four pixels of one column at once, with JUCE's blend per channel ((level x colour) >> 8
 // over (pixel x (256 - alpha)) >> 8, saturated), so they get what the one-pixel path gives.
@@ -171,6 +187,7 @@ void ThinStroke::blendSegment (juce::Point<float> start, juce::Point<float> end)
     if (first >= last)
         return;
 
+    prefetchSlope (*pen, slopeIndex);
     const auto majorStride = (size_t) (steep ? pixels.lineStride : pixels.pixelStride);
     const auto minorStride = (size_t) (steep ? pixels.pixelStride : pixels.lineStride);
 
