@@ -204,13 +204,47 @@ void ThinStroke::blendSegment (juce::Point<float> start, juce::Point<float> end)
     auto from = fixed ((double) v0 + (double) slope * ((double) first + 0.5 - (double) u0) - (double) reach);
     const auto step = fixed ((double) slope);
 
+    // Held here: the pixels' stores could alias anything reached through the pen or pixels.
+    auto* const data = pixels.data;
+    const auto* const slopeLevels = pen->levels (slopeIndex, 0);
+    const auto placeLevels = (size_t) (pen->levels (slopeIndex, 1) - slopeLevels);
+
+   #if VOSK_PIXEL_LANES
+    // A column whose pen levels all fall on the pixels needs no edge checks, and blends every
+    // lane the pen keeps for the slope: a level of 0 leaves its pixel as it is. Most columns
+    // are such.
+    const int penLanes = pen->lanes (slopeIndex);
+    const int lastInside = minorSize - penLanes;
+   #endif
+
     for (int i = first; i < last; ++i, from += step)
     {
         const int j0 = (int) (from >> fractionBits);
         const int place = (int) (((from & (one - 1)) * ThinStrokePen::placeSteps + one / 2) >> fractionBits);
-        const auto* levels = pen->levels (slopeIndex, place);
+        const auto* levels = slopeLevels + (size_t) place * placeLevels;
+        auto* line = data + (size_t) i * majorStride;
+
+       #if VOSK_PIXEL_LANES
+        if constexpr (lanes)
+        {
+            if (j0 >= 0 && j0 <= lastInside)
+            {
+                auto* pixel = line + (size_t) j0 * minorStride;
+
+                for (int k = 0; k < penLanes; k += 4, pixel += 4 * minorStride)
+                {
+                    if (minorStride == sizeof (juce::uint32))
+                        blender.blendRun (pixel, levels + k);
+                    else
+                        blender.blendStrided (pixel, minorStride, levels + k, 4);
+                }
+
+                continue;
+            }
+        }
+       #endif
+
         const int count = pen->touched (slopeIndex, place);
-        auto* line = pixels.data + (size_t) i * majorStride;
 
         for (int k = 0; k < count; k += 4)
         {

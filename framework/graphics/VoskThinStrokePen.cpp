@@ -52,6 +52,7 @@ ThinStrokePen::ThinStrokePen (float w)
     {
         const float slope = (float) s / (float) slopeSteps;
         const float halfThickness = 0.5f * width * std::sqrt (1.0f + slope * slope);
+        int most = 0;
 
         for (int place = 0; place <= placeSteps; ++place)
         {
@@ -69,7 +70,10 @@ ThinStrokePen::ThinStrokePen (float w)
             }
 
             touchedCounts[(size_t) s * (placeSteps + 1) + (size_t) place] = (juce::uint8) here;
+            most = std::max (most, here);
         }
+
+        slopeLanes.push_back (std::max (4, (most + 3) / 4 * 4));
     }
 }
 

@@ -42,6 +42,10 @@ public:
         return table.data() + ((size_t) slope * (placeSteps + 1) + (size_t) place) * (size_t) laneCount;
     }
 
+    /** How many levels from the first one cover every place of a slope: the most it touches,
+        rounded up to a multiple of 4 (those past touched() are 0, and all can be read). */
+    int lanes (int slope) const noexcept { return slopeLanes[(size_t) slope]; }
+
     /** How many pixels from the first one a slope and a place touch (the rest are 0). */
     int touched (int slope, int place) const noexcept { return touchedCounts[(size_t) slope * (placeSteps + 1) + (size_t) place]; }
 
@@ -49,6 +53,7 @@ private:
     float width;
     std::vector<float> reaches;
     std::vector<juce::uint8> touchedCounts;
+    std::vector<int> slopeLanes;
     int laneCount = 4; // levels kept per place: a multiple of 4, so four can always be read
     std::vector<juce::int16> table;
 };
