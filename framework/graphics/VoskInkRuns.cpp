@@ -38,31 +38,100 @@ void InkRuns::find (const juce::Image& picture)
         return;
 
     const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
-    const auto kindAt = [&pixels] (int x, int y)
-    {
-        const auto alpha = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getAlpha();
-        return alpha == 0 ? 0 : (alpha == 255 ? 2 : 1);
-    };
+    std::vector<Piece> pieces;
 
     for (int y = 0; y < pixels.height; ++y)
     {
-        for (int x = 0; x < pixels.width;)
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+        findPieces (row, pixels.width, pieces);
+
+        for (const auto& piece : pieces)
         {
-            const int kind = kindAt (x, y);
-            int end = x + 1;
+            runs.push_back ({ y, piece.start, piece.end - piece.start, piece.solid, inkPixels.size() });
+            inkPixels.insert (inkPixels.end(), row + piece.start, row + piece.end);
+        }
+    }
+}
 
-            while (end < pixels.width && kindAt (end, y) == kind)
-                ++end;
+void InkRuns::findPieces (const juce::PixelARGB* row, int width, std::vector<Piece>& pieces)
+{
+    pieces.clear();
+    const auto clear = [row] (int x) { return row[x].getNativeARGB() == 0; };
+    const auto solid = [row] (int x) { return row[x].getAlpha() == 255; };
 
-            if (kind != 0)
+    // Blended pieces join across narrow clear gaps: a clear pixel blended is left as it was,
+    // and one piece costs less than several short ones.
+    const auto addBlended = [&pieces] (int start, int end)
+    {
+        if (! pieces.empty() && ! pieces.back().solid && start - pieces.back().end < joinGap)
+            pieces.back().end = end;
+        else
+            pieces.push_back ({ start, end, false });
+    };
+
+    for (int x = 0; x < width;)
+    {
+        if (clear (x))
+        {
+            ++x;
+            continue;
+        }
+
+        int end = x;
+
+        while (end < width && ! clear (end))
+            ++end;
+
+        // Long solid stretches are copied outright; the rest of the ink is blended.
+        int blendFrom = x;
+
+        for (int i = x; i < end;)
+        {
+            if (! solid (i))
             {
-                runs.push_back ({ y, x, end - x, kind == 2, inkPixels.size() });
-                const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y));
-                inkPixels.insert (inkPixels.end(), row, row + (end - x));
+                ++i;
+                continue;
             }
 
-            x = end;
+            int j = i;
+
+            while (j < end && solid (j))
+                ++j;
+
+            if (j - i >= solidRunMin)
+            {
+                if (i > blendFrom)
+                    addBlended (blendFrom, i);
+
+                pieces.push_back ({ i, j, true });
+                blendFrom = j;
+            }
+
+            i = j;
         }
+
+        if (blendFrom < end)
+            addBlended (blendFrom, end);
+
+        x = end;
+    }
+
+    // Blended pieces widened over clear pixels to whole groups of four, so they are blended
+    // four at a time throughout; never over another piece's pixels.
+    for (size_t k = 0; k < pieces.size(); ++k)
+    {
+        auto& piece = pieces[k];
+
+        if (piece.solid)
+            continue;
+
+        int missing = (4 - (piece.end - piece.start) % 4) % 4;
+        const int rightLimit = k + 1 < pieces.size() ? pieces[k + 1].start : width;
+        const int leftLimit = k > 0 ? pieces[k - 1].end : 0;
+        const int right = juce::jmin (missing, rightLimit - piece.end);
+        piece.end += right;
+        missing -= right;
+        piece.start -= juce::jmin (missing, piece.start - leftLimit);
     }
 }
 

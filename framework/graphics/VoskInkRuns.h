@@ -6,11 +6,11 @@
 
 namespace vosk
 {
-/** Where a kept ARGB picture holds ink, row by row: runs of solid pixels and of partly clear
-    ones, the clear space between them left out. Painting the picture then copies the solid
-    runs and blends the partial ones straight into the context's pixels, as JUCE's image fill
-    would but without visiting the clear ones: for pictures that are mostly clear space and
-    drawn again every frame, such as controls and views over an animated background. */
+/** Where a kept ARGB picture holds ink, row by row: long runs of solid pixels, and spans of
+    the rest of the ink, the clear space between them left out. Painting the picture then
+    copies the solid runs and blends the spans straight into the context's pixels, as JUCE's
+    image fill would but without visiting the clear space: for pictures that are mostly clear
+    and drawn again every frame, such as controls and views over an animated background. */
 class InkRuns
 {
 public:
@@ -23,6 +23,18 @@ public:
     bool paint (juce::Graphics&, const juce::Image& picture, juce::Point<int> position, float opacity) const;
 
 private:
+    static constexpr int solidRunMin = 16; // shorter solid stretches are blended with their neighbours
+    static constexpr int joinGap = 8;      // spans closer than this are blended as one
+
+    // A stretch of one row: copied when solid, blended otherwise.
+    struct Piece
+    {
+        int start, end;
+        bool solid;
+    };
+
+    static void findPieces (const juce::PixelARGB* row, int width, std::vector<Piece>&);
+
     struct Run
     {
         int y, x, length;
