@@ -54,7 +54,7 @@ void SombrelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     seenStateRestores = stateRestores.load();
     restoredDelayWindow = 0;
     lastDelayTimeMs = SombrelParameterRefs::get (params.delayTime);
-    stringsRendered = false;
+    stringsSatOut = false;
     reverb.prepare (sampleRate);
 
     const juce::dsp::ProcessSpec monoSpec { usableRate (sampleRate),
@@ -263,7 +263,7 @@ void SombrelProcessor::processSection (juce::AudioBuffer<float>& buffer, float& 
     const bool stringsRun = stringsOn || ramps.stringsWet.isSmoothing();
     if (stringsRun)
     {
-        if (! stringsRendered)
+        if (stringsSatOut)
             stringBank.fadeInInput();
         renderStrings (left, right, textureLeft, textureRight, wetLeft, wetRight, 0, n);
     }
@@ -271,7 +271,7 @@ void SombrelProcessor::processSection (juce::AudioBuffer<float>& buffer, float& 
     {
         stringsWetBuffer.clear (0, n);
     }
-    stringsRendered = stringsRun;
+    stringsSatOut = ! stringsRun;
 
     mixWet (n);
     runDelay (wetLeft, wetRight, n);

@@ -122,7 +122,9 @@ private:
     bool reverbActive = false, reverbFrozen = false;
     juce::SmoothedValue<float> reverbMixRamp { 0.0f };
     bool reverbMixPrimed = false;   // the first block after prepare takes the mix at once
-    bool stringsRendered = false;   // the strings ran in the last block
+    // The strings were switched off for the last block: their input fades back in. A prepared
+    // bank starts silent and takes its input at once.
+    bool stringsSatOut = false;
     // After a restore, the first new delay time seen within this many samples is jumped to.
     std::uint32_t seenStateRestores = 0;
     int restoredDelayWindow = 0;

@@ -508,6 +508,75 @@ TEST (StringResonatorBank, StringsSwitchedOnStartAtTheirPitch)
 }
 
 //==============================================================================
+TEST (StringResonatorBank, FirstStringsAfterPrepareGlideFromWhereTheLastOnesSettled)
+{
+    // Prepare leaves the strings' shared gain where the last retune's strings settled: full for
+    // a new bank. The first retune's strings start from there and glide to their share in about
+    // 15 ms, so a hit at once differs from the same hit half a second later only in its start.
+    // Strings that sit out from prepare until they are switched on start at their share.
+    enum class Start { newBank, preparedAgain, switchedOnLater };
+    constexpr int window = (int) (0.01 * rate);
+    const auto hitLevels = [] (Start start, double hitSeconds)
+    {
+        StringResonatorBank bank;
+        bank.prepare (rate, StringResonatorBank::maxStrings);
+        bank.setStereoInput (false);
+        float out[2];
+        if (start == Start::preparedAgain)
+        {
+            bank.retune (0, 48, 2.0f, 12, 5.0f, fixedSeed);
+            bank.processSample (0.5f, 0.5f, out);
+            bank.prepare (rate, StringResonatorBank::maxStrings);
+        }
+        bank.retune (0, 48, 2.0f, 12, 5.0f, fixedSeed);
+
+        for (int i = 0; i < (int) (hitSeconds * rate); ++i)
+            bank.processSample (0.0f, 0.0f, out);
+        if (start == Start::switchedOnLater)
+        {
+            bank.fadeInInput();
+            for (int i = 0; i < (int) (0.005 * rate); ++i)   // the input's fade
+                bank.processSample (0.0f, 0.0f, out);
+        }
+        bank.processSample (0.3f, 0.3f, out);
+
+        std::vector<double> levels;
+        double sum = 0.0;
+        for (int i = 1; i < (int) (0.3 * rate); ++i)
+        {
+            bank.processSample (0.0f, 0.0f, out);
+            sum += (double) (out[0] + out[1]) * (out[0] + out[1]);
+            if (i % window == 0)
+            {
+                levels.push_back (10.0 * std::log10 (sum / window + 1.0e-20));
+                sum = 0.0;
+            }
+        }
+        return levels;
+    };
+
+    struct Case { const char* what; Start start; double firstWindowRiseDb; };
+    const Case cases[] = {
+        { "new bank: from full gain", Start::newBank, 6.0 },
+        { "prepared again: from the settled share", Start::preparedAgain, 0.0 },
+        { "switched on after sitting out since prepare: at the share", Start::switchedOnLater, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto first = hitLevels (c.start, 0.0), later = hitLevels (c.start, 0.5);
+        ASSERT_EQ (first.size(), later.size());
+        if (c.firstWindowRiseDb > 0.0)
+            EXPECT_GT (first[0] - later[0], c.firstWindowRiseDb);
+        else
+            EXPECT_NEAR (first[0], later[0], 0.01);
+
+        // 150 ms is ten glide times: the two hits are the same from there on.
+        for (size_t w = 15; w < first.size(); ++w)
+            EXPECT_NEAR (first[w], later[w], 0.01) << "window " << w;
+    }
+}
+
 TEST (StringResonatorBank, StereoInputFeedsEvenStringsFromTheLeft)
 {
     for (bool stereo : { true, false })

@@ -87,6 +87,9 @@ void StringResonatorBank::prepare (double newSampleRate, int maxVoices)
     modalBlend = modalBlendTarget;
     modalBlendCoefficient = coefficientFor (modalBlendSeconds, sampleRate);
 
+    // The normalisation starts where the strings of the last retune settled: a bank prepared
+    // again brings them back at their level, a new one starts from full and glides down.
+    preparedNormGain = 1.0f / std::sqrt ((float) std::max (1, activeCount));
     activeCount = 0;
     gainRampLength = std::max (1, (int) std::lround (gainRampSeconds * sampleRate));
     rampsArmed = false;
@@ -163,12 +166,13 @@ void StringResonatorBank::retune (int tuningSet, int rootNote, float spreadOctav
     updateRouting();
 
     // A string that starts from silence has no level to glide from: it takes its gain and
-    // its input at once (the input's edge plucks it).
+    // its input at once (the input's edge plucks it). Strings set up before the first sample
+    // after prepare start from the prepared level instead and glide to their share.
     for (int i = 0; i < n; ++i)
         if (startsSilent[(size_t) i])
         {
             const auto slot = (size_t) i;
-            laneGain[slot] = laneGainTarget[slot];
+            laneGain[slot] = rampsArmed ? laneGainTarget[slot] : preparedNormGain;
             inputWeightLeft[slot] = inputTargetLeft[slot];
             inputWeightRight[slot] = inputTargetRight[slot];
             inputStepLeft[slot] = inputStepRight[slot] = 0.0f;
@@ -394,6 +398,10 @@ void StringResonatorBank::fadeInInput() noexcept
 {
     inputFade.setCurrentAndTargetValue (0.0f);
     inputFade.setTargetValue (1.0f);
+
+    // Strings that sat out since prepare start from silence like any others: at their share.
+    if (! rampsArmed)
+        laneGain = laneGainTarget;
 }
 
 void StringResonatorBank::stepGainRamps() noexcept

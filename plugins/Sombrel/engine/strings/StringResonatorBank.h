@@ -94,6 +94,9 @@ private:
     // Normalisation: the sounding strings share normTarget; a string that starts ringing out
     // keeps the gain it had. Each slot's gain glides to its target with normCoefficient.
     float normTarget = 1.0f, normCoefficient = 0.001f;
+    // The normalisation as prepare leaves it: where the strings of the first retune after
+    // prepare start their glide to their share.
+    float preparedNormGain = 1.0f;
     alignas (32) std::array<float, maxStrings> laneGain {}, laneGainTarget {};
 
     float decaySeconds = 4.0f, damping = 0.35f, dispersion = 0.0f, warmth = 0.15f;
