@@ -97,6 +97,20 @@ juce::AudioBuffer<float> steadyInput (int length)
     return input;
 }
 
+juce::AudioBuffer<float> noiseBurstInput (int length, int at)
+{
+    juce::AudioBuffer<float> input (2, length);
+    input.clear();
+    juce::Random random (7);
+    for (int i = std::max (0, at); i < std::min (length, at + samplesFor (0.02)); ++i)
+    {
+        const float x = random.nextFloat() - 0.5f;
+        input.setSample (0, i, x);
+        input.setSample (1, i, x);
+    }
+    return input;
+}
+
 Render renderTimeline (const Timeline& t, int blockSize, bool heldFinal)
 {
     juce::String error;
@@ -125,9 +139,15 @@ Render renderTimeline (const Timeline& t, int blockSize, bool heldFinal)
 
     Render result;
     result.audio.setSize (2, length);
-    const auto input = steadyInput (length);
+    const auto input = t.input == Input::noiseBurst ? noiseBurstInput (length, samplesFor (t.burstSeconds))
+                                                    : steadyInput (length);
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
+    if (t.preparedBefore)
+    {
+        plugin->prepareToPlay (kRate, blockSize);
+        plugin->releaseResources();
+    }
     plugin->prepareToPlay (kRate, blockSize);
 
     for (int start = 0; start < length; start += blockSize)

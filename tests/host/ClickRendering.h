@@ -1,7 +1,8 @@
 #pragma once
 
-// Renders a steady tone through the hosted plug-in while its settings change the way a host
-// changes them (at the start of a block), and measures what a listener would hear as a click.
+// Renders a steady tone (or a noise burst) through the hosted plug-in while its settings change
+// the way a host changes them (at the start of a block), and measures what a listener would hear
+// as a click.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,6 +29,12 @@ enum class TextureSample
     longTone    // four seconds of a 240 Hz sine, long enough for a trigger voice's whole envelope
 };
 
+enum class Input
+{
+    steadyTone,   // the steady 110 Hz sine throughout
+    noiseBurst    // silence but for 20 ms of noise at burstSeconds
+};
+
 struct Timeline
 {
     Settings base;               // held throughout
@@ -39,6 +46,9 @@ struct Timeline
     double changeSeconds = 2.0;  // nominal time of the change; the host applies it at the start of that block
     double backSeconds = 0.2;    // after the change
     double lengthSeconds = 4.0;
+    Input input = Input::steadyTone;
+    double burstSeconds = 0.0;
+    bool preparedBefore = false; // the host prepared the plug-in once before, as when it loaded it
 };
 
 struct Render
@@ -53,6 +63,9 @@ Render renderTimeline (const Timeline& timeline, int blockSize, bool heldFinal);
 
 // The steady 110 Hz sine the renders use as input, 0.25 peak in both channels.
 juce::AudioBuffer<float> steadyInput (int length);
+
+// Silence with 20 ms of white noise (0.5 peak, the same in both channels) from sample `at`.
+juce::AudioBuffer<float> noiseBurstInput (int length, int at);
 
 // The largest step from one sample to the next over both channels, samples [from, to).
 double largestJump (const juce::AudioBuffer<float>& audio, int from, int to);

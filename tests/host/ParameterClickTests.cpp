@@ -172,6 +172,40 @@ TEST_P (ParameterClicks, ShapeWarmthStringsDensityAndRestoreGlide)
     checkCases (mendedCases(), GetParam());
 }
 
+// A host prepares the plug-in when it loads it and again before it plays or bounces: a bounce
+// that starts on a hit sounds like the same hit half a second in, the hit and each echo.
+TEST_P (ParameterClicks, FirstHitAfterPrepareSoundsLikeTheSameHitLater)
+{
+    constexpr double laterSeconds = 0.5;
+    const auto render = [blockSize = GetParam()] (double burstSeconds)
+    {
+        Timeline t;
+        t.base = { { "delayMix", "#0.5" } };   // the default 350 ms echo
+        t.input = Input::noiseBurst;
+        t.burstSeconds = burstSeconds;
+        t.preparedBefore = true;
+        t.lengthSeconds = burstSeconds + 0.8;
+        return renderTimeline (t, blockSize, true).audio;
+    };
+    const auto first = render (0.0), later = render (laterSeconds);
+
+    // The delay's mix rises from nothing after every prepare, so the hit itself keeps a little
+    // more of its direct strings; the echoes carry the strings alone.
+    struct Window { const char* what; double fromSeconds; double toleranceDb; };
+    const Window windows[] = { { "hit", 0.0, 0.25 },
+                               { "first echo", 0.35, kMaxLevelDifferenceDb },
+                               { "second echo", 0.7, kMaxLevelDifferenceDb } };
+    std::printf ("%d-sample blocks, 50 ms from     first dB   later dB\n", GetParam());
+    for (const auto& w : windows)
+    {
+        const int from = samplesFor (w.fromSeconds), to = from + samplesFor (0.05), shift = samplesFor (laterSeconds);
+        const double atFirst = levelDb (first, from, to), atLater = levelDb (later, from + shift, to + shift);
+        std::printf ("%-29s %10.2f %10.2f\n", w.what, atFirst, atLater);
+        EXPECT_GT (atLater, -60.0) << w.what;   // something to compare
+        EXPECT_NEAR (atFirst, atLater, w.toleranceDb) << w.what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (HostBlocks, ParameterClicks, ::testing::Values (64, 512, 2048),
                           [] (const auto& info) { return std::to_string (info.param) + "Samples"; });
 
