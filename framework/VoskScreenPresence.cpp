@@ -1,5 +1,13 @@
-// The X11 declarations JUCE keeps to itself unless asked: this file reads a window's state.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "framework/VoskJuceInternals.h"
+
+// The X11 declarations JUCE keeps to itself unless asked: this file reads a window's state
+// through them, with the JUCE they were checked against.
+#if VOSK_KNOWN_JUCE_INTERNALS && (JUCE_LINUX || JUCE_BSD)
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+ #define VOSK_ASKS_THE_X_SERVER 1
+#else
+ #define VOSK_ASKS_THE_X_SERVER 0
+#endif
 
 #include "framework/VoskScreenPresence.h"
 
@@ -20,7 +28,7 @@ namespace
         return true;
     }
 
-   #if JUCE_LINUX || JUCE_BSD
+   #if VOSK_ASKS_THE_X_SERVER
     // Asks the X server; false when it cannot tell.
     bool isUnviewable (void* nativeHandle)
     {
@@ -78,10 +86,10 @@ namespace
             if (peer.isMinimised())
                 return false;
 
-           #if JUCE_LINUX || JUCE_BSD
+           #if VOSK_ASKS_THE_X_SERVER
             // A plug-in's window lives inside the host's: a host that hides or minimises its
             // own window unmaps it, and JUCE does not pass that on.
-            if (isUnviewable (peer.getNativeHandle()))
+            if (readsJuceInternals() && isUnviewable (peer.getNativeHandle()))
                 return false;
            #endif
 

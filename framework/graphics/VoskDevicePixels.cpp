@@ -1,7 +1,10 @@
 #include "framework/graphics/VoskDevicePixels.h"
 
+#include "framework/VoskJuceInternals.h"
+
 namespace vosk
 {
+#if VOSK_KNOWN_JUCE_INTERNALS
 namespace
 {
 using RendererState = juce::RenderingHelpers::SoftwareRendererSavedState;
@@ -16,9 +19,8 @@ struct RendererAccess : juce::LowLevelGraphicsSoftwareRenderer
         return (renderer.*stackMember).operator->();
     }
 };
-} // namespace
 
-std::optional<DevicePixels> findDevicePixels (juce::Graphics& g)
+std::optional<DevicePixels> readRendererState (juce::Graphics& g)
 {
     auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
 
@@ -37,5 +39,18 @@ std::optional<DevicePixels> findDevicePixels (juce::Graphics& g)
         return {};
 
     return DevicePixels { state->image, state->transform.offset, rectangles->clip };
+}
+} // namespace
+#endif
+
+std::optional<DevicePixels> findDevicePixels (juce::Graphics& g)
+{
+   #if VOSK_KNOWN_JUCE_INTERNALS
+    if (readsJuceInternals())
+        return readRendererState (g);
+   #endif
+
+    juce::ignoreUnused (g);
+    return {};
 }
 } // namespace vosk

@@ -12,8 +12,9 @@ namespace vosk
 
     Found only where writing directly gives the same result as drawing: JUCE's software
     renderer, a plain translation from the caller's coordinates to the image's (no scale or
-    rotation), a clip made of rectangles, and an RGB or ARGB image. Anything else returns
-    nothing and the caller draws as usual. Valid until the context's state next changes. */
+    rotation), a clip made of rectangles, and an RGB or ARGB image, and only with the JUCE
+    whose renderer state this reads (see VoskJuceInternals.h). Anything else returns nothing
+    and the caller draws as usual. Valid until the context's state next changes. */
 struct DevicePixels
 {
     juce::Image image;

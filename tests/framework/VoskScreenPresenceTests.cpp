@@ -1,10 +1,12 @@
 #include "framework/VoskScreenPresence.h"
 #include "support/MessagePump.h"
+#include "support/PlainJuce.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -45,26 +47,38 @@ TEST (VoskScreenPresence, AComponentIsOutOfSightWhenItOrAnythingAroundItCannotBe
         EXPECT_FALSE (vosk::isOutOfSight (inNoWindow)) << "nothing says it is not about to be painted";
     }
 
+    // Plain JUCE (with a JUCE whose X11 internals were not checked) knows nothing of the
+    // host's window: the view then goes on as if seen.
     const struct
     {
         const char* what;
         std::function<void (HostedView&)> change;
-        bool outOfSight;
+        bool outOfSight, outOfSightWithPlainJuce;
     } cases[] = {
-        { "shown", [] (HostedView&) {}, false },
-        { "itself hidden", [] (HostedView& h) { h.inner.setVisible (false); }, true },
-        { "its parent hidden", [] (HostedView& h) { h.view.setVisible (false); }, true },
-        { "the host's window hidden", [] (HostedView& h) { h.host.setVisible (false); }, true },
+        { "shown", [] (HostedView&) {}, false, false },
+        { "itself hidden", [] (HostedView& h) { h.inner.setVisible (false); }, true, true },
+        { "its parent hidden", [] (HostedView& h) { h.view.setVisible (false); }, true, true },
+        { "the host's window hidden", [] (HostedView& h) { h.host.setVisible (false); }, true, false },
     };
 
-    for (const auto& c : cases)
+    for (const bool plain : { false, true })
     {
-        HostedView h;
-        ASSERT_FALSE (vosk::isOutOfSight (h.inner)) << c.what;
-        c.change (h);
+        std::optional<testsupport::ScopedPlainJuce> plainJuce;
 
-        // A window believed in sight may be taken on trust for a moment: wait that long.
-        EXPECT_EQ (testsupport::pumpUntil ([&] { return vosk::isOutOfSight (h.inner); }, 1500), c.outOfSight) << c.what;
+        if (plain)
+            plainJuce.emplace();
+
+        for (const auto& c : cases)
+        {
+            HostedView h;
+            ASSERT_FALSE (vosk::isOutOfSight (h.inner)) << c.what;
+            c.change (h);
+
+            // A window believed in sight may be taken on trust for a moment: wait that long.
+            EXPECT_EQ (testsupport::pumpUntil ([&] { return vosk::isOutOfSight (h.inner); }, 1500),
+                       plain ? c.outOfSightWithPlainJuce : c.outOfSight)
+                << c.what << (plain ? ", plain JUCE" : "");
+        }
     }
 }
 

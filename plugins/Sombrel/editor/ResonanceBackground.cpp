@@ -168,19 +168,25 @@ void ResonanceBackground::startFrames()
 
 void ResonanceBackground::stopFrames()
 {
-    frames = juce::VBlankAttachment();
     animating = false;
+
+    // Called from the attachment's own callback, which must not be destroyed while it runs:
+    // the attachment goes once that call has returned, unless a paint has wanted frames again.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ResonanceBackground> (this)]
+    {
+        if (safeThis != nullptr && ! safeThis->animating)
+            safeThis->frames = juce::VBlankAttachment();
+    });
 }
 
 void ResonanceBackground::refreshed()
 {
     const auto now = secondsNow();
 
-    if (! pacer.isFrameDue (now))
+    if (! animating || ! pacer.isFrameDue (now))
         return;
 
-    // Hidden, minimised or closed: no more frames until a paint shows it is seen again. The
-    // attachment may be let go from its own call: nothing of it is used once this returns.
+    // Hidden, minimised or closed: no more frames until a paint shows it is seen again.
     if (vosk::isOutOfSight (*this))
     {
         stopFrames();

@@ -106,6 +106,13 @@ SombrelEditor::SombrelEditor (SombrelProcessor& p)
     presetBar.setBrowser (&presetBrowser);
     presetBar.setPresetManager (&p.getPresetManager());
 
+    // A change made while an earlier editor was open (or hidden, and then closed) still shows.
+    if (p.getPresetManager().isDirty)
+    {
+        presetBar.setDirty (true);
+        presetBrowser.setDirty (true);
+    }
+
     auto& barCombo = presetBar.presetCombo;
     for (auto id : { juce::ComboBox::outlineColourId, juce::ComboBox::backgroundColourId,
                      juce::ComboBox::buttonColourId, juce::ComboBox::arrowColourId })
@@ -432,6 +439,11 @@ SombrelEditor::~SombrelEditor()
     for (auto* parameter : sombrelProcessor.getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             state.removeParameterListener (withId->paramID, this);
+
+    // The timer hands changes over to the preset manager, but it stops while the editor is
+    // hidden: a change made since then must not close with the editor.
+    if (changePending.exchange (false) && ! isLoading.load())
+        sombrelProcessor.getPresetManager().isDirty = true;
 
     for (auto& knob : mainKnobs) knob.slider.setLookAndFeel (nullptr);
     for (auto& knob : spaceKnobs) knob.slider.setLookAndFeel (nullptr);

@@ -56,6 +56,10 @@ void SombrelProcessor::setStateInformation (const void* data, int sizeInBytes)
         parameters.replaceState (tree);
         postLoadingStateClear();
 
+        // What the host restores is its own saved state, shown unchanged: by an open editor
+        // through the broadcast, and by one opened later through this.
+        presetManager.isDirty = false;
+
         editorWidth = juce::jlimit (minEditorWidth, maxEditorWidth,
                                     xml->getIntAttribute (editorWidthAttribute, defaultEditorWidth));
         editorHeight = juce::jlimit (minEditorHeight, maxEditorHeight,

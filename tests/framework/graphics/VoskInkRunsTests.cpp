@@ -1,5 +1,6 @@
 #include "framework/graphics/VoskDevicePixels.h"
 #include "framework/graphics/VoskInkRuns.h"
+#include "support/PlainJuce.h"
 
 #include <gtest/gtest.h>
 
@@ -117,5 +118,12 @@ TEST (VoskInkRuns, LeavesScaledAndShapedContextsToJuce)
         round.addEllipse (10, 10, 50, 50);
         g.reduceClipRegion (round);
         EXPECT_FALSE (vosk::findDevicePixels (g).has_value());
+    }
+    {
+        // Plain JUCE, as with a JUCE whose renderer state was not checked: never.
+        const testsupport::ScopedPlainJuce plainJuce;
+        juce::Graphics g (image);
+        EXPECT_FALSE (vosk::findDevicePixels (g).has_value());
+        EXPECT_FALSE (ink.paint (g, picture, {}, 1.0f));
     }
 }

@@ -494,3 +494,50 @@ TEST (SombrelEditorIdle, NoTextFieldLivesWhileNothingIsTyped)
     EXPECT_EQ (countTextEditors (*h.editor), 0);
     EXPECT_EQ (countTextEditors (h.editor->getEditOverlay()), 0);
 }
+
+// The timer that hands changes over to the preset manager stops while the editor is hidden. A
+// change made meanwhile (automation, say) must still be there when the editor closes hidden:
+// the next editor shows the preset changed. One with nothing changed, or with the host's state
+// restored since, shows it clean.
+TEST_F (SombrelEditorViews, AChangeWhileHiddenStillShowsInTheNextEditor)
+{
+    const auto turnDecay = [] (EditorHarness& e) { e.set ("decay", e.raw ("decay") > 5.0f ? 1.0f : 9.0f); };
+    const auto restore = [] (EditorHarness& e)
+    {
+        juce::MemoryBlock state;
+        e.processor.getStateInformation (state);
+        e.processor.setStateInformation (state.getData(), (int) state.getSize());
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void (EditorHarness&)> whileHidden, whileClosed;
+        bool marked;
+    } cases[] = {
+        { "changed while hidden", turnDecay, [] (EditorHarness&) {}, true },
+        { "nothing changed", [] (EditorHarness&) {}, [] (EditorHarness&) {}, false },
+        { "changed, then restored by the host while hidden", [&] (EditorHarness& e) { turnDecay (e); restore (e); }, [] (EditorHarness&) {}, false },
+        { "changed, then restored by the host while closed", turnDecay, restore, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        clean();
+        ASSERT_NO_FATAL_FAILURE (showOnDesktop (*h.editor));
+        h.editor->setVisible (false);
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return ! h.editor->isTicking(); }, 1000));
+
+        c.whileHidden (h);
+        testsupport::pumpMessages (100);
+        h.editor.reset();
+        c.whileClosed (h);
+        testsupport::pumpMessages (100);
+        h.open();
+
+        EXPECT_EQ (dirty(), c.marked);
+        EXPECT_EQ (barText(), c.marked ? name + " *" : name);
+        EXPECT_EQ (h.editor->getPresetBrowser().isDirty(), c.marked);
+    }
+}
