@@ -24,9 +24,12 @@ struct XmlReadResult
 /** The one way the plug-in reads XML it did not write itself in this session (preset files,
     packs, host states). Before JUCE's parser sees the text, it refuses:
     - a document type or entity declaration: the parser expands entities without limit
-      (a recursive one exhausts the stack) and reads a SYSTEM file to its end (/dev/zero);
+      (a recursive one exhausts the stack) and reads a SYSTEM file to its end (/dev/zero).
+      "<!" inside a comment, a CDATA section or a processing instruction is text, not one;
     - more than maxXmlDocumentBytes;
-    - elements nested deeper than maxXmlElementDepth.
+    - elements nested deeper than maxXmlElementDepth, measured as the parser reads the text;
+      markup that cannot be followed so is bounded by its count of '<';
+    - a character reference cut off by the end of the text, which the parser reads past.
     No external file is ever read. Text that passes and still does not parse gives a null
     element with an empty refusal, as JUCE's own parser would. */
 XmlReadResult parseXmlSafely (const void* data, size_t numBytes, bool onlyOuterElement = false);
