@@ -23,6 +23,9 @@ const juce::String presetPattern { "*.xml" };
 const juce::String presetExtension { ".xml" };
 // Backups store the presets lying in the root itself under this folder name.
 const juce::String rootEntryFolder { "Root" };
+const juce::String backslashRefusal { "a name cannot hold a backslash: Windows reads it as a folder separator, "
+                                      "so the preset would not come back from a backup" };
+const juce::String expansionsRefusal { "Expansions holds only expansion packs, which install-expansion installs" };
 constexpr int backupCompressionLevel = 6;
 
 // Attributes that a state tree can carry from earlier sessions or from a restored host
@@ -294,17 +297,16 @@ bool VoskPresetManager::savePreset (const juce::String& name, const juce::String
         return false;
 
     // Factory presets are overwritten by the installer, so saves meant for them go to User.
-    const auto folderKey = folder == factoryFolderName ? userFolderName : folder;
+    const auto folderKey = makeFolderKey (folder == factoryFolderName ? userFolderName : folder);
     const auto root = getPresetsRoot();
     const auto directory = folderKey.isEmpty() ? root : root.getChildFile (folderKey);
+    const auto legalName = makePresetFileName (name);
 
-    if (directory != root && (! directory.isAChildOf (root) || checkListedFolder (folderKey + "/").isNotEmpty()))
+    if (directory != root && (! directory.isAChildOf (root) || checkListedFolder (folderKey + "/" + legalName + presetExtension).isNotEmpty()))
         return false;
 
     if (! directory.createDirectory())
         return false;
-
-    const auto legalName = makePresetFileName (name);
 
     if (! writePresetFile (directory.getChildFile (legalName + ".xml"), legalName, author, description))
         return false;
@@ -514,10 +516,32 @@ juce::String VoskPresetManager::makeFolderName (const juce::String& name)
 
 bool VoskPresetManager::isUsableFolderName (const juce::String& name)
 {
+    return checkFolderName (name).isEmpty();
+}
+
+juce::String VoskPresetManager::checkFolderName (const juce::String& name)
+{
+    if (name.trim().isEmpty())
+        return "a folder name cannot be blank";
+
+    if (name.containsChar ('\\'))
+        return backslashRefusal;
+
+    if (name.containsChar ('/'))
+        return "a folder name cannot hold a slash";
+
+    if (name.startsWithChar ('~'))
+        return "a folder name cannot start with ~";
+
+    if (name == "." || name == "..")
+        return "'" + name + "' names no folder of its own";
+
     // "Root" would collide with the backups' folder for the root's own presets: a backup would
     // hold two "Root/Init.xml", and restoring it would overwrite the root's own.
-    return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && ! name.startsWithChar ('~')
-        && name != "." && name != ".." && name != rootEntryFolder;
+    if (name == rootEntryFolder)
+        return "a folder cannot be named " + rootEntryFolder + ": backups use that name for the presets in the root itself";
+
+    return {};
 }
 
 juce::String VoskPresetManager::checkListedFolder (const juce::String& pathBelowRoot)
@@ -525,16 +549,42 @@ juce::String VoskPresetManager::checkListedFolder (const juce::String& pathBelow
     auto segments = juce::StringArray::fromTokens (pathBelowRoot, "/", {});
     segments.removeEmptyStrings (false);
 
+    // Archive names reach here with backslashes read as slashes already; a file or folder name
+    // made any other way must not hold one.
+    for (const auto& segment : segments)
+        if (segment.containsChar ('\\'))
+            return backslashRefusal;
+
     const auto numFolders = pathBelowRoot.endsWithChar ('/') ? segments.size() : segments.size() - 1;
     const auto listedLevel = segments[0] == expansionsFolderName ? 1 : 0;
 
-    if (numFolders <= listedLevel || isUsableFolderName (segments[listedLevel]))
+    // The list shows only the packs inside "Expansions", never a file lying there.
+    if (listedLevel == 1 && numFolders == 1 && ! pathBelowRoot.endsWithChar ('/'))
+        return expansionsRefusal;
+
+    if (numFolders <= listedLevel)
         return {};
 
-    if (segments[listedLevel] == rootEntryFolder)
-        return "a folder cannot be named " + rootEntryFolder + ": backups use that name for the presets in the root itself";
+    if (const auto why = checkFolderName (segments[listedLevel]); why.isNotEmpty())
+        return why + " ('" + vosk::printableText (segments[listedLevel]) + "')";
 
-    return "a folder cannot be named '" + vosk::printableText (segments[listedLevel]) + "'";
+    return {};
+}
+
+juce::String VoskPresetManager::makeFolderKey (const juce::String& key) const
+{
+    if (key.isEmpty() || resolveFolderKey (key).isDirectory())
+        return key;
+
+    // A folder the key would make is named as mkdir names one; a blank name stays blank, so
+    // that it is refused rather than taken for the root.
+    auto segments = juce::StringArray::fromTokens (key, "/", {});
+
+    for (auto& segment : segments)
+        if (segment.trim().isNotEmpty())
+            segment = segment.trim();
+
+    return segments.joinIntoString ("/");
 }
 
 juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
@@ -559,40 +609,73 @@ juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
     return {};
 }
 
-bool VoskPresetManager::createFolder (const juce::String& name)
+bool VoskPresetManager::createFolder (const juce::String& name, juce::String* problem)
 {
-    const auto folderName = makeFolderName (name);
+    const auto fail = [problem] (const juce::String& why)
+    {
+        if (problem != nullptr)
+            *problem = why;
 
-    if (folderName.isEmpty())
         return false;
+    };
+
+    const auto folderName = name.trim();
+
+    if (const auto why = checkFolderName (folderName); why.isNotEmpty())
+        return fail (why);
+
+    if (folderName == expansionsFolderName)
+        return fail (expansionsRefusal);
 
     const auto folder = getPresetsRoot().getChildFile (folderName);
 
-    if (! folder.createDirectory())
-        return false;
+    if (const auto created = folder.createDirectory(); created.failed())
+        return fail (created.getErrorMessage());
 
     scanPresets();
-    return folder.isDirectory();
+    return folder.isDirectory() || fail ("not a folder");
 }
 
-bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::String& newName)
+bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::String& newName, juce::String* problem)
 {
-    const auto name = makeFolderName (newName);
+    const auto fail = [problem] (const juce::String& why)
+    {
+        if (problem != nullptr)
+            *problem = why;
 
-    if (oldKey.isEmpty() || oldKey == factoryFolderName || name.isEmpty())
         return false;
+    };
+
+    if (oldKey == factoryFolderName)
+        return fail ("Factory holds the factory presets; it cannot be renamed");
+
+    if (oldKey == expansionsFolderName)
+        return fail (expansionsRefusal + "; it cannot be renamed");
+
+    const auto name = newName.trim();
+
+    if (const auto why = checkFolderName (name); why.isNotEmpty())
+        return fail (why);
 
     const auto source = resolveFolderKey (oldKey);
 
-    if (source == juce::File() || source == getPresetsRoot() || ! source.isDirectory())
-        return false;
+    if (oldKey.isEmpty() || source == juce::File() || source == getPresetsRoot() || ! source.isDirectory())
+        return fail ("'" + vosk::printableText (oldKey) + "' is not a folder of the presets tree");
 
     // A pack stays a pack.
-    const auto newKey = oldKey.containsChar ('/') ? expansionsFolderName + "/" + name : name;
+    const auto isPack = oldKey.containsChar ('/');
+
+    if (! isPack && name == expansionsFolderName)
+        return fail (expansionsRefusal);
+
+    const auto newKey = isPack ? expansionsFolderName + "/" + name : name;
     const auto target = getPresetsRoot().getChildFile (newKey);
 
-    if (target.exists() || ! source.moveFileTo (target))
-        return false;
+    if (target.exists())
+        return fail ("'" + vosk::printableText (newKey) + "' is there already");
+
+    if (! source.moveFileTo (target))
+        return fail ("the folder could not be moved");
 
     if (currentCategory == oldKey)
         currentCategory = newKey;
@@ -603,7 +686,8 @@ bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::St
 
 bool VoskPresetManager::deleteFolder (const juce::String& key)
 {
-    if (key.isEmpty() || key == factoryFolderName)
+    // The browser lists no "Expansions" row: the packs are deleted one by one.
+    if (key.isEmpty() || key == factoryFolderName || key == expansionsFolderName)
         return false;
 
     const auto folder = resolveFolderKey (key);
@@ -718,13 +802,13 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
         return false;
     };
 
-    const auto key = folderKey == factoryFolderName ? userFolderName : folderKey;
+    const auto key = makeFolderKey (folderKey == factoryFolderName ? userFolderName : folderKey);
     const auto folder = resolveFolderKey (key);
 
     if (folder == juce::File())
         return fail ("'" + vosk::printableText (key) + "' is not a folder of the presets tree");
 
-    if (const auto refused = checkListedFolder (key + "/"); refused.isNotEmpty())
+    if (const auto refused = checkListedFolder (key + "/" + source.getFileName()); refused.isNotEmpty())
         return fail (refused);
 
     // Read first, within a preset's size: a pipe or a link to a device is refused before
@@ -755,9 +839,10 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
     return true;
 }
 
-bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce::String& folderKey,
+bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce::String& givenKey,
                                            vosk::ZipExtractionReport* report)
 {
+    const auto folderKey = makeFolderKey (givenKey);
     const auto folder = resolveFolderKey (folderKey);
 
     if (folder == juce::File())
@@ -768,7 +853,9 @@ bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce
         return false;
     }
 
-    if (const auto refused = checkListedFolder (folderKey + "/"); refused.isNotEmpty())
+    const auto refused = folderKey == expansionsFolderName ? expansionsRefusal : checkListedFolder (folderKey + "/");
+
+    if (refused.isNotEmpty())
     {
         if (report != nullptr)
             report->failure = refused;
@@ -851,6 +938,13 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
         if (! juce::CharPointer_UTF8::isValidString (rawPath, (int) std::strlen (rawPath)))
         {
             leaveOut (vosk::printableBytes (rawPath), "its name is not valid UTF-8; rename it to back it up");
+            continue;
+        }
+
+        if (storedPath.containsChar ('\\'))
+        {
+            leaveOut (vosk::printableText (storedPath), "its name holds a backslash, which a restore would read as a folder "
+                                                       "separator; rename it to back it up");
             continue;
         }
 
