@@ -1,6 +1,7 @@
 #include "framework/VoskPresetManager.h"
 
 #include "framework/files/VoskFileWriting.h"
+#include "framework/files/VoskFolderListing.h"
 #include "framework/VoskParameterState.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
@@ -8,7 +9,6 @@
 #include "framework/files/VoskSafeXml.h"
 #include "framework/files/VoskZipExtractor.h"
 
-#include <cstring>
 #include <filesystem>
 
 namespace
@@ -19,7 +19,6 @@ const juce::String factoryFolderName { "Factory" };
 const juce::String userFolderName { "User" };
 const juce::String expansionsFolderName { "Expansions" };
 const juce::String locationFileName { "preset_location.txt" };
-const juce::String presetPattern { "*.xml" };
 const juce::String presetExtension { ".xml" };
 // Backups store the presets lying in the root itself under this folder name.
 const juce::String rootEntryFolder { "Root" };
@@ -33,17 +32,6 @@ constexpr int backupCompressionLevel = 6;
 const char* const transientStateAttributes[] = { "presetName", "currentPresetName", "isPresetDirty",
                                                  "lastUIWidth", "lastUIHeight",
                                                  "editorWidth", "editorHeight", "currentPreset" };
-
-// Listings are sorted so that every file system gives the same order.
-juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToFind, const juce::String& pattern)
-{
-    auto children = folder.findChildFiles (whatToFind, false, pattern);
-
-    std::sort (children.begin(), children.end(), [] (const juce::File& a, const juce::File& b)
-               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
-
-    return children;
-}
 
 const juce::XmlElement* findStateElement (const juce::XmlElement& root, const juce::String& stateType)
 {
@@ -124,17 +112,18 @@ void VoskPresetManager::scanPresets()
         categories.add ({});
         scanFolder (root, {}, false, false);
 
-        for (const auto& folder : sortedChildren (root, juce::File::findDirectories, "*"))
+        for (const auto& child : listShownChildren (root, true))
         {
+            const auto& folder = child.file;
             const auto name = folder.getFileName();
 
             if (name == expansionsFolderName)
             {
-                for (const auto& pack : sortedChildren (folder, juce::File::findDirectories, "*"))
+                for (const auto& pack : listShownChildren (folder, true))
                 {
-                    const auto category = expansionsFolderName + "/" + pack.getFileName();
+                    const auto category = expansionsFolderName + "/" + pack.file.getFileName();
                     categories.add (category);
-                    scanFolder (pack, category, false, true);
+                    scanFolder (pack.file, category, false, true);
                 }
             }
             else
@@ -159,18 +148,17 @@ void VoskPresetManager::scanPresets()
 void VoskPresetManager::scanFolder (const juce::File& folder, const juce::String& category,
                                     bool isFactory, bool isExpansion)
 {
-    for (const auto& file : sortedChildren (folder, juce::File::findFiles, presetPattern))
+    for (const auto& child : listShownChildren (folder, false, presetExtension))
     {
+        const auto& file = child.file;
+
         // Only the root element's attributes are needed for the list.
-        const auto read = vosk::readXmlFileSafely (file, true);
+        const auto read = vosk::readXmlFileSafely (child.pathOnDisk, true);
 
         // A file that could hang, flood or crash every later load is not listed at all.
         if (read.refusal.isNotEmpty())
         {
-            const auto root = getPresetsRoot();
-            skippedPresets.add ((file.isAChildOf (root) ? file.getRelativePathFrom (root) : file.getFullPathName())
-                                    .replaceCharacter ('\\', '/')
-                                + ": " + read.refusal);
+            skip (file, read.refusal);
             continue;
         }
 
@@ -192,6 +180,34 @@ void VoskPresetManager::scanFolder (const juce::File& folder, const juce::String
     }
 }
 
+std::vector<vosk::ListedChild> VoskPresetManager::listShownChildren (const juce::File& folder, bool folders,
+                                                                     const juce::String& suffix)
+{
+    auto children = vosk::listChildren (folder, folders, suffix);
+
+    // A name that is not UTF-8 is listed with a replacement mark; when another name shows the
+    // same, no action could tell the two apart, so neither is listed.
+    children.erase (std::remove_if (children.begin(), children.end(), [this] (const vosk::ListedChild& child)
+                                    {
+                                        const auto ambiguous = child.shownLikeAnother && ! child.nameIsUtf8;
+
+                                        if (ambiguous)
+                                            skip (child.file, "its name is not valid UTF-8 and shows as another's does; rename it");
+
+                                        return ambiguous;
+                                    }),
+                    children.end());
+
+    return children;
+}
+
+void VoskPresetManager::skip (const juce::File& file, const juce::String& why)
+{
+    const auto root = getPresetsRoot();
+    skippedPresets.add ((file.isAChildOf (root) ? file.getRelativePathFrom (root) : file.getFullPathName()).replaceCharacter ('\\', '/')
+                        + ": " + why);
+}
+
 void VoskPresetManager::setCurrentPresetName (const juce::String& name)
 {
     currentPresetName = name;
@@ -203,10 +219,8 @@ bool VoskPresetManager::applyPreset (const PresetInfo& preset)
     // The caller's entry may live in `presets`, which a hook could rebuild.
     const auto chosen = preset;
 
-    if (! chosen.file.existsAsFile())
-        return false;
-
-    const auto root = vosk::readXmlFileSafely (chosen.file).element;
+    // Read as the disk names it: a name that is not UTF-8 is listed by its shown form.
+    const auto root = vosk::readXmlFileSafely (vosk::pathOnDisk (chosen.file)).element;
 
     if (root == nullptr)
         return false;
@@ -425,11 +439,21 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
             notCopied->add (vosk::printableText (file.getRelativePathFrom (top).replaceCharacter ('\\', '/')) + ": " + why);
     };
 
-    for (const auto& file : sortedChildren (source, juce::File::findFiles, "*"))
+    const auto notUtf8 = "its name is not valid UTF-8; rename it to copy it";
+
+    for (const auto& child : vosk::listChildren (source, false))
     {
+        const auto& file = child.file;
+
         // What an interrupted write left behind is no part of the tree.
         if (vosk::SafeFileBatch::isTemporaryFile (file))
             continue;
+
+        if (! child.nameIsUtf8)
+        {
+            leaveOut (file, notUtf8);
+            continue;
+        }
 
         const auto copied = copyFileWhole (file, target.getChildFile (file.getFileName()));
 
@@ -439,8 +463,16 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
             return false;
     }
 
-    for (const auto& folder : sortedChildren (source, juce::File::findDirectories, "*"))
+    for (const auto& child : vosk::listChildren (source, true))
     {
+        const auto& folder = child.file;
+
+        if (! child.nameIsUtf8)
+        {
+            leaveOut (folder, notUtf8);
+            continue;
+        }
+
         // A linked folder may lead anywhere, back into the tree being copied included.
         if (folder.isSymbolicLink())
         {
@@ -686,8 +718,7 @@ bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::St
 
 bool VoskPresetManager::deleteFolder (const juce::String& key)
 {
-    // The browser lists no "Expansions" row: the packs are deleted one by one.
-    if (key.isEmpty() || key == factoryFolderName || key == expansionsFolderName)
+    if (key.isEmpty() || key == factoryFolderName)
         return false;
 
     const auto folder = resolveFolderKey (key);
@@ -695,8 +726,12 @@ bool VoskPresetManager::deleteFolder (const juce::String& key)
     if (folder == juce::File() || folder == getPresetsRoot() || ! folder.isDirectory())
         return false;
 
-    // A linked folder loses only the link, never what it points at.
-    if (! folder.deleteRecursively (false))
+    // A linked folder loses only the link, never what it points at. Not JUCE's own deletion,
+    // whose listing mangles names that are not UTF-8.
+    std::error_code error;
+    std::filesystem::remove_all (vosk::pathOf (folder), error);
+
+    if (error)
         return false;
 
     if (currentCategory == key || currentCategory.startsWith (key + "/"))
@@ -715,10 +750,13 @@ bool VoskPresetManager::deletePreset (const PresetInfo& info)
     // The caller's entry may live in `presets`, which the rescan rebuilds.
     const auto chosen = info;
 
-    if (chosen.isFactory || ! chosen.file.existsAsFile() || ! chosen.file.isAChildOf (getPresetsRoot()))
+    const auto onDisk = vosk::pathOnDisk (chosen.file);
+    std::error_code error;
+
+    if (chosen.isFactory || onDisk.empty() || std::filesystem::is_directory (onDisk, error) || ! chosen.file.isAChildOf (getPresetsRoot()))
         return false;
 
-    if (! chosen.file.deleteFile())
+    if (! std::filesystem::remove (onDisk, error))
         return false;
 
     if (currentPresetName == chosen.name && currentCategory == chosen.category)
@@ -738,8 +776,10 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
         return false;
 
     const auto source = info.file;
+    const auto sourceOnDisk = vosk::pathOnDisk (source);
+    std::error_code error;
 
-    if (! source.existsAsFile() || ! source.isAChildOf (getPresetsRoot()))
+    if (sourceOnDisk.empty() || std::filesystem::is_directory (sourceOnDisk, error) || ! source.isAChildOf (getPresetsRoot()))
         return false;
 
     // The list shows file names, so the current name follows the file, not the typed text.
@@ -751,7 +791,7 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
 
     // Only a document that parses cleanly is written back: the lenient parser also returns
     // the readable start of a damaged file, and rewriting that would drop the rest.
-    auto read = vosk::readXmlFileSafely (source);
+    auto read = vosk::readXmlFileSafely (sourceOnDisk);
     auto& xml = read.element;
 
     if (xml != nullptr && read.parseError.isEmpty())
@@ -761,15 +801,18 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
         if (! vosk::writeXmlSafely (*xml, target))
             return false;
 
-        if (! source.deleteFile())
+        if (! std::filesystem::remove (sourceOnDisk, error))
         {
             target.deleteFile();
             return false;
         }
     }
-    else if (! source.moveFileTo (target))
+    else
     {
-        return false;
+        std::filesystem::rename (sourceOnDisk, vosk::pathOf (target), error);
+
+        if (error)
+            return false;
     }
 
     if (currentPresetName == info.name && currentCategory == info.category)
@@ -932,19 +975,20 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
     {
         const auto storedPath = (preset.category.isEmpty() ? rootEntryFolder : preset.category)
                                 + "/" + preset.file.getFileName();
-        const auto* rawPath = storedPath.toRawUTF8();
 
-        // Every restore refuses such a name, so the preset could never come back from here.
-        if (! juce::CharPointer_UTF8::isValidString (rawPath, (int) std::strlen (rawPath)))
+        // Listed by its shown form, which is not the name on disk: every restore refuses a
+        // name that is not UTF-8, so the preset could never come back from here.
+        if (! vosk::isNamedAsOnDisk (preset.file) && ! vosk::pathOnDisk (preset.file).empty())
         {
-            leaveOut (vosk::printableBytes (rawPath), "its name is not valid UTF-8; rename it to back it up");
+            leaveOut (vosk::printableText (storedPath), "its name is not valid UTF-8; rename it to back it up");
             continue;
         }
 
-        if (storedPath.containsChar ('\\'))
+        // What every restore would refuse (a backslash in a name, a blank folder name) is named
+        // here, rather than found missing after a restore.
+        if (const auto why = checkListedFolder (preset.category.isEmpty() ? preset.file.getFileName() : storedPath); why.isNotEmpty())
         {
-            leaveOut (vosk::printableText (storedPath), "its name holds a backslash, which a restore would read as a folder "
-                                                       "separator; rename it to back it up");
+            leaveOut (vosk::printableText (storedPath), why + "; rename it to back it up");
             continue;
         }
 

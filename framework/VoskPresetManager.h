@@ -3,9 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <vector>
 
 namespace vosk
 {
+struct ListedChild;
 struct ZipExtractionReport;
 }
 
@@ -64,7 +66,6 @@ public:
     // The name is trimmed first; problem, when given, says why nothing was done.
     bool createFolder (const juce::String& name, juce::String* problem = nullptr);
     bool renameFolder (const juce::String& oldKey, const juce::String& newName, juce::String* problem = nullptr);
-    /** Neither "Factory" nor "Expansions" itself (the packs in it can be). */
     bool deleteFolder (const juce::String& key);
     bool deletePreset (const PresetInfo& info);
     /** Renames the file to the legal form of the name; the caller's info follows. */
@@ -135,6 +136,8 @@ public:
 
 private:
     int findCurrentEntry() const;
+    std::vector<vosk::ListedChild> listShownChildren (const juce::File& folder, bool folders, const juce::String& suffix = {});
+    void skip (const juce::File& file, const juce::String& why);
     bool stepBy (int delta);
     juce::File resolveFolderKey (const juce::String& key) const;
     /** The key of an existing folder as it is; for one still to be made, its names trimmed. */

@@ -427,11 +427,11 @@ XmlReadResult parseXmlSafely (const void* data, size_t numBytes, bool onlyOuterE
     return result;
 }
 
-XmlReadResult readXmlFileSafely (const juce::File& file, bool onlyOuterElement)
+namespace
 {
-    juce::MemoryBlock data;
-
-    if (const auto read = readRegularFile (file, (juce::int64) maxXmlDocumentBytes, data); read.failed())
+XmlReadResult parseRead (const juce::Result& read, const juce::MemoryBlock& data, bool onlyOuterElement)
+{
+    if (read.failed())
     {
         XmlReadResult result;
         result.refusal = read.getErrorMessage();
@@ -439,6 +439,21 @@ XmlReadResult readXmlFileSafely (const juce::File& file, bool onlyOuterElement)
     }
 
     return parseXmlSafely (data.getData(), data.getSize(), onlyOuterElement);
+}
+} // namespace
+
+XmlReadResult readXmlFileSafely (const juce::File& file, bool onlyOuterElement)
+{
+    juce::MemoryBlock data;
+    const auto read = readRegularFile (file, (juce::int64) maxXmlDocumentBytes, data);
+    return parseRead (read, data, onlyOuterElement);
+}
+
+XmlReadResult readXmlFileSafely (const std::filesystem::path& path, bool onlyOuterElement)
+{
+    juce::MemoryBlock data;
+    const auto read = readRegularFile (path, (juce::int64) maxXmlDocumentBytes, data);
+    return parseRead (read, data, onlyOuterElement);
 }
 
 std::unique_ptr<juce::XmlElement> getXmlFromBinarySafely (const void* data, int sizeInBytes)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace vosk
@@ -37,6 +38,8 @@ XmlReadResult parseXmlSafely (const void* data, size_t numBytes, bool onlyOuterE
 /** parseXmlSafely on a file's bytes. Only a regular file is read (never a pipe or a device),
     and never more than the bound. */
 XmlReadResult readXmlFileSafely (const juce::File& file, bool onlyOuterElement = false);
+/** The same for a path as the disk's own bytes, which a juce::File may not be able to hold. */
+XmlReadResult readXmlFileSafely (const std::filesystem::path& path, bool onlyOuterElement = false);
 
 /** AudioProcessor::getXmlFromBinary with parseXmlSafely in place of JUCE's parser: the host
     state of a project from elsewhere is as untrusted as any file. */
