@@ -427,6 +427,12 @@ FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
     return { true, {} };
 }
 
+// A path below top in the disk's own bytes, as the reports show a name that is not UTF-8.
+juce::String shownBytesBelow (const std::filesystem::path& onDisk, const juce::File& top)
+{
+    return vosk::printableBytes (onDisk.lexically_relative (vosk::pathOnDisk (top)).string().c_str());
+}
+
 // The copy behind copyFolderRecursively; what it leaves out is named by its path below top.
 bool copyTree (const juce::File& top, const juce::File& source, const juce::File& target, juce::StringArray* notCopied)
 {
@@ -451,7 +457,9 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
 
         if (! child.nameIsUtf8)
         {
-            leaveOut (file, notUtf8);
+            if (notCopied != nullptr)
+                notCopied->add (shownBytesBelow (child.pathOnDisk, top) + ": " + notUtf8);
+
             continue;
         }
 
@@ -469,7 +477,9 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
 
         if (! child.nameIsUtf8)
         {
-            leaveOut (folder, notUtf8);
+            if (notCopied != nullptr)
+                notCopied->add (shownBytesBelow (child.pathOnDisk, top) + "/: " + notUtf8);
+
             continue;
         }
 
@@ -978,9 +988,10 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
 
         // Listed by its shown form, which is not the name on disk: every restore refuses a
         // name that is not UTF-8, so the preset could never come back from here.
-        if (! vosk::isNamedAsOnDisk (preset.file) && ! vosk::pathOnDisk (preset.file).empty())
+        if (const auto onDisk = vosk::pathOnDisk (preset.file); ! onDisk.empty() && ! vosk::isNamedAsOnDisk (preset.file))
         {
-            leaveOut (vosk::printableText (storedPath), "its name is not valid UTF-8; rename it to back it up");
+            leaveOut ((preset.category.isEmpty() ? rootEntryFolder + "/" : juce::String()) + shownBytesBelow (onDisk, getPresetsRoot()),
+                      "its name is not valid UTF-8; rename it to back it up");
             continue;
         }
 

@@ -259,10 +259,11 @@ TEST (SombrelHostNameRules, NamesThatAreNotUtf8AreListedAsTheyAreAndLeftAlone)
             juce::String::fromUTF8 ("User\tEnd\xef\xbf\xbd\xef\xbf\xbd\n"), "51 presets" },
           { "User/Caf\xe9.xml" }, {} },
         { "backup", [&] (Home& h) { badNames (h); return juce::StringArray { "backup", backupTo (h) }; }, 1,
-          { juce::String::fromUTF8 ("left out User/Caf\xef\xbf\xbd.xml: its name is not valid UTF-8"), "incomplete: 3 presets are not in the backup" },
+          { "left out User/Caf\\xe9.xml: its name is not valid UTF-8", "left out User/A\\x80BCDEFGHIJKLMNOPQRSTUVWXYZ.xml",
+            "incomplete: 3 presets are not in the backup" },
           {}, {} },
         { "move", [&] (Home& h) { badNames (h); return juce::StringArray { "move", h.out.getFullPathName() }; }, 1,
-          { juce::String::fromUTF8 ("not moved User/Caf\xef\xbf\xbd.xml: its name is not valid UTF-8"), "incomplete: 3 items were not moved" },
+          { "not moved User/Caf\\xe9.xml: its name is not valid UTF-8", "incomplete: 3 items were not moved" },
           {}, {} },
         { "in the factory folder, where the plug-in's load looks", [] (Home& h)
           {
