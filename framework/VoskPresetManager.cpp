@@ -427,6 +427,14 @@ FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
     return { true, {} };
 }
 
+bool failBecause (juce::String* problem, const juce::String& why)
+{
+    if (problem != nullptr)
+        *problem = why;
+
+    return false;
+}
+
 // A path below top in the disk's own bytes, as the reports show a name that is not UTF-8.
 juce::String shownBytesBelow (const std::filesystem::path& onDisk, const juce::File& top)
 {
@@ -653,13 +661,7 @@ juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
 
 bool VoskPresetManager::createFolder (const juce::String& name, juce::String* problem)
 {
-    const auto fail = [problem] (const juce::String& why)
-    {
-        if (problem != nullptr)
-            *problem = why;
-
-        return false;
-    };
+    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
 
     const auto folderName = name.trim();
 
@@ -680,13 +682,7 @@ bool VoskPresetManager::createFolder (const juce::String& name, juce::String* pr
 
 bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::String& newName, juce::String* problem)
 {
-    const auto fail = [problem] (const juce::String& why)
-    {
-        if (problem != nullptr)
-            *problem = why;
-
-        return false;
-    };
+    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
 
     if (oldKey == factoryFolderName)
         return fail ("Factory holds the factory presets; it cannot be renamed");
