@@ -1,6 +1,7 @@
 #include "framework/VoskPresetManager.h"
 
 #include "framework/files/VoskFileWriting.h"
+#include "framework/files/VoskFolderListing.h"
 #include "framework/VoskParameterState.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
@@ -8,7 +9,6 @@
 #include "framework/files/VoskSafeXml.h"
 #include "framework/files/VoskZipExtractor.h"
 
-#include <cstring>
 #include <filesystem>
 
 namespace
@@ -19,10 +19,12 @@ const juce::String factoryFolderName { "Factory" };
 const juce::String userFolderName { "User" };
 const juce::String expansionsFolderName { "Expansions" };
 const juce::String locationFileName { "preset_location.txt" };
-const juce::String presetPattern { "*.xml" };
 const juce::String presetExtension { ".xml" };
 // Backups store the presets lying in the root itself under this folder name.
 const juce::String rootEntryFolder { "Root" };
+const juce::String backslashRefusal { "a name cannot hold a backslash: Windows reads it as a folder separator, "
+                                      "so the preset would not come back from a backup" };
+const juce::String expansionsRefusal { "Expansions holds only expansion packs, which install-expansion installs" };
 constexpr int backupCompressionLevel = 6;
 
 // Attributes that a state tree can carry from earlier sessions or from a restored host
@@ -30,17 +32,6 @@ constexpr int backupCompressionLevel = 6;
 const char* const transientStateAttributes[] = { "presetName", "currentPresetName", "isPresetDirty",
                                                  "lastUIWidth", "lastUIHeight",
                                                  "editorWidth", "editorHeight", "currentPreset" };
-
-// Listings are sorted so that every file system gives the same order.
-juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToFind, const juce::String& pattern)
-{
-    auto children = folder.findChildFiles (whatToFind, false, pattern);
-
-    std::sort (children.begin(), children.end(), [] (const juce::File& a, const juce::File& b)
-               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
-
-    return children;
-}
 
 const juce::XmlElement* findStateElement (const juce::XmlElement& root, const juce::String& stateType)
 {
@@ -121,17 +112,18 @@ void VoskPresetManager::scanPresets()
         categories.add ({});
         scanFolder (root, {}, false, false);
 
-        for (const auto& folder : sortedChildren (root, juce::File::findDirectories, "*"))
+        for (const auto& child : listShownChildren (root, true))
         {
+            const auto& folder = child.file;
             const auto name = folder.getFileName();
 
             if (name == expansionsFolderName)
             {
-                for (const auto& pack : sortedChildren (folder, juce::File::findDirectories, "*"))
+                for (const auto& pack : listShownChildren (folder, true))
                 {
-                    const auto category = expansionsFolderName + "/" + pack.getFileName();
+                    const auto category = expansionsFolderName + "/" + pack.file.getFileName();
                     categories.add (category);
-                    scanFolder (pack, category, false, true);
+                    scanFolder (pack.file, category, false, true);
                 }
             }
             else
@@ -156,18 +148,17 @@ void VoskPresetManager::scanPresets()
 void VoskPresetManager::scanFolder (const juce::File& folder, const juce::String& category,
                                     bool isFactory, bool isExpansion)
 {
-    for (const auto& file : sortedChildren (folder, juce::File::findFiles, presetPattern))
+    for (const auto& child : listShownChildren (folder, false, presetExtension))
     {
+        const auto& file = child.file;
+
         // Only the root element's attributes are needed for the list.
-        const auto read = vosk::readXmlFileSafely (file, true);
+        const auto read = vosk::readXmlFileSafely (child.pathOnDisk, true);
 
         // A file that could hang, flood or crash every later load is not listed at all.
         if (read.refusal.isNotEmpty())
         {
-            const auto root = getPresetsRoot();
-            skippedPresets.add ((file.isAChildOf (root) ? file.getRelativePathFrom (root) : file.getFullPathName())
-                                    .replaceCharacter ('\\', '/')
-                                + ": " + read.refusal);
+            skip (file, read.refusal);
             continue;
         }
 
@@ -189,6 +180,34 @@ void VoskPresetManager::scanFolder (const juce::File& folder, const juce::String
     }
 }
 
+std::vector<vosk::ListedChild> VoskPresetManager::listShownChildren (const juce::File& folder, bool folders,
+                                                                     const juce::String& suffix)
+{
+    auto children = vosk::listChildren (folder, folders, suffix);
+
+    // A name that is not UTF-8 is listed with a replacement mark; when another name shows the
+    // same, no action could tell the two apart, so neither is listed.
+    children.erase (std::remove_if (children.begin(), children.end(), [this] (const vosk::ListedChild& child)
+                                    {
+                                        const auto ambiguous = child.shownLikeAnother && ! child.nameIsUtf8;
+
+                                        if (ambiguous)
+                                            skip (child.file, "its name is not valid UTF-8 and shows as another's does; rename it");
+
+                                        return ambiguous;
+                                    }),
+                    children.end());
+
+    return children;
+}
+
+void VoskPresetManager::skip (const juce::File& file, const juce::String& why)
+{
+    const auto root = getPresetsRoot();
+    skippedPresets.add ((file.isAChildOf (root) ? file.getRelativePathFrom (root) : file.getFullPathName()).replaceCharacter ('\\', '/')
+                        + ": " + why);
+}
+
 void VoskPresetManager::setCurrentPresetName (const juce::String& name)
 {
     currentPresetName = name;
@@ -200,10 +219,8 @@ bool VoskPresetManager::applyPreset (const PresetInfo& preset)
     // The caller's entry may live in `presets`, which a hook could rebuild.
     const auto chosen = preset;
 
-    if (! chosen.file.existsAsFile())
-        return false;
-
-    const auto root = vosk::readXmlFileSafely (chosen.file).element;
+    // Read as the disk names it: a name that is not UTF-8 is listed by its shown form.
+    const auto root = vosk::readXmlFileSafely (vosk::pathOnDisk (chosen.file)).element;
 
     if (root == nullptr)
         return false;
@@ -294,17 +311,16 @@ bool VoskPresetManager::savePreset (const juce::String& name, const juce::String
         return false;
 
     // Factory presets are overwritten by the installer, so saves meant for them go to User.
-    const auto folderKey = folder == factoryFolderName ? userFolderName : folder;
+    const auto folderKey = makeFolderKey (folder == factoryFolderName ? userFolderName : folder);
     const auto root = getPresetsRoot();
     const auto directory = folderKey.isEmpty() ? root : root.getChildFile (folderKey);
+    const auto legalName = makePresetFileName (name);
 
-    if (directory != root && (! directory.isAChildOf (root) || checkListedFolder (folderKey + "/").isNotEmpty()))
+    if (directory != root && (! directory.isAChildOf (root) || checkListedFolder (folderKey + "/" + legalName + presetExtension).isNotEmpty()))
         return false;
 
     if (! directory.createDirectory())
         return false;
-
-    const auto legalName = makePresetFileName (name);
 
     if (! writePresetFile (directory.getChildFile (legalName + ".xml"), legalName, author, description))
         return false;
@@ -411,6 +427,20 @@ FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
     return { true, {} };
 }
 
+bool failBecause (juce::String* problem, const juce::String& why)
+{
+    if (problem != nullptr)
+        *problem = why;
+
+    return false;
+}
+
+// A path below top in the disk's own bytes, as the reports show a name that is not UTF-8.
+juce::String shownBytesBelow (const std::filesystem::path& onDisk, const juce::File& top)
+{
+    return vosk::printableBytes (onDisk.lexically_relative (vosk::pathOnDisk (top)).string().c_str());
+}
+
 // The copy behind copyFolderRecursively; what it leaves out is named by its path below top.
 bool copyTree (const juce::File& top, const juce::File& source, const juce::File& target, juce::StringArray* notCopied)
 {
@@ -423,11 +453,23 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
             notCopied->add (vosk::printableText (file.getRelativePathFrom (top).replaceCharacter ('\\', '/')) + ": " + why);
     };
 
-    for (const auto& file : sortedChildren (source, juce::File::findFiles, "*"))
+    const auto notUtf8 = "its name is not valid UTF-8; rename it to copy it";
+
+    for (const auto& child : vosk::listChildren (source, false))
     {
+        const auto& file = child.file;
+
         // What an interrupted write left behind is no part of the tree.
         if (vosk::SafeFileBatch::isTemporaryFile (file))
             continue;
+
+        if (! child.nameIsUtf8)
+        {
+            if (notCopied != nullptr)
+                notCopied->add (shownBytesBelow (child.pathOnDisk, top) + ": " + notUtf8);
+
+            continue;
+        }
 
         const auto copied = copyFileWhole (file, target.getChildFile (file.getFileName()));
 
@@ -437,8 +479,18 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
             return false;
     }
 
-    for (const auto& folder : sortedChildren (source, juce::File::findDirectories, "*"))
+    for (const auto& child : vosk::listChildren (source, true))
     {
+        const auto& folder = child.file;
+
+        if (! child.nameIsUtf8)
+        {
+            if (notCopied != nullptr)
+                notCopied->add (shownBytesBelow (child.pathOnDisk, top) + "/: " + notUtf8);
+
+            continue;
+        }
+
         // A linked folder may lead anywhere, back into the tree being copied included.
         if (folder.isSymbolicLink())
         {
@@ -514,10 +566,32 @@ juce::String VoskPresetManager::makeFolderName (const juce::String& name)
 
 bool VoskPresetManager::isUsableFolderName (const juce::String& name)
 {
+    return checkFolderName (name).isEmpty();
+}
+
+juce::String VoskPresetManager::checkFolderName (const juce::String& name)
+{
+    if (name.trim().isEmpty())
+        return "a folder name cannot be blank";
+
+    if (name.containsChar ('\\'))
+        return backslashRefusal;
+
+    if (name.containsChar ('/'))
+        return "a folder name cannot hold a slash";
+
+    if (name.startsWithChar ('~'))
+        return "a folder name cannot start with ~";
+
+    if (name == "." || name == "..")
+        return "'" + name + "' names no folder of its own";
+
     // "Root" would collide with the backups' folder for the root's own presets: a backup would
     // hold two "Root/Init.xml", and restoring it would overwrite the root's own.
-    return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && ! name.startsWithChar ('~')
-        && name != "." && name != ".." && name != rootEntryFolder;
+    if (name == rootEntryFolder)
+        return "a folder cannot be named " + rootEntryFolder + ": backups use that name for the presets in the root itself";
+
+    return {};
 }
 
 juce::String VoskPresetManager::checkListedFolder (const juce::String& pathBelowRoot)
@@ -525,16 +599,42 @@ juce::String VoskPresetManager::checkListedFolder (const juce::String& pathBelow
     auto segments = juce::StringArray::fromTokens (pathBelowRoot, "/", {});
     segments.removeEmptyStrings (false);
 
+    // Archive names reach here with backslashes read as slashes already; a file or folder name
+    // made any other way must not hold one.
+    for (const auto& segment : segments)
+        if (segment.containsChar ('\\'))
+            return backslashRefusal;
+
     const auto numFolders = pathBelowRoot.endsWithChar ('/') ? segments.size() : segments.size() - 1;
     const auto listedLevel = segments[0] == expansionsFolderName ? 1 : 0;
 
-    if (numFolders <= listedLevel || isUsableFolderName (segments[listedLevel]))
+    // The list shows only the packs inside "Expansions", never a file lying there.
+    if (listedLevel == 1 && numFolders == 1 && ! pathBelowRoot.endsWithChar ('/'))
+        return expansionsRefusal;
+
+    if (numFolders <= listedLevel)
         return {};
 
-    if (segments[listedLevel] == rootEntryFolder)
-        return "a folder cannot be named " + rootEntryFolder + ": backups use that name for the presets in the root itself";
+    if (const auto why = checkFolderName (segments[listedLevel]); why.isNotEmpty())
+        return why + " ('" + vosk::printableText (segments[listedLevel]) + "')";
 
-    return "a folder cannot be named '" + vosk::printableText (segments[listedLevel]) + "'";
+    return {};
+}
+
+juce::String VoskPresetManager::makeFolderKey (const juce::String& key) const
+{
+    if (key.isEmpty() || resolveFolderKey (key).isDirectory())
+        return key;
+
+    // A folder the key would make is named as mkdir names one; a blank name stays blank, so
+    // that it is refused rather than taken for the root.
+    auto segments = juce::StringArray::fromTokens (key, "/", {});
+
+    for (auto& segment : segments)
+        if (segment.trim().isNotEmpty())
+            segment = segment.trim();
+
+    return segments.joinIntoString ("/");
 }
 
 juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
@@ -559,40 +659,61 @@ juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
     return {};
 }
 
-bool VoskPresetManager::createFolder (const juce::String& name)
+bool VoskPresetManager::createFolder (const juce::String& name, juce::String* problem)
 {
-    const auto folderName = makeFolderName (name);
+    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
 
-    if (folderName.isEmpty())
-        return false;
+    const auto folderName = name.trim();
+
+    if (const auto why = checkFolderName (folderName); why.isNotEmpty())
+        return fail (why);
+
+    if (folderName == expansionsFolderName)
+        return fail (expansionsRefusal);
 
     const auto folder = getPresetsRoot().getChildFile (folderName);
 
-    if (! folder.createDirectory())
-        return false;
+    if (const auto created = folder.createDirectory(); created.failed())
+        return fail (created.getErrorMessage());
 
     scanPresets();
-    return folder.isDirectory();
+    return folder.isDirectory() || fail ("not a folder");
 }
 
-bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::String& newName)
+bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::String& newName, juce::String* problem)
 {
-    const auto name = makeFolderName (newName);
+    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
 
-    if (oldKey.isEmpty() || oldKey == factoryFolderName || name.isEmpty())
-        return false;
+    if (oldKey == factoryFolderName)
+        return fail ("Factory holds the factory presets; it cannot be renamed");
+
+    if (oldKey == expansionsFolderName)
+        return fail (expansionsRefusal + "; it cannot be renamed");
+
+    const auto name = newName.trim();
+
+    if (const auto why = checkFolderName (name); why.isNotEmpty())
+        return fail (why);
 
     const auto source = resolveFolderKey (oldKey);
 
-    if (source == juce::File() || source == getPresetsRoot() || ! source.isDirectory())
-        return false;
+    if (oldKey.isEmpty() || source == juce::File() || source == getPresetsRoot() || ! source.isDirectory())
+        return fail ("'" + vosk::printableText (oldKey) + "' is not a folder of the presets tree");
 
     // A pack stays a pack.
-    const auto newKey = oldKey.containsChar ('/') ? expansionsFolderName + "/" + name : name;
+    const auto isPack = oldKey.containsChar ('/');
+
+    if (! isPack && name == expansionsFolderName)
+        return fail (expansionsRefusal);
+
+    const auto newKey = isPack ? expansionsFolderName + "/" + name : name;
     const auto target = getPresetsRoot().getChildFile (newKey);
 
-    if (target.exists() || ! source.moveFileTo (target))
-        return false;
+    if (target.exists())
+        return fail ("'" + vosk::printableText (newKey) + "' is there already");
+
+    if (! source.moveFileTo (target))
+        return fail ("the folder could not be moved");
 
     if (currentCategory == oldKey)
         currentCategory = newKey;
@@ -611,8 +732,12 @@ bool VoskPresetManager::deleteFolder (const juce::String& key)
     if (folder == juce::File() || folder == getPresetsRoot() || ! folder.isDirectory())
         return false;
 
-    // A linked folder loses only the link, never what it points at.
-    if (! folder.deleteRecursively (false))
+    // A linked folder loses only the link, never what it points at. Not JUCE's own deletion,
+    // whose listing mangles names that are not UTF-8.
+    std::error_code error;
+    std::filesystem::remove_all (vosk::pathOf (folder), error);
+
+    if (error)
         return false;
 
     if (currentCategory == key || currentCategory.startsWith (key + "/"))
@@ -631,10 +756,13 @@ bool VoskPresetManager::deletePreset (const PresetInfo& info)
     // The caller's entry may live in `presets`, which the rescan rebuilds.
     const auto chosen = info;
 
-    if (chosen.isFactory || ! chosen.file.existsAsFile() || ! chosen.file.isAChildOf (getPresetsRoot()))
+    const auto onDisk = vosk::pathOnDisk (chosen.file);
+    std::error_code error;
+
+    if (chosen.isFactory || onDisk.empty() || std::filesystem::is_directory (onDisk, error) || ! chosen.file.isAChildOf (getPresetsRoot()))
         return false;
 
-    if (! chosen.file.deleteFile())
+    if (! std::filesystem::remove (onDisk, error))
         return false;
 
     if (currentPresetName == chosen.name && currentCategory == chosen.category)
@@ -654,8 +782,10 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
         return false;
 
     const auto source = info.file;
+    const auto sourceOnDisk = vosk::pathOnDisk (source);
+    std::error_code error;
 
-    if (! source.existsAsFile() || ! source.isAChildOf (getPresetsRoot()))
+    if (sourceOnDisk.empty() || std::filesystem::is_directory (sourceOnDisk, error) || ! source.isAChildOf (getPresetsRoot()))
         return false;
 
     // The list shows file names, so the current name follows the file, not the typed text.
@@ -667,7 +797,7 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
 
     // Only a document that parses cleanly is written back: the lenient parser also returns
     // the readable start of a damaged file, and rewriting that would drop the rest.
-    auto read = vosk::readXmlFileSafely (source);
+    auto read = vosk::readXmlFileSafely (sourceOnDisk);
     auto& xml = read.element;
 
     if (xml != nullptr && read.parseError.isEmpty())
@@ -677,15 +807,18 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
         if (! vosk::writeXmlSafely (*xml, target))
             return false;
 
-        if (! source.deleteFile())
+        if (! std::filesystem::remove (sourceOnDisk, error))
         {
             target.deleteFile();
             return false;
         }
     }
-    else if (! source.moveFileTo (target))
+    else
     {
-        return false;
+        std::filesystem::rename (sourceOnDisk, vosk::pathOf (target), error);
+
+        if (error)
+            return false;
     }
 
     if (currentPresetName == info.name && currentCategory == info.category)
@@ -718,13 +851,13 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
         return false;
     };
 
-    const auto key = folderKey == factoryFolderName ? userFolderName : folderKey;
+    const auto key = makeFolderKey (folderKey == factoryFolderName ? userFolderName : folderKey);
     const auto folder = resolveFolderKey (key);
 
     if (folder == juce::File())
         return fail ("'" + vosk::printableText (key) + "' is not a folder of the presets tree");
 
-    if (const auto refused = checkListedFolder (key + "/"); refused.isNotEmpty())
+    if (const auto refused = checkListedFolder (key + "/" + source.getFileName()); refused.isNotEmpty())
         return fail (refused);
 
     // Read first, within a preset's size: a pipe or a link to a device is refused before
@@ -755,9 +888,10 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
     return true;
 }
 
-bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce::String& folderKey,
+bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce::String& givenKey,
                                            vosk::ZipExtractionReport* report)
 {
+    const auto folderKey = makeFolderKey (givenKey);
     const auto folder = resolveFolderKey (folderKey);
 
     if (folder == juce::File())
@@ -768,7 +902,9 @@ bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce
         return false;
     }
 
-    if (const auto refused = checkListedFolder (folderKey + "/"); refused.isNotEmpty())
+    const auto refused = folderKey == expansionsFolderName ? expansionsRefusal : checkListedFolder (folderKey + "/");
+
+    if (refused.isNotEmpty())
     {
         if (report != nullptr)
             report->failure = refused;
@@ -845,12 +981,21 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
     {
         const auto storedPath = (preset.category.isEmpty() ? rootEntryFolder : preset.category)
                                 + "/" + preset.file.getFileName();
-        const auto* rawPath = storedPath.toRawUTF8();
 
-        // Every restore refuses such a name, so the preset could never come back from here.
-        if (! juce::CharPointer_UTF8::isValidString (rawPath, (int) std::strlen (rawPath)))
+        // Listed by its shown form, which is not the name on disk: every restore refuses a
+        // name that is not UTF-8, so the preset could never come back from here.
+        if (const auto onDisk = vosk::pathOnDisk (preset.file); ! onDisk.empty() && ! vosk::isNamedAsOnDisk (preset.file))
         {
-            leaveOut (vosk::printableBytes (rawPath), "its name is not valid UTF-8; rename it to back it up");
+            leaveOut ((preset.category.isEmpty() ? rootEntryFolder + "/" : juce::String()) + shownBytesBelow (onDisk, getPresetsRoot()),
+                      "its name is not valid UTF-8; rename it to back it up");
+            continue;
+        }
+
+        // What every restore would refuse (a backslash in a name, a blank folder name) is named
+        // here, rather than found missing after a restore.
+        if (const auto why = checkListedFolder (preset.category.isEmpty() ? preset.file.getFileName() : storedPath); why.isNotEmpty())
+        {
+            leaveOut (vosk::printableText (storedPath), why + "; rename it to back it up");
             continue;
         }
 

@@ -3,9 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <vector>
 
 namespace vosk
 {
+struct ListedChild;
 struct ZipExtractionReport;
 }
 
@@ -61,8 +63,9 @@ public:
 
     // Operations on the tree as a whole. No folder key, name or archive entry reaches
     // outside the presets root; each rescans when it changed the presets.
-    bool createFolder (const juce::String& name);
-    bool renameFolder (const juce::String& oldKey, const juce::String& newName);
+    // The name is trimmed first; problem, when given, says why nothing was done.
+    bool createFolder (const juce::String& name, juce::String* problem = nullptr);
+    bool renameFolder (const juce::String& oldKey, const juce::String& newName, juce::String* problem = nullptr);
     bool deleteFolder (const juce::String& key);
     bool deletePreset (const PresetInfo& info);
     /** Renames the file to the legal form of the name; the caller's info follows. */
@@ -70,7 +73,8 @@ public:
     juce::Array<PresetInfo> getPresetsInCategory (const juce::String& key) const;
 
     /** Copies one file into a folder ("Factory" means "User"); a name clash keeps both. Only a
-        regular file of a preset's size is read; problem, when given, says why nothing was. */
+        regular file of a preset's size is read; problem, when given, says why nothing was.
+        A key that names no folder yet makes one as createFolder would. */
     bool importPresetFile (const juce::File& source, const juce::String& folderKey, juce::String* problem = nullptr);
     /** Extracts the ".xml" entries of a zip into a folder ("Factory" stays "Factory");
         a name clash keeps both. False when nothing was extracted. */
@@ -99,11 +103,15 @@ public:
 
     /** The one rule for a folder that the list shows (a top-level folder or a pack), however it
         comes to be: made, renamed, imported into, saved into or unpacked from an archive. Not
-        "Root", which backups use for the presets lying in the root itself. */
+        blank, no slash or backslash, not "~...", "." or "..", and not "Root", which backups use
+        for the presets lying in the root itself. Why not, or an empty string when it may. */
+    static juce::String checkFolderName (const juce::String& name);
     static bool isUsableFolderName (const juce::String& name);
 
-    /** Why a path below the root may not be written because of the listed folder it would
-        make or fill ("Root/x.xml", "Expansions/Root/"); an empty string when it may. */
+    /** Why a path below the root may not be written ("Root/x.xml", "Expansions/Root/",
+        "Expansions/x.xml", "User/A\\B.xml"); an empty string when it may. No name in it holds a
+        backslash, the listed folder it would make or fill passes checkFolderName, and no file
+        lies directly in "Expansions", which the list shows only the packs of. */
     static juce::String checkListedFolder (const juce::String& pathBelowRoot);
 
     std::function<void (juce::XmlElement&)> onSaveXml;
@@ -128,8 +136,12 @@ public:
 
 private:
     int findCurrentEntry() const;
+    std::vector<vosk::ListedChild> listShownChildren (const juce::File& folder, bool folders, const juce::String& suffix = {});
+    void skip (const juce::File& file, const juce::String& why);
     bool stepBy (int delta);
     juce::File resolveFolderKey (const juce::String& key) const;
+    /** The key of an existing folder as it is; for one still to be made, its names trimmed. */
+    juce::String makeFolderKey (const juce::String& key) const;
 
     JUCE_DECLARE_NON_COPYABLE (VoskPresetManager)
 };

@@ -84,13 +84,13 @@ private:
 #endif
 } // namespace
 
-OpenedFile openRegularFile (const juce::File& file)
+#if JUCE_LINUX || JUCE_MAC
+OpenedFile openRegularFile (const std::filesystem::path& path)
 {
     OpenedFile opened;
 
-   #if JUCE_LINUX || JUCE_MAC
     // Non-blocking, so that opening a pipe with nobody writing to it returns at once.
-    const auto descriptor = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const auto descriptor = open (path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
     if (descriptor < 0)
     {
@@ -111,7 +111,23 @@ OpenedFile openRegularFile (const juce::File& file)
     }
 
     opened.stream = std::make_unique<RegularFileInputStream> (descriptor, (juce::int64) info.st_size);
-   #else
+    return opened;
+}
+
+OpenedFile openRegularFile (const juce::File& file)
+{
+    return openRegularFile (std::filesystem::path (file.getFullPathName().toStdString()));
+}
+#else
+OpenedFile openRegularFile (const std::filesystem::path& path)
+{
+    return openRegularFile (juce::File (juce::String (path.wstring().c_str())));
+}
+
+OpenedFile openRegularFile (const juce::File& file)
+{
+    OpenedFile opened;
+
     if (file.isDirectory())
     {
         opened.isOtherKind = true;
@@ -128,14 +144,14 @@ OpenedFile openRegularFile (const juce::File& file)
     }
 
     opened.stream = std::move (stream);
-   #endif
-
     return opened;
 }
+#endif
 
-juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+namespace
 {
-    const auto opened = openRegularFile (file);
+juce::Result readWhole (const OpenedFile& opened, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
     const auto& stream = opened.stream;
 
     if (stream == nullptr)
@@ -152,5 +168,16 @@ juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce
         return juce::Result::fail ("could not be read whole");
 
     return juce::Result::ok();
+}
+} // namespace
+
+juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+    return readWhole (openRegularFile (file), maxBytes, data);
+}
+
+juce::Result readRegularFile (const std::filesystem::path& path, juce::int64 maxBytes, juce::MemoryBlock& data)
+{
+    return readWhole (openRegularFile (path), maxBytes, data);
 }
 } // namespace vosk

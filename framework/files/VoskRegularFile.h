@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace vosk
@@ -19,8 +20,11 @@ struct OpenedFile
     cannot be swapped for something else in between. The stream ends at the size the file had
     when it was opened. */
 OpenedFile openRegularFile (const juce::File& file);
+/** The same for a path as the disk's own bytes, which a juce::File may not be able to hold. */
+OpenedFile openRegularFile (const std::filesystem::path& path);
 
 /** The whole of a regular file, when it holds at most maxBytes; otherwise a failure that says
     why (not a regular file, too large, unreadable). Never reads more than maxBytes + 1. */
 juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
+juce::Result readRegularFile (const std::filesystem::path& path, juce::int64 maxBytes, juce::MemoryBlock& data);
 } // namespace vosk

@@ -37,14 +37,40 @@ const char* find (const char* p, const char* end, const char* what)
     return nullptr;
 }
 
-// "<!" opens a comment or a CDATA section; anything else after it declares something.
+// Where the markup that starts at p ends: past a comment, a CDATA section or a processing
+// instruction, found from after its opener as the parser finds it; end when it is not closed.
+const char* pastSection (const char* p, const char* end, size_t openerLength, const char* terminator)
+{
+    const auto* found = find (p + openerLength, end, terminator);
+    return found != nullptr ? found + std::strlen (terminator) : end;
+}
+
+// "<!" outside comments, CDATA sections and processing instructions: a document type or an
+// entity declaration. Inside one of those it is text, and the parser reads it as text.
 bool holdsDeclaration (const char* p, const char* end)
 {
-    for (; end - p >= 2; ++p)
-        if (p[0] == '<' && p[1] == '!' && ! startsWith (p, end, "<!--") && ! startsWith (p, end, "<![CDATA["))
+    while (p < end)
+    {
+        if (*p != '<')
+            ++p;
+        else if (startsWith (p, end, "<!--"))
+            p = pastSection (p, end, 4, "-->");
+        else if (startsWith (p, end, "<![CDATA["))
+            p = pastSection (p, end, 9, "]]>");
+        else if (startsWith (p, end, "<?"))
+            p = pastSection (p, end, 2, "?>");
+        else if (startsWith (p, end, "<!"))
             return true;
+        else
+            ++p;
+    }
 
     return false;
+}
+
+bool isHexDigit (unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 /** Walks the text the way JUCE's parser would on a well-formed document and measures how
@@ -55,55 +81,59 @@ class XmlDepthCheck
 public:
     XmlDepthCheck (const char* text, size_t size) : p (text), end (text + size) {}
 
-    /** The deepest nesting, or -1 when the text is not plainly well-formed. */
+    static constexpr int malformed = -1;
+    /** A character reference cut off by the end of the text: the parser would read past it. */
+    static constexpr int readsPastTheEnd = -2;
+
+    /** The deepest nesting, or one of the two values above. */
     int measure()
     {
         skipMisc();
 
         if (! readElementStart())
-            return -1;
+            return failedTag();
 
         while (depth > 0)
         {
             if (p >= end)
-                return -1;
+                return malformed;
 
             if (*p != '<')
             {
-                if (! skipText())
-                    return -1;
+                if (const auto read = skipText(); read != Read::ok)
+                    return read == Read::pastTheEnd ? readsPastTheEnd : malformed;
             }
             else if (startsWith (p, end, "<!--"))
             {
-                if (! skipPast ("-->"))
-                    return -1;
+                if (! skipPast (4, "-->"))
+                    return malformed;
             }
             else if (startsWith (p, end, "<![CDATA["))
             {
-                if (! skipPast ("]]>"))
-                    return -1;
+                if (! skipPast (9, "]]>"))
+                    return malformed;
             }
             else if (startsWith (p, end, "<?"))
             {
-                if (! skipPast ("?>"))
-                    return -1;
+                if (! skipPast (2, "?>"))
+                    return malformed;
             }
             else if (startsWith (p, end, "</"))
             {
                 // The parser takes everything up to the next '>' as the closing tag.
                 for (p += 2; p < end && *p != '>'; ++p)
                     if (*p == '<')
-                        return -1;
+                        return malformed;
 
                 if (p >= end)
-                    return -1;
+                    return malformed;
 
                 ++p;
                 --depth;
             }
             else if (! readElementStart())
             {
-                return -1;
+                return failedTag();
             }
         }
 
@@ -111,9 +141,15 @@ public:
     }
 
 private:
-    bool skipPast (const char* terminator)
+    int failedTag() const
     {
-        const auto* found = find (p + 2, end, terminator);
+        return cutOff ? readsPastTheEnd : malformed;
+    }
+
+    // From after the opener, as the parser looks for the end: "<!-->" does not close itself.
+    bool skipPast (size_t openerLength, const char* terminator)
+    {
+        const auto* found = find (p + openerLength, end, terminator);
 
         if (found == nullptr)
             return false;
@@ -132,12 +168,12 @@ private:
 
             if (startsWith (p, end, "<!--"))
             {
-                if (! skipPast ("-->"))
+                if (! skipPast (4, "-->"))
                     return;
             }
             else if (startsWith (p, end, "<?"))
             {
-                if (! skipPast ("?>"))
+                if (! skipPast (2, "?>"))
                     return;
             }
             else
@@ -147,39 +183,79 @@ private:
         }
     }
 
-    // "&name;", "&#123;" or "&#x1F;": anything else the parser reads in ways that could
-    // shift where it thinks a quoted value ends.
-    bool skipReference()
+    enum class Read
+    {
+        ok,
+        unsure,     // the parser may read this differently: the text counts as malformed
+        pastTheEnd  // the parser would read beyond the end of the text
+    };
+
+    // A reference, up to where the parser goes on after it. Numeric ones are followed exactly
+    // as it reads them: at most 12 decimal or 8 hexadecimal places, whatever follows; then it
+    // skips one character more, the ";" or whatever stopped it. A named one must be "&name;":
+    // the parser runs on to the next ";" anywhere, which could shift where a quoted value ends.
+    Read skipReference()
     {
         const auto* q = p + 1;
-        auto isAllowed = isNameChar;
 
         if (q < end && *q == '#')
         {
             ++q;
-            isAllowed = [] (unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' || c == 'X'; };
+
+            if (q < end && (*q == 'x' || *q == 'X'))
+            {
+                int places = 0;
+
+                for (++q; q < end && *q != ';' && isHexDigit ((unsigned char) *q) && ++places <= 8; ++q)
+                {
+                }
+
+                if (q >= end)
+                    return Read::pastTheEnd;
+
+                p = q + 1;
+                return Read::ok;
+            }
+
+            if (q < end && *q >= '0' && *q <= '9')
+            {
+                for (int places = 0; q < end && *q != ';' && ++places <= 12; ++q)
+                {
+                }
+
+                // At the end the parser stops with "unexpected end of input".
+                if (q >= end)
+                    return Read::unsure;
+
+                p = q + 1;
+                return Read::ok;
+            }
+
+            // "&#" and anything else: the parser goes on right after the "#".
+            p = q;
+            return Read::ok;
         }
 
         const auto* start = q;
 
-        while (q < end && q - start <= 12 && isAllowed ((unsigned char) *q))
+        while (q < end && isNameChar ((unsigned char) *q))
             ++q;
 
         if (q == start || q >= end || *q != ';')
-            return false;
+            return Read::unsure;
 
         p = q + 1;
-        return true;
+        return Read::ok;
     }
 
-    bool skipText()
+    Read skipText()
     {
         while (p < end && *p != '<')
         {
             if (*p == '&')
             {
-                if (! skipReference())
-                    return false;
+                if (const auto read = skipReference(); read != Read::ok)
+                    return read;
             }
             else
             {
@@ -187,7 +263,7 @@ private:
             }
         }
 
-        return true;
+        return Read::ok;
     }
 
     bool readName()
@@ -200,7 +276,7 @@ private:
         return p != start;
     }
 
-    bool readQuotedValue()
+    Read readQuotedValue()
     {
         const auto quote = *p++;
 
@@ -208,8 +284,8 @@ private:
         {
             if (*p == '&')
             {
-                if (! skipReference())
-                    return false;
+                if (const auto read = skipReference(); read != Read::ok)
+                    return read;
             }
             else
             {
@@ -218,10 +294,10 @@ private:
         }
 
         if (p >= end)
-            return false;
+            return Read::unsure;
 
         ++p;
-        return true;
+        return Read::ok;
     }
 
     // From "<name" to the end of the tag; an open tag counts one level deeper.
@@ -266,8 +342,11 @@ private:
             if (p >= end || (*p != '"' && *p != '\''))
                 return false;
 
-            if (! readQuotedValue())
+            if (const auto read = readQuotedValue(); read != Read::ok)
+            {
+                cutOff = read == Read::pastTheEnd;
                 return false;
+            }
         }
     }
 
@@ -275,24 +354,8 @@ private:
     const char* const end;
     int depth = 0;
     int deepest = 0;
+    bool cutOff = false; // a tag ended in a reference the parser would read past
 };
-
-// The deepest the parser can recurse into this text.
-int nestingBound (const char* text, size_t size)
-{
-    const auto measured = XmlDepthCheck (text, size).measure();
-
-    if (measured >= 0)
-        return measured;
-
-    // Each level the parser enters takes one '<' of the text.
-    int openings = 0;
-
-    for (size_t i = 0; i < size; ++i)
-        openings += text[i] == '<' ? 1 : 0;
-
-    return openings;
-}
 
 // Why the text must not reach the parser, or an empty string.
 juce::String problemWith (const char* text, size_t size)
@@ -303,8 +366,26 @@ juce::String problemWith (const char* text, size_t size)
     if (holdsDeclaration (text, text + size))
         return "holds a document type or entity declaration";
 
-    if (nestingBound (text, size) > maxXmlElementDepth)
+    const auto measured = XmlDepthCheck (text, size).measure();
+
+    if (measured == XmlDepthCheck::readsPastTheEnd)
+        return "ends inside a character reference, where the reader would run past the end of the text";
+
+    if (measured > maxXmlElementDepth)
         return "nests elements more than " + juce::String (maxXmlElementDepth) + " deep";
+
+    if (measured >= 0)
+        return {};
+
+    // Markup the walk cannot follow: each level the parser could enter takes one '<'.
+    int openings = 0;
+
+    for (size_t i = 0; i < size; ++i)
+        openings += text[i] == '<' ? 1 : 0;
+
+    if (openings > maxXmlElementDepth)
+        return "malformed, with more than " + juce::String (maxXmlElementDepth)
+               + " '<' in markup that cannot be followed, so it could nest elements more than that deep";
 
     return {};
 }
@@ -346,11 +427,11 @@ XmlReadResult parseXmlSafely (const void* data, size_t numBytes, bool onlyOuterE
     return result;
 }
 
-XmlReadResult readXmlFileSafely (const juce::File& file, bool onlyOuterElement)
+namespace
 {
-    juce::MemoryBlock data;
-
-    if (const auto read = readRegularFile (file, (juce::int64) maxXmlDocumentBytes, data); read.failed())
+XmlReadResult parseRead (const juce::Result& read, const juce::MemoryBlock& data, bool onlyOuterElement)
+{
+    if (read.failed())
     {
         XmlReadResult result;
         result.refusal = read.getErrorMessage();
@@ -358,6 +439,21 @@ XmlReadResult readXmlFileSafely (const juce::File& file, bool onlyOuterElement)
     }
 
     return parseXmlSafely (data.getData(), data.getSize(), onlyOuterElement);
+}
+} // namespace
+
+XmlReadResult readXmlFileSafely (const juce::File& file, bool onlyOuterElement)
+{
+    juce::MemoryBlock data;
+    const auto read = readRegularFile (file, (juce::int64) maxXmlDocumentBytes, data);
+    return parseRead (read, data, onlyOuterElement);
+}
+
+XmlReadResult readXmlFileSafely (const std::filesystem::path& path, bool onlyOuterElement)
+{
+    juce::MemoryBlock data;
+    const auto read = readRegularFile (path, (juce::int64) maxXmlDocumentBytes, data);
+    return parseRead (read, data, onlyOuterElement);
 }
 
 std::unique_ptr<juce::XmlElement> getXmlFromBinarySafely (const void* data, int sizeInBytes)

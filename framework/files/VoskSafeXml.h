@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace vosk
@@ -24,9 +25,12 @@ struct XmlReadResult
 /** The one way the plug-in reads XML it did not write itself in this session (preset files,
     packs, host states). Before JUCE's parser sees the text, it refuses:
     - a document type or entity declaration: the parser expands entities without limit
-      (a recursive one exhausts the stack) and reads a SYSTEM file to its end (/dev/zero);
+      (a recursive one exhausts the stack) and reads a SYSTEM file to its end (/dev/zero).
+      "<!" inside a comment, a CDATA section or a processing instruction is text, not one;
     - more than maxXmlDocumentBytes;
-    - elements nested deeper than maxXmlElementDepth.
+    - elements nested deeper than maxXmlElementDepth, measured as the parser reads the text;
+      markup that cannot be followed so is bounded by its count of '<';
+    - a character reference cut off by the end of the text, which the parser reads past.
     No external file is ever read. Text that passes and still does not parse gives a null
     element with an empty refusal, as JUCE's own parser would. */
 XmlReadResult parseXmlSafely (const void* data, size_t numBytes, bool onlyOuterElement = false);
@@ -34,6 +38,8 @@ XmlReadResult parseXmlSafely (const void* data, size_t numBytes, bool onlyOuterE
 /** parseXmlSafely on a file's bytes. Only a regular file is read (never a pipe or a device),
     and never more than the bound. */
 XmlReadResult readXmlFileSafely (const juce::File& file, bool onlyOuterElement = false);
+/** The same for a path as the disk's own bytes, which a juce::File may not be able to hold. */
+XmlReadResult readXmlFileSafely (const std::filesystem::path& path, bool onlyOuterElement = false);
 
 /** AudioProcessor::getXmlFromBinary with parseXmlSafely in place of JUCE's parser: the host
     state of a project from elsewhere is as untrusted as any file. */

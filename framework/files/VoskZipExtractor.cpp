@@ -302,6 +302,15 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
             continue;
         }
 
+        // Archives made on Windows may separate folders with backslashes. A name that separates
+        // them with slashes means a backslash as part of a file or folder name, which would
+        // land one folder deeper than it was, where no list shows it.
+        if (entry->filename.containsChar ('/') && entry->filename.containsChar ('\\'))
+        {
+            refuse ("a backslash in a name: Windows reads it as a folder separator, so it cannot be placed as it was");
+            continue;
+        }
+
         const auto name = entry->filename.replaceCharacter ('\\', '/');
 
         if (name.isEmpty())

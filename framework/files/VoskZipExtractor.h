@@ -27,7 +27,8 @@ enum class ZipOverwrite
 };
 
 /** Maps an entry's name (backslashes already read as slashes) to its path below the
-    destination, or to an empty string to pass the entry over without comment. */
+    destination, or to an empty string to pass the entry over without comment. A name that holds
+    both slashes and backslashes is refused before any rule sees it. */
 using ZipEntryRule = std::function<juce::String (const juce::String& entryName)>;
 
 /** Why a path below the destination may not be written (a folder name the tree reserves),

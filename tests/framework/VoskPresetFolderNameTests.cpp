@@ -78,3 +78,48 @@ TEST (VoskPresetFolderNames, NoOperationMakesAListedFolderNamedRoot)
     EXPECT_TRUE (f.manager.restoreFromZip (writeZip (f, "b.zip", "User/Root/x.xml"), &report));
     EXPECT_EQ (report.written, juce::StringArray { "User/Root/x.xml" });
 }
+
+TEST (VoskPresetFolderNames, OneRuleSaysWhyANameOrPathIsRefused)
+{
+    struct Case
+    {
+        const char* pathBelowRoot;
+        const char* refusal; // empty: may be written
+    };
+
+    const Case cases[] = {
+        { "User/x.xml", "" },
+        { "Mine/x.xml", "" },
+        { "Expansions/P/x.xml", "" },
+        { "User/Deep/x.xml", "" },           // below the listed level, as restores always placed it
+        { "x.xml", "" },
+        { " /x.xml", "a folder name cannot be blank" },
+        { "Expansions/ /x.xml", "a folder name cannot be blank" },
+        { "A\\B/x.xml", "cannot hold a backslash" },
+        { "User/A\\B.xml", "cannot hold a backslash" },
+        { "A\\B.xml", "cannot hold a backslash" },
+        { "Root/x.xml", "backups use that name" },
+        { "Expansions/x.xml", "Expansions holds only expansion packs" },
+        { "Expansions/", "" },
+        { "~x/x.xml", "cannot start with ~" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_TRUE (VoskPresetManager::checkListedFolder (c.pathBelowRoot).contains (c.refusal)
+                     && (*c.refusal != 0 || VoskPresetManager::checkListedFolder (c.pathBelowRoot).isEmpty()))
+            << c.pathBelowRoot << ": " << VoskPresetManager::checkListedFolder (c.pathBelowRoot);
+
+    // Made by hand, a name is trimmed first, as the browser trims what it is typed.
+    PresetFixture f;
+    juce::String problem;
+    EXPECT_FALSE (f.manager.createFolder ("   ", &problem));
+    EXPECT_EQ (problem, "a folder name cannot be blank");
+    EXPECT_TRUE (f.manager.createFolder ("  Mine  "));
+    EXPECT_TRUE (f.root().getChildFile ("Mine").isDirectory());
+    EXPECT_FALSE (f.manager.renameFolder ("Mine", "Expansions", &problem));
+    EXPECT_TRUE (problem.contains ("install-expansion")) << problem;
+    EXPECT_TRUE (f.manager.savePreset ("Saved", " Other ", {}, {}));
+    EXPECT_TRUE (f.root().getChildFile ("Other/Saved.xml").existsAsFile());
+    EXPECT_FALSE (f.manager.savePreset ("Saved", " ", {}, {}));
+    EXPECT_FALSE (f.root().getChildFile (" ").exists());
+}

@@ -184,8 +184,10 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
 
     if (verb == "mkdir" && args.size() == 2)
     {
-        if (! manager.createFolder (args[1]))
-            return fail ("could not create the folder '" + shown (args[1]) + "'");
+        juce::String problem;
+
+        if (! manager.createFolder (args[1], &problem))
+            return fail ("could not create the folder '" + shown (args[1]) + "': " + problem);
 
         std::cout << "created folder '" << shown (VoskPresetManager::makeFolderName (args[1])) << "'\n";
         return 0;
@@ -193,8 +195,10 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
 
     if (verb == "rename-folder" && args.size() == 3)
     {
-        if (! manager.renameFolder (args[1], args[2]))
-            return fail ("could not rename the folder '" + shown (args[1]) + "' to '" + shown (args[2]) + "'");
+        juce::String problem;
+
+        if (! manager.renameFolder (args[1], args[2], &problem))
+            return fail ("could not rename the folder '" + shown (args[1]) + "' to '" + shown (args[2]) + "': " + problem);
 
         std::cout << "renamed folder '" << shown (args[1]) << "' to '" << shown (VoskPresetManager::makeFolderName (args[2])) << "'\n";
         return 0;

@@ -2,6 +2,7 @@
 
 #include "content/FactoryPresetDefs.h"
 #include "framework/files/VoskFileWriting.h"
+#include "framework/files/VoskFolderListing.h"
 #include "framework/files/VoskSafeXml.h"
 
 #include <AssetData.h>
@@ -61,7 +62,7 @@ bool FactoryContentInstaller::isUpToDate() const
     const auto marker = getMarkerFile();
     return marker.existsAsFile()
         && marker.loadFileAsString().trim() == kFactoryContentVersion
-        && getFactoryFolder().getNumberOfChildFiles (juce::File::findFiles, "*.xml") > 0;
+        && ! vosk::listChildren (getFactoryFolder(), false, ".xml").empty();
 }
 
 bool FactoryContentInstaller::run()
@@ -209,20 +210,23 @@ void FactoryContentInstaller::removeOldAmbientFactoryFiles() const
     if (! ambient.isDirectory())
         return;
 
-    for (const auto& file : ambient.findChildFiles (juce::File::findFiles, false, "*.xml"))
-        if (auto xml = vosk::readXmlFileSafely (file).element)
-            if (xml->getStringAttribute ("author") == kFactoryAuthor)
-                file.deleteFile();
+    // A name that is not UTF-8 was never one of ours; JUCE's own listing would mangle it.
+    for (const auto& child : vosk::listChildren (ambient, false, ".xml"))
+        if (child.nameIsUtf8)
+            if (auto xml = vosk::readXmlFileSafely (child.file).element)
+                if (xml->getStringAttribute ("author") == kFactoryAuthor)
+                    child.file.deleteFile();
 
-    if (ambient.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
-        ambient.deleteFile();
+    // Removing a folder leaves one with anything in it alone.
+    ambient.deleteFile();
 }
 
 void FactoryContentInstaller::purgeObsoleteFactoryFiles (const juce::StringArray& installedNames) const
 {
-    for (const auto& file : getFactoryFolder().findChildFiles (juce::File::findFiles, false, "*.xml"))
+    for (const auto& child : vosk::listChildren (getFactoryFolder(), false, ".xml"))
     {
-        const auto xml = vosk::readXmlFileSafely (file).element;
+        const auto& file = child.file;
+        const auto xml = child.nameIsUtf8 ? vosk::readXmlFileSafely (file).element : nullptr;
         if (xml == nullptr)
             continue;
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vosk
+{
+/** One child of a folder, as the disk holds it. */
+struct ListedChild
+{
+    juce::File file;        // named as shown: a name that is not UTF-8 has U+FFFD for each bad byte
+    std::filesystem::path pathOnDisk; // the child's path in the disk's own bytes
+    bool nameIsUtf8 = true;
+    bool shownLikeAnother = false; // another child of the folder shows the same name
+};
+
+/** A file name's bytes as text: well-formed UTF-8 as it is, each byte of anything else as
+    U+FFFD. */
+juce::String textOfName (const std::string& bytes);
+
+/** The files (or the folders, links to folders included) directly in a folder, whose names
+    end in the suffix (ignoring case; an empty suffix takes all), sorted by full path ignoring
+    case. Unlike juce::File::findChildFiles it never hands JUCE a name that is not UTF-8: JUCE's
+    strings measure such a name one way and copy it another, which cuts characters off or
+    runs past the end of the heap block. */
+std::vector<ListedChild> listChildren (const juce::File& folder, bool folders, const juce::String& suffix = {});
+
+/** The path the disk knows a listed file or folder by: its own when it is there as named,
+    else the one child of its folder (found the same way) that shows its name. Empty when
+    there is none, or more than one. */
+std::filesystem::path pathOnDisk (const juce::File& listed);
+
+/** The file's path as it is named, for std::filesystem. */
+std::filesystem::path pathOf (const juce::File& file);
+
+/** Whether the file is named as the disk names it, so that JUCE can act on it. */
+bool isNamedAsOnDisk (const juce::File& file);
+} // namespace vosk

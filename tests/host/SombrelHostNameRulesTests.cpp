@@ -1,0 +1,302 @@
+// Names through the real `sombrel-host presets` command line: one rule for every name the tree
+// is given, the reserved folders kept as the browser keeps them, and names that are not UTF-8
+// listed and left alone. Each case checks the exit code and the message, that nothing outside
+// the preset root changed and that every preset already there is byte for byte as it was.
+#include "support/RawTree.h"
+#include "support/TemporaryHome.h"
+#include "support/ZipTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+constexpr int timeLimitMs = 30000;
+const std::string aPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VXPreset presetName=\"p\"><PARAMS/></VXPreset>\n";
+
+struct Run
+{
+    int exitCode = -1; // -1: killed after the time limit, or crashed
+    juce::String output;
+};
+
+// Bounded: a run that hangs is killed and fails the case.
+Run runPresets (const juce::StringArray& arguments)
+{
+    juce::StringArray command { SOMBREL_HOST_EXECUTABLE, "presets" };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    Run run;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+
+    if (! process.waitForProcessToFinish (timeLimitMs))
+    {
+        process.kill();
+        run.output = "killed after " + juce::String (timeLimitMs) + " ms";
+        return run;
+    }
+
+    run.output = process.readAllProcessOutput();
+    const auto code = (int) process.getExitCode();
+    run.exitCode = code > 128 ? -1 : code;
+    return run;
+}
+
+struct Home
+{
+    Home()
+    {
+        const auto first = runPresets ({ "list" });
+        EXPECT_EQ (first.exitCode, 0) << first.output;
+        src.createDirectory();
+        out.createDirectory();
+    }
+
+    // Before TemporaryHome's own clean-up, whose JUCE listing cannot take names that are not UTF-8.
+    ~Home()
+    {
+        std::error_code error;
+        std::filesystem::remove_all (rawtree::pathOf (home.getFolder()), error);
+    }
+
+    juce::File root() const { return home.getDocuments().getChildFile ("Fennmarrow/Sombrel/Presets"); }
+    juce::String source (const std::string& name, const std::string& bytes = aPreset) const
+    {
+        rawtree::write (src, name, bytes);
+        return src.getFullPathName() + "/" + juce::String::fromUTF8 (name.c_str());
+    }
+    juce::String zip (const juce::String& name, const testzip::ArchiveBuilder& builder) const
+    {
+        const auto file = src.getChildFile (name);
+        EXPECT_TRUE (builder.writeTo (file));
+        return file.getFullPathName();
+    }
+
+    TemporaryHome home;
+    juce::File src = home.getFolder().getChildFile ("src");
+    juce::File out = home.getFolder().getChildFile ("out"); // where backups are written
+};
+
+struct Case
+{
+    const char* label;
+    std::function<juce::StringArray (Home&)> prepare; // the arguments, once the files they need are there
+    int exitCode;
+    juce::StringArray messages;
+    std::vector<std::string> there;   // below the root, afterwards
+    std::vector<std::string> notThere;
+};
+
+// The paths at which two trees differ, leaving out the output folder and the record a move
+// leaves of the new root; by name only, since the factory samples make the trees large.
+juce::String changedPaths (const rawtree::Tree& after, const rawtree::Tree& before)
+{
+    juce::StringArray paths;
+
+    for (const auto& [path, value] : after)
+        if ((before.count (path) == 0 || before.at (path) != value) && path.rfind ("out/", 0) != 0
+            && path != "Documents/Fennmarrow/Sombrel/preset_location.txt")
+            paths.add ("changed or new: " + juce::String (path));
+
+    for (const auto& [path, value] : before)
+        if (after.count (path) == 0)
+            paths.add ("missing: " + juce::String (path));
+
+    return paths.joinIntoString ("\n");
+}
+
+void check (const Case& c)
+{
+    SCOPED_TRACE (c.label);
+    Home h;
+    const auto arguments = c.prepare (h);
+    const auto rootBefore = rawtree::snapshot (h.root());
+    const auto outsideBefore = rawtree::snapshot (h.home.getFolder(), h.root());
+
+    const auto run = runPresets (arguments);
+
+    EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
+
+    for (const auto& message : c.messages)
+        EXPECT_TRUE (run.output.contains (message)) << "wanted: " << message << "\n" << run.output;
+
+    for (const auto& path : c.there)
+        EXPECT_TRUE (rawtree::exists (h.root(), path)) << path;
+
+    for (const auto& path : c.notThere)
+        EXPECT_FALSE (rawtree::exists (h.root(), path)) << path;
+
+    // Outside the root only what a backup or a move writes may appear, in its own folder.
+    EXPECT_EQ (changedPaths (rawtree::snapshot (h.home.getFolder(), h.root()), outsideBefore), juce::String());
+
+    // Every file already in the tree is there with its bytes, unless the case moved it.
+    const auto rootAfter = rawtree::snapshot (h.root());
+
+    for (const auto& [path, value] : rootBefore)
+        if (value != "folder" && std::find (c.notThere.begin(), c.notThere.end(), path) == c.notThere.end())
+            EXPECT_TRUE (rootAfter.count (path) == 1 && rootAfter.at (path) == value) << "changed: " << path;
+}
+
+juce::String backupTo (const Home& h)
+{
+    return h.out.getChildFile ("b.zip").getFullPathName();
+}
+} // namespace
+
+TEST (SombrelHostNameRules, BackslashesAreRefusedWhereverANameIsMade)
+{
+    const Case cases[] = {
+        { "import A\\B.xml", [] (Home& h) { return juce::StringArray { "import", h.source ("A\\B.xml") }; },
+          1, { "cannot hold a backslash: Windows reads it as a folder separator" }, {}, { "User/A\\B.xml", "User/A" } },
+        { "import into another folder", [] (Home& h)
+          {
+              h.root().getChildFile ("Mine").createDirectory();
+              return juce::StringArray { "import", h.source ("A\\B.xml"), "--folder", "Mine" };
+          },
+          1, { "cannot hold a backslash" }, {}, { "Mine/A\\B.xml", "Mine/A" } },
+        { "mkdir A\\B", [] (Home&) { return juce::StringArray { "mkdir", "A\\B" }; }, 1, { "cannot hold a backslash" }, {}, { "A\\B" } },
+        { "rename-folder User X\\Y", [] (Home&) { return juce::StringArray { "rename-folder", "User", "X\\Y" }; },
+          1, { "cannot hold a backslash" }, { "User" }, { "X\\Y" } },
+        { "import --folder A\\B", [] (Home& h) { return juce::StringArray { "import", h.source ("x.xml"), "--folder", "A\\B" }; },
+          1, { "'A\\B' is not a folder of the presets tree" }, {}, { "A\\B" } },
+        { "restore an earlier backup holding User/A\\B.xml",
+          [] (Home& h) { return juce::StringArray { "restore", h.zip ("old.zip", testzip::ArchiveBuilder().add ("User/A\\B.xml", aPreset).add ("User/C.xml", aPreset)) }; },
+          1, { "refused User/A\\B.xml: a backslash in a name", "1 files written, 1 entries refused" }, { "User/C.xml" }, { "User/A", "User/A\\B.xml" } },
+        { "restore a pack zipped on Windows", [] (Home& h) { return juce::StringArray { "restore", h.zip ("win.zip", testzip::ArchiveBuilder().add ("User\\Back.xml", aPreset)) }; },
+          0, { "wrote User/Back.xml" }, { "User/Back.xml" }, {} },
+        { "back up a preset named A\\B made elsewhere", [] (Home& h)
+          {
+              rawtree::write (h.root().getChildFile ("User"), "A\\B.xml", aPreset);
+              return juce::StringArray { "backup", backupTo (h) };
+          },
+          1, { "left out User/A\\B.xml: a name cannot hold a backslash", "incomplete: 1 presets are not in the backup" }, { "User/A\\B.xml" }, {} },
+    };
+
+    for (const auto& c : cases)
+        check (c);
+}
+
+TEST (SombrelHostNameRules, ExpansionsIsFilledOnlyByInstallingAPack)
+{
+    const auto aPack = [] (Home& h)
+    {
+        rawtree::write (h.root().getChildFile ("Expansions/Pack"), "E.xml", aPreset);
+    };
+
+    const Case cases[] = {
+        { "rename-folder Expansions Gone", [&] (Home& h) { aPack (h); return juce::StringArray { "rename-folder", "Expansions", "Gone" }; },
+          1, { "Expansions holds only expansion packs, which install-expansion installs; it cannot be renamed" }, { "Expansions/Pack/E.xml" }, { "Gone" } },
+        { "import --folder Expansions", [] (Home& h) { return juce::StringArray { "import", h.source ("x.xml"), "--folder", "Expansions" }; },
+          1, { "Expansions holds only expansion packs" }, {}, { "Expansions/x.xml" } },
+        { "import a zip --folder Expansions", [] (Home& h)
+          { return juce::StringArray { "import", h.zip ("p.zip", testzip::ArchiveBuilder().add ("x.xml", aPreset)), "--folder", "Expansions" }; },
+          1, { "Expansions holds only expansion packs" }, {}, { "Expansions/x.xml" } },
+        { "restore Expansions/x.xml", [] (Home& h) { return juce::StringArray { "restore", h.zip ("b.zip", testzip::ArchiveBuilder().add ("Expansions/x.xml", aPreset)) }; },
+          1, { "refused Expansions/x.xml: Expansions holds only expansion packs" }, {}, { "Expansions/x.xml" } },
+        { "mkdir Expansions", [] (Home&) { return juce::StringArray { "mkdir", "Expansions" }; }, 1, { "Expansions holds only expansion packs" }, {}, {} },
+        { "rename-folder User Expansions", [] (Home&) { return juce::StringArray { "rename-folder", "User", "Expansions" }; },
+          1, { "Expansions holds only expansion packs" }, { "User" }, {} },
+        { "rename-folder Factory F2", [] (Home&) { return juce::StringArray { "rename-folder", "Factory", "F2" }; },
+          1, { "Factory holds the factory presets; it cannot be renamed" }, { "Factory" }, { "F2" } },
+        { "a pack is renamed as the browser renames it", [&] (Home& h) { aPack (h); return juce::StringArray { "rename-folder", "Expansions/Pack", "Other" }; },
+          0, { "renamed folder 'Expansions/Pack' to 'Other'" }, { "Expansions/Other/E.xml" }, { "Expansions/Pack/E.xml" } },
+        { "install-expansion still fills it", [] (Home& h) { return juce::StringArray { "install-expansion", h.zip ("Glass.zip", testzip::ArchiveBuilder().add ("g.xml", aPreset)) }; },
+          0, { "wrote Expansions/Glass/g.xml" }, { "Expansions/Glass/g.xml" }, {} },
+    };
+
+    for (const auto& c : cases)
+        check (c);
+}
+
+TEST (SombrelHostNameRules, FolderNamesAreTrimmedThenRefusedWhenBlank)
+{
+    const Case cases[] = {
+        { "import --folder ' '", [] (Home& h) { return juce::StringArray { "import", h.source ("x.xml"), "--folder", " " }; },
+          1, { "a folder name cannot be blank" }, {}, { " ", " /x.xml", "x.xml" } },
+        { "import a zip --folder ' '", [] (Home& h)
+          { return juce::StringArray { "import", h.zip ("p.zip", testzip::ArchiveBuilder().add ("x.xml", aPreset)), "--folder", " " }; },
+          1, { "a folder name cannot be blank" }, {}, { " ", "x.xml" } },
+        { "import --folder ' Mine ' makes Mine, as mkdir does", [] (Home& h) { return juce::StringArray { "import", h.source ("x.xml"), "--folder", " Mine " }; },
+          0, {}, { "Mine/x.xml" }, { " Mine " } },
+        { "mkdir ' Mine '", [] (Home&) { return juce::StringArray { "mkdir", " Mine " }; }, 0, { "created folder 'Mine'" }, { "Mine" }, { " Mine " } },
+        { "mkdir ' '", [] (Home&) { return juce::StringArray { "mkdir", " " }; }, 2, { "an empty name or path is not one" }, {}, { " " } },
+        { "an existing folder named with spaces is used as it is", [] (Home& h)
+          {
+              h.root().getChildFile (" Old ").createDirectory();
+              return juce::StringArray { "import", h.source ("x.xml"), "--folder", " Old " };
+          },
+          0, {}, { " Old /x.xml" }, { "Old" } },
+        { "restore ' /x.xml'", [] (Home& h) { return juce::StringArray { "restore", h.zip ("b.zip", testzip::ArchiveBuilder().add (" /x.xml", aPreset)) }; },
+          1, { "refused  /x.xml: a folder name cannot be blank" }, {}, { " ", " /x.xml" } },
+        { "back up a blank folder made elsewhere", [] (Home& h)
+          {
+              rawtree::write (h.root().getChildFile (" "), "x.xml", aPreset);
+              return juce::StringArray { "backup", backupTo (h) };
+          },
+          1, { "left out  /x.xml: a folder name cannot be blank" }, { " /x.xml" }, {} },
+    };
+
+    for (const auto& c : cases)
+        check (c);
+}
+
+TEST (SombrelHostNameRules, NamesThatAreNotUtf8AreListedAsTheyAreAndLeftAlone)
+{
+    const auto badNames = [] (Home& h)
+    {
+        const auto user = h.root().getChildFile ("User");
+        rawtree::write (user, "Caf\xe9.xml", aPreset);                       // Latin-1
+        rawtree::write (user, "A\x80" "BCDEFGHIJKLMNOPQRSTUVWXYZ.xml", aPreset); // a stray continuation byte
+        rawtree::write (user, "End\xf0\x9f.xml", aPreset);                   // cut short
+    };
+
+    const Case cases[] = {
+        { "list", [&] (Home& h) { badNames (h); return juce::StringArray { "list" }; }, 0,
+          { juce::String::fromUTF8 ("User\tCaf\xef\xbf\xbd\n"), juce::String::fromUTF8 ("User\tA\xef\xbf\xbd" "BCDEFGHIJKLMNOPQRSTUVWXYZ\n"),
+            juce::String::fromUTF8 ("User\tEnd\xef\xbf\xbd\xef\xbf\xbd\n"), "51 presets" },
+          { "User/Caf\xe9.xml" }, {} },
+        { "backup", [&] (Home& h) { badNames (h); return juce::StringArray { "backup", backupTo (h) }; }, 1,
+          { "left out User/Caf\\xe9.xml: its name is not valid UTF-8", "left out User/A\\x80BCDEFGHIJKLMNOPQRSTUVWXYZ.xml",
+            "incomplete: 3 presets are not in the backup" },
+          {}, {} },
+        { "move", [&] (Home& h) { badNames (h); return juce::StringArray { "move", h.out.getFullPathName() }; }, 1,
+          { "not moved User/Caf\\xe9.xml: its name is not valid UTF-8", "incomplete: 3 items were not moved" },
+          {}, {} },
+        { "in the factory folder, where the plug-in's load looks", [] (Home& h)
+          {
+              rawtree::write (h.root().getChildFile ("Factory"), "A\x80" "BCDEFGHIJKLMNOPQRSTUVWXYZ.xml", aPreset);
+              return juce::StringArray { "list" };
+          },
+          0, { "49 presets" }, { "Factory/A\x80" "BCDEFGHIJKLMNOPQRSTUVWXYZ.xml" }, {} },
+    };
+
+    for (const auto& c : cases)
+        check (c);
+}
+
+TEST (SombrelHostNameRules, WhatABackupHoldsComesBackUnderTheSameName)
+{
+    // Every name the tree took, backed up and restored into a fresh tree, lists as it did.
+    Home h;
+    const auto user = h.root().getChildFile ("User");
+    rawtree::write (user, " .xml", aPreset);
+    rawtree::write (user, "Caf\xc3\xa9 \xe2\x80\x94 n\xc2\xba 2.xml", aPreset);
+    ASSERT_EQ (runPresets ({ "mkdir", "Mine" }).exitCode, 0);
+    ASSERT_EQ (runPresets ({ "import", h.source ("In Mine.xml"), "--folder", "Mine" }).exitCode, 0);
+
+    const auto listed = runPresets ({ "list" });
+    const auto backup = runPresets ({ "backup", backupTo (h) });
+    ASSERT_EQ (backup.exitCode, 0) << backup.output;
+
+    Home fresh;
+    ASSERT_TRUE (h.out.getChildFile ("b.zip").copyFileTo (fresh.src.getChildFile ("b.zip")));
+    const auto restored = runPresets ({ "restore", fresh.src.getChildFile ("b.zip").getFullPathName() });
+    EXPECT_EQ (restored.exitCode, 0) << restored.output;
+
+    const auto relisted = runPresets ({ "list" });
+    EXPECT_EQ (relisted.output.fromFirstOccurrenceOf ("\n", false, false), listed.output.fromFirstOccurrenceOf ("\n", false, false));
+    EXPECT_EQ (changedPaths (rawtree::snapshot (fresh.root()), rawtree::snapshot (h.root())), juce::String());
+}
