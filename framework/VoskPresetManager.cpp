@@ -479,8 +479,12 @@ std::unique_ptr<vosk::ZipArchive> openArchive (const juce::File& file, vosk::Zip
         if (report != nullptr)
             report->refusedUnnamed = (int) juce::jmin (zip->getNumEntriesHeld(), (juce::int64) std::numeric_limits<int>::max());
 
-        return fail ("the archive holds " + juce::String (zip->getNumEntriesHeld()) + " entries, more than the "
-                     + juce::String (vosk::maxReadableZipEntries) + " that can be read from one archive");
+        if (zip->getNumEntriesHeld() > vosk::maxReadableZipEntries)
+            return fail ("the archive holds " + juce::String (zip->getNumEntriesHeld()) + " entries, more than the "
+                         + juce::String (vosk::maxReadableZipEntries) + " that can be read from one archive");
+
+        return fail ("the archive is damaged: its directory holds " + juce::String (zip->getNumEntriesHeld())
+                     + " entries, its end record counts " + juce::String (zip->getNumEntries()));
     }
 
     if (zip->getNumEntries() == 0)

@@ -165,6 +165,7 @@ TEST (SombrelHostArchiveLimits, ARestoreReadsEveryEntryTheArchiveHoldsOrRefusesI
         bool zip64;
         int exitCode;
         juce::StringArray printed;
+        int endRecordCount = -1; // when set, what the plain end record says instead
     };
 
     const auto refusedWhole = [] (int count)
@@ -181,13 +182,19 @@ TEST (SombrelHostArchiveLimits, ARestoreReadsEveryEntryTheArchiveHoldsOrRefusesI
         { 3, true, 0, { "3 files written, 0 entries refused" } },
         { maxPlainZipEntries, true, 0, { "65535 files written, 0 entries refused" } },
         { 70000, true, 1, refusedWhole (70000) },
+        { 3, false, 1, { "0 files written, 3 entries refused", "damaged: its directory holds 3 entries, its end record counts 2" }, 2 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.count) + (c.zip64 ? " entries, zip64" : " entries, JUCE's end record"));
         UserScene scene;
-        const auto plain = juceZipOf ("Many", c.count);
+        auto plain = juceZipOf ("Many", c.count);
+
+        if (c.endRecordCount >= 0)
+            for (const auto at : { plain.getSize() - 12, plain.getSize() - 14 })
+                plain[at] = (char) c.endRecordCount;
+
         const auto zip = scene.downloads().getChildFile ("many.zip");
         writeBytes (zip, c.zip64 ? asZip64 (plain, (juce::uint64) c.count) : plain);
 
