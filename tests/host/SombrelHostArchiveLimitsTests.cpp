@@ -14,12 +14,7 @@
 
 namespace
 {
-using presetscommand::presetText;
-using presetscommand::runPresets;
-using presetscommand::ToolRun;
-using presetscommand::UserScene;
-using presetscommand::writeBytes;
-using presetscommand::writeText;
+using namespace presetscommand;
 using testzip::filesOnly;
 using testzip::snapshot;
 
