@@ -862,8 +862,25 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
         return fail (juce::String (presets.size()) + " presets, more than the " + juce::String (vosk::maxReadableZipEntries)
                      + " one backup can hold");
 
-    juce::ZipFile::Builder builder;
+    // Nor could one write more bytes than this: told from the sizes first, so that nothing is
+    // read for a backup that cannot be, and again from what was read.
+    const auto tooLarge = [&fail]
+    {
+        return fail ("the presets come to more than the " + juce::File::descriptionOfSizeInBytes (vosk::maxZipArchiveBytes)
+                     + " one restore may write");
+    };
+
     juce::int64 totalBytes = 0;
+
+    for (const auto& preset : presets)
+        if (const auto size = preset.file.getSize(); size <= vosk::maxZipEntryBytes)
+            totalBytes += size;
+
+    if (totalBytes > vosk::maxZipArchiveBytes)
+        return tooLarge();
+
+    juce::ZipFile::Builder builder;
+    totalBytes = 0;
 
     const auto leaveOut = [leftOut] (const juce::String& shownPath, const juce::String& why)
     {
@@ -910,8 +927,7 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
         totalBytes += size;
 
         if (totalBytes > vosk::maxZipArchiveBytes)
-            return fail ("the presets come to more than the " + juce::File::descriptionOfSizeInBytes (vosk::maxZipArchiveBytes)
-                         + " one restore may write");
+            return tooLarge();
 
         juce::MemoryBlock data;
 

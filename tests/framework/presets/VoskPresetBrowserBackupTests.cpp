@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace
 {
 using PresetBrowserBackupTest = testsupport::PresetBrowserFixture;
@@ -32,5 +34,22 @@ TEST_F (PresetBrowserBackupTest, ABackupThatLeavesFilesOutOrCannotBeTakenBackSay
     const auto [failedTitle, failedText] = testsupport::takeAlertMessage();
     EXPECT_EQ (failedTitle, "Backup Failed");
     EXPECT_TRUE (failedText.contains ("65536 presets, more than the 65535 one backup can hold.")) << failedText;
+    EXPECT_EQ (zip.loadFileAsString(), "an older backup");
+
+    // More bytes than a restore writes: seventeen presets of 16 MiB, which are never read.
+    const auto large = root().getChildFile ("User/Large.xml");
+    ASSERT_TRUE (large.create());
+    std::filesystem::resize_file (large.getFullPathName().toStdString(), 16 * 1024 * 1024);
+    manager.presets.clearQuick();
+    auto largeEntry = listed;
+    largeEntry.file = large;
+
+    for (int i = 0; i < 17; ++i)
+        manager.presets.add (largeEntry);
+
+    browser.backupChosenFile (zip);
+    const auto [largeTitle, largeText] = testsupport::takeAlertMessage();
+    EXPECT_EQ (largeTitle, "Backup Failed");
+    EXPECT_TRUE (largeText.contains ("the presets come to more than the 256.0 MB one restore may write.")) << largeText;
     EXPECT_EQ (zip.loadFileAsString(), "an older backup");
 }
