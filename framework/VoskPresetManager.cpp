@@ -10,6 +10,7 @@
 #include "framework/files/VoskZipExtractor.h"
 
 #include <filesystem>
+#include <limits>
 
 namespace
 {
@@ -524,6 +525,20 @@ std::unique_ptr<vosk::ZipArchive> openArchive (const juce::File& file, vosk::Zip
 
     auto zip = std::make_unique<vosk::ZipArchive> (std::move (opened.stream));
 
+    // Reading only the entries JUCE sees would lose the rest without a word.
+    if (zip->getNumEntriesHeld() > zip->getNumEntries())
+    {
+        if (report != nullptr)
+            report->refusedUnnamed = (int) juce::jmin (zip->getNumEntriesHeld(), (juce::int64) std::numeric_limits<int>::max());
+
+        if (zip->getNumEntriesHeld() > vosk::maxReadableZipEntries)
+            return fail ("the archive holds " + juce::String (zip->getNumEntriesHeld()) + " entries, more than the "
+                         + juce::String (vosk::maxReadableZipEntries) + " that can be read from one archive");
+
+        return fail ("the archive is damaged: its directory holds " + juce::String (zip->getNumEntriesHeld())
+                     + " entries, its end record counts " + juce::String (zip->getNumEntries()));
+    }
+
     if (zip->getNumEntries() == 0)
         return fail ("not a zip archive, or one with no entries");
 
@@ -967,9 +982,41 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipEx
     return true;
 }
 
-bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArray* leftOut)
+bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArray* leftOut, juce::String* failure)
 {
+    const auto fail = [failure] (const juce::String& why)
+    {
+        if (failure != nullptr)
+            *failure = why;
+
+        return false;
+    };
+
+    // No restore could read more: an archive's plain end record counts to 65,535, and JUCE
+    // writes no zip64 one.
+    if (presets.size() > vosk::maxReadableZipEntries)
+        return fail (juce::String (presets.size()) + " presets, more than the " + juce::String (vosk::maxReadableZipEntries)
+                     + " one backup can hold");
+
+    // Nor could one write more bytes than this: told from the sizes first, so that nothing is
+    // read for a backup that cannot be, and again from what was read.
+    const auto tooLarge = [&fail]
+    {
+        return fail ("the presets come to more than the " + juce::File::descriptionOfSizeInBytes (vosk::maxZipArchiveBytes)
+                     + " one restore may write");
+    };
+
+    juce::int64 totalBytes = 0;
+
+    for (const auto& preset : presets)
+        if (const auto size = preset.file.getSize(); size <= vosk::maxZipEntryBytes)
+            totalBytes += size;
+
+    if (totalBytes > vosk::maxZipArchiveBytes)
+        return tooLarge();
+
     juce::ZipFile::Builder builder;
+    totalBytes = 0;
 
     const auto leaveOut = [leftOut] (const juce::String& shownPath, const juce::String& why)
     {
@@ -1022,6 +1069,11 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
             continue;
         }
 
+        totalBytes += size;
+
+        if (totalBytes > vosk::maxZipArchiveBytes)
+            return tooLarge();
+
         juce::MemoryBlock data;
 
         if (opened.stream->readIntoMemoryBlock (data, (ssize_t) size) != (size_t) size)
@@ -1030,6 +1082,12 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
         builder.addEntry (new juce::MemoryInputStream (std::move (data)), backupCompressionLevel, storedPath,
                           preset.file.getLastModificationTime());
     }
+
+    // What the scan would not read is no preset, and is not backed up either; the user hears
+    // of it as of every other file left out.
+    if (leftOut != nullptr)
+        for (const auto& skipped : skippedPresets)
+            leftOut->add (vosk::printableText (skipped));
 
     // Built whole in memory first: a preset removed since the scan stops the writer half-way,
     // and that must not become the backup, nor spoil an older one.

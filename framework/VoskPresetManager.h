@@ -84,8 +84,11 @@ public:
         was extracted. */
     bool installExpansion (const juce::File& zip, vosk::ZipExtractionReport* report = nullptr);
     /** Every listed preset into one zip. A preset that cannot be one (its name is not UTF-8,
-        it is not a regular file or too large) is left out, and named in leftOut. */
-    bool backupToZip (const juce::File& zip, juce::StringArray* leftOut = nullptr);
+        it is not a regular file or too large) is left out, and named in leftOut, as is every
+        file the scan would not read. Refused whole, with failure saying why, when no restore
+        could take the backup back: more presets than a zip counts, more bytes than a restore
+        writes. */
+    bool backupToZip (const juce::File& zip, juce::StringArray* leftOut = nullptr, juce::String* failure = nullptr);
     /** True when the zip has entries, even when some of them were refused. */
     bool restoreFromZip (const juce::File& zip, vosk::ZipExtractionReport* report = nullptr);
     /** Copies the tree to (targetParent)/(product) " Presets" and uses it from then on; what

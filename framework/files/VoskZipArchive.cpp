@@ -1,6 +1,7 @@
 #include "framework/files/VoskZipArchive.h"
 
 #include <cstring>
+#include <limits>
 #include <zlib.h>
 
 namespace vosk
@@ -22,10 +23,48 @@ struct DirectoryRecord
     juce::uint32 crc;
 };
 
+struct EndRecord
+{
+    juce::int64 directoryPos = 0;
+    int numEntries = 0;           // as the plain end record counts them: modulo 65,536
+    juce::int64 zip64Entries = -1; // what a zip64 end record counts, when there is one
+};
+
+// A zip64 writer puts its own end record, and a locator pointing at it, just before the plain
+// one; only there is a count of more than 65,535 entries written down.
+juce::int64 readZip64Count (juce::InputStream& in, juce::int64 endRecordPos)
+{
+    constexpr juce::uint32 locatorSignature = 0x07064b50;
+    constexpr juce::uint32 zip64EndSignature = 0x06064b50;
+    constexpr int locatorSize = 20, zip64EndSize = 56;
+    char buffer[zip64EndSize] = {};
+
+    if (endRecordPos < locatorSize)
+        return -1;
+
+    in.setPosition (endRecordPos - locatorSize);
+
+    if (in.read (buffer, locatorSize) != locatorSize || littleEndian32 (buffer) != locatorSignature)
+        return -1;
+
+    const auto zip64EndPos = (juce::int64) juce::ByteOrder::littleEndianInt64 (buffer + 8);
+
+    if (zip64EndPos < 0 || zip64EndPos > endRecordPos - locatorSize - zip64EndSize)
+        return -1;
+
+    in.setPosition (zip64EndPos);
+
+    if (in.read (buffer, zip64EndSize) != zip64EndSize || littleEndian32 (buffer) != zip64EndSignature)
+        return -1;
+
+    return (juce::int64) juce::jmin ((juce::uint64) juce::ByteOrder::littleEndianInt64 (buffer + 32),
+                                     (juce::uint64) std::numeric_limits<juce::int64>::max());
+}
+
 // Finds the central directory the way juce::ZipFile does (the last end record within the
 // archive's final MiB, the same allowance for an offset that points past the signature), so
 // that the records come out in ZipFile's order.
-juce::int64 findDirectory (juce::InputStream& input, int& numEntries)
+EndRecord findDirectory (juce::InputStream& input)
 {
     juce::BufferedInputStream in (input, 8192);
     in.setPosition (in.getTotalLength());
@@ -40,58 +79,80 @@ juce::int64 findDirectory (juce::InputStream& input, int& numEntries)
         std::memcpy (buffer + endOfDirectorySize, buffer, 4);
 
         if (in.read (buffer, endOfDirectorySize) != endOfDirectorySize)
-            return 0;
+            return {};
 
         for (int i = 0; i < endOfDirectorySize; ++i)
         {
             if (littleEndian32 (buffer + i) != endOfDirectorySignature)
                 continue;
 
+            EndRecord end;
             in.setPosition (pos + i);
             in.read (buffer, endOfDirectorySize);
-            numEntries = littleEndian16 (buffer + 10);
-            auto offset = (juce::int64) littleEndian32 (buffer + 16);
+            end.numEntries = littleEndian16 (buffer + 10);
+            end.directoryPos = (juce::int64) littleEndian32 (buffer + 16);
 
-            if (offset >= 4)
+            if (end.directoryPos >= 4)
             {
-                in.setPosition (offset);
+                in.setPosition (end.directoryPos);
 
                 if ((juce::uint32) in.readInt() != directoryRecordSignature)
                 {
-                    in.setPosition (offset - 4);
+                    in.setPosition (end.directoryPos - 4);
 
                     if ((juce::uint32) in.readInt() == directoryRecordSignature)
-                        offset -= 4;
+                        end.directoryPos -= 4;
                 }
             }
 
-            return offset;
+            end.zip64Entries = readZip64Count (in, pos + i);
+            return end;
         }
     }
 
-    return 0;
+    return {};
 }
 
-std::vector<DirectoryRecord> readDirectory (juce::InputStream& in)
+// The records one after another from the start of the directory, however many the end record
+// says: JUCE's count wraps at 65,536, the records themselves do not.
+juce::int64 countDirectoryRecords (const char* bytes, size_t size)
 {
-    std::vector<DirectoryRecord> records;
-    int numEntries = 0;
-    const auto directoryPos = findDirectory (in, numEntries);
+    juce::int64 count = 0;
 
-    if (directoryPos < 0 || directoryPos >= in.getTotalLength())
-        return records;
+    for (size_t pos = 0; pos + directoryRecordSize <= size && littleEndian32 (bytes + pos) == directoryRecordSignature; ++count)
+        pos += (size_t) directoryRecordSize + littleEndian16 (bytes + pos + 28) + littleEndian16 (bytes + pos + 30)
+               + littleEndian16 (bytes + pos + 32);
 
-    const auto size = (size_t) (in.getTotalLength() - directoryPos);
-    in.setPosition (directoryPos);
+    return count;
+}
+
+struct Directory
+{
+    std::vector<DirectoryRecord> records; // the ones ZipFile reads, in its order
+    juce::int64 numEntriesHeld = 0;
+};
+
+Directory readDirectory (juce::InputStream& in)
+{
+    Directory found;
+    const auto end = findDirectory (in);
+    found.numEntriesHeld = juce::jmax ((juce::int64) end.numEntries, end.zip64Entries);
+
+    if (end.directoryPos < 0 || end.directoryPos >= in.getTotalLength())
+        return found;
+
+    const auto size = (size_t) (in.getTotalLength() - end.directoryPos);
+    in.setPosition (end.directoryPos);
     juce::MemoryBlock directory;
 
     if (in.readIntoMemoryBlock (directory, (ssize_t) size) != size)
-        return records;
+        return found;
 
     const auto* bytes = static_cast<const char*> (directory.getData());
+    found.numEntriesHeld = juce::jmax (found.numEntriesHeld, countDirectoryRecords (bytes, size));
     size_t pos = 0;
 
-    for (int i = 0; i < numEntries; ++i)
+    for (int i = 0; i < end.numEntries; ++i)
     {
         if (pos + directoryRecordSize > size)
             break;
@@ -102,22 +163,24 @@ std::vector<DirectoryRecord> readDirectory (juce::InputStream& in)
         if (pos + directoryRecordSize + nameLength > size)
             break;
 
-        records.push_back ({ juce::String::fromUTF8 (record + directoryRecordSize, nameLength),
-                             (juce::int64) littleEndian32 (record + 24),
-                             littleEndian32 (record + 16) });
+        found.records.push_back ({ juce::String::fromUTF8 (record + directoryRecordSize, nameLength),
+                                   (juce::int64) littleEndian32 (record + 24),
+                                   littleEndian32 (record + 16) });
 
         pos += (size_t) directoryRecordSize + nameLength + littleEndian16 (record + 30) + littleEndian16 (record + 32);
     }
 
-    return records;
+    return found;
 }
 } // namespace
 
 ZipArchive::ZipArchive (std::unique_ptr<juce::InputStream> stream)
 {
     jassert (stream != nullptr);
-    const auto records = readDirectory (*stream);
+    const auto directory = readDirectory (*stream);
+    const auto& records = directory.records;
     zip = std::make_unique<juce::ZipFile> (stream.release(), true);
+    numEntriesHeld = juce::jmax (directory.numEntriesHeld, (juce::int64) zip->getNumEntries());
 
     if ((int) records.size() != zip->getNumEntries())
         return;

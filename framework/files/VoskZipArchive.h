@@ -8,6 +8,10 @@
 
 namespace vosk
 {
+/** The most entries juce::ZipFile reads from one archive: the count in a zip's plain end
+    record has 16 bits, and JUCE reads no zip64 record. */
+constexpr int maxReadableZipEntries = 65535;
+
 /** A zip archive as juce::ZipFile reads it, together with what ZipFile reads from the central
     directory and does not keep: the CRC-32 stored for each entry. ZipFile itself checks no
     checksum, so one flipped bit in a backup would otherwise restore as a good preset. */
@@ -21,6 +25,10 @@ public:
     juce::ZipFile& getZip() noexcept { return *zip; }
     int getNumEntries() const noexcept { return zip->getNumEntries(); }
 
+    /** The entries the archive holds, which can be more than ZipFile reads: the records its
+        central directory really has, or what a zip64 end record counts. */
+    juce::int64 getNumEntriesHeld() const noexcept { return numEntriesHeld; }
+
     /** The CRC-32 the archive stores for ZipFile's entry of that index; nothing when the
         directory record could not be matched to the entry. */
     std::optional<juce::uint32> getStoredCrc (int index) const;
@@ -28,6 +36,7 @@ public:
 private:
     std::unique_ptr<juce::ZipFile> zip;
     std::vector<juce::uint32> storedCrcs; // in ZipFile's entry order; empty when they do not match up
+    juce::int64 numEntriesHeld = 0;
 };
 
 /** zlib's CRC-32 of the bytes, as a zip stores it. */

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #if ! JUCE_WINDOWS
  #include <sys/statvfs.h>
@@ -153,13 +155,11 @@ juce::String describeSize (juce::int64 bytes)
     return juce::File::descriptionOfSizeInBytes (bytes);
 }
 
-// Why the archive as a whole may not be unpacked, from the sizes its entries declare: the
-// exact-size check on every entry makes those the most it can write.
-juce::String checkArchiveTotal (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
-                                juce::StringArray& pickedNames)
+// Calls visit (entry, path) for every entry with a readable name that the rule gives a path
+// below the destination, in archive order: what the checks on the archive as a whole count.
+template <typename Visit>
+void forEachPickedEntry (juce::ZipFile& zip, const ZipEntryRule& rule, Visit&& visit)
 {
-    juce::int64 declaredBytes = 0;
-
     for (int index = 0; index < zip.getNumEntries(); ++index)
     {
         const auto* entry = zip.getEntry (index);
@@ -168,15 +168,28 @@ juce::String checkArchiveTotal (juce::ZipFile& zip, const juce::File& destinatio
             continue;
 
         const auto name = entry->filename.replaceCharacter ('\\', '/');
-        const auto path = name.isEmpty() ? juce::String() : rule (name);
 
-        // Folder entries write nothing; an entry over its own bound is refused by itself.
-        if (path.isEmpty() || path.endsWithChar ('/') || entry->uncompressedSize > maxZipEntryBytes)
-            continue;
-
-        declaredBytes += entry->uncompressedSize;
-        pickedNames.add (entry->filename);
+        if (const auto path = name.isEmpty() ? juce::String() : rule (name); path.isNotEmpty())
+            visit (*entry, path);
     }
+}
+
+// Why the archive as a whole may not be unpacked, from the sizes its entries declare: the
+// exact-size check on every entry makes those the most it can write.
+juce::String checkArchiveTotal (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
+                                juce::StringArray& pickedNames)
+{
+    juce::int64 declaredBytes = 0;
+
+    forEachPickedEntry (zip, rule, [&] (const juce::ZipFile::ZipEntry& entry, const juce::String& path)
+    {
+        // Folder entries write nothing; an entry over its own bound is refused by itself.
+        if (path.endsWithChar ('/') || entry.uncompressedSize > maxZipEntryBytes)
+            return;
+
+        declaredBytes += entry.uncompressedSize;
+        pickedNames.add (entry.filename);
+    });
 
     if (declaredBytes > maxZipArchiveBytes)
         return "the archive would unpack to " + describeSize (declaredBytes) + " in all, more than the "
@@ -191,6 +204,34 @@ juce::String checkArchiveTotal (juce::ZipFile& zip, const juce::File& destinatio
         return "the archive needs " + describeSize (neededBytes) + " on the disk, where " + describeSize (freeBytes) + " are free";
 
     return {};
+}
+
+// How many folders the archive's entries would make below the destination, counted on their
+// names before any is made: one that names thousands must not cost a folder each first.
+juce::int64 countFoldersToMake (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule)
+{
+    std::unordered_set<std::string> folders;
+
+    forEachPickedEntry (zip, rule, [&folders] (const juce::ZipFile::ZipEntry&, const juce::String& path)
+    {
+        if (segmentCount (path) > maxZipEntryDepth || checkStoredPath (path).isNotEmpty())
+            return;
+
+        // Every folder on the way: "a/b/c.xml" makes a and a/b.
+        const auto* raw = path.toRawUTF8();
+
+        for (const auto* c = raw; *c != 0; ++c)
+            if (*c == '/' && c != raw && c[-1] != '/')
+                folders.emplace (raw, (size_t) (c - raw));
+    });
+
+    juce::int64 toMake = 0;
+
+    for (const auto& folder : folders)
+        if (! destination.getChildFile (juce::String::fromUTF8 (folder.data(), (int) folder.size())).exists())
+            ++toMake;
+
+    return toMake;
 }
 
 // The folders an extraction made for its files, so that an entry that could not be written
@@ -209,21 +250,24 @@ public:
         created.addArray (missing);
 
         if (askedForByTheArchive)
-            kept.add (folder);
+            kept.insert (folder.getFullPathName().toStdString());
 
         return folder.createDirectory().wasOk();
     }
 
-    void removeEmptyOnes() const
+    /** Removes every empty folder made; those the archive asked for stay unless told otherwise. */
+    void removeEmptyOnes (bool evenAskedFor) const
     {
         // deleteFile on a folder is rmdir, which leaves one with anything in it alone.
         for (int i = created.size(); --i >= 0;)
-            if (! kept.contains (created[i]) && created[i].isDirectory() && ! created[i].isSymbolicLink())
+            if ((evenAskedFor || kept.count (created[i].getFullPathName().toStdString()) == 0)
+                && created[i].isDirectory() && ! created[i].isSymbolicLink())
                 created[i].deleteFile();
     }
 
 private:
-    juce::Array<juce::File> created, kept;
+    juce::Array<juce::File> created;
+    std::unordered_set<std::string> kept;
 };
 } // namespace
 
@@ -257,6 +301,18 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
 
             return 0;
         }
+
+        if (const auto folders = countFoldersToMake (zip, destination, rule); folders > maxZipFoldersMade)
+        {
+            if (report != nullptr)
+            {
+                report->failure = "the archive would make " + juce::String (folders) + " folders, more than the "
+                                  + juce::String (maxZipFoldersMade) + " folders one archive may make";
+                report->refusedUnnamed = zip.getNumEntries();
+            }
+
+            return 0;
+        }
     }
 
     // Every accepted entry is staged first and all are moved into place together at the end,
@@ -275,6 +331,7 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
     std::vector<AcceptedEntry> acceptedEntries;
     std::vector<std::pair<int, juce::String>> refusals; // by entry index, to report in archive order
     CreatedFolders createdFolders;
+    std::unordered_set<std::string> filesNamed; // targets of the entries so far, to tell a second one
     bool failed = false;
     juce::int64 unpackedBytes = 0; // what the entries read so far really held
 
@@ -393,6 +450,14 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
             continue;
         }
 
+        // Which of two entries of one name would win is anybody's guess; the first one stays.
+        if (! filesNamed.insert (target.getFullPathName().toStdString()).second)
+        {
+            refuse ("a second entry for " + printableText (target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'))
+                    + "; the first one is kept");
+            continue;
+        }
+
         if (entry->uncompressedSize > maxZipEntryBytes)
         {
             refuse ("larger than " + juce::String (maxZipEntryBytes / (1024 * 1024)) + " MiB");
@@ -462,7 +527,7 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
     if (failed)
     {
         batch.discard();
-        createdFolders.removeEmptyOnes();
+        createdFolders.removeEmptyOnes (true);
 
         if (report != nullptr)
             for (const auto& refusal : refusals)
@@ -496,7 +561,8 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
             report->written.add (accepted.path);
     }
 
-    createdFolders.removeEmptyOnes();
+    // Folders alone, with no preset in them, are no restore: they would only look like one.
+    createdFolders.removeEmptyOnes (filesWritten == 0);
 
     if (report != nullptr)
     {

@@ -20,6 +20,10 @@ constexpr juce::int64 maxZipArchiveBytes = 256 * 1024 * 1024;
     thousands of folders deep is refused before any of them. */
 constexpr int maxZipEntryDepth = 6;
 
+/** Folders one archive may make in the tree: a backup of every folder and pack a user keeps
+    needs a few dozen, while each one made costs the disk an inode and the scan a listing. */
+constexpr int maxZipFoldersMade = 1000;
+
 enum class ZipOverwrite
 {
     replace,  // a complete entry replaces a file of the same name
@@ -41,6 +45,9 @@ struct ZipExtractionReport
     juce::StringArray written;  // paths below the destination that hold their entry now, in archive order
     juce::StringArray refused;  // "entry name: reason", in archive order
     juce::String failure;       // why the archive as a whole was not read, when it was not
+    int refusedUnnamed = 0;     // entries refused with the archive as a whole, too many to name one by one
+
+    int getNumRefused() const { return refused.size() + refusedUnnamed; }
 };
 
 /** The file itself when nothing is there, else "Name (2).ext", "Name (3).ext", ...
@@ -50,13 +57,16 @@ juce::File makeClashFreeSibling (const juce::File& file, const std::function<boo
 /** Extracts the entries the rule picks, each only when it lands strictly inside the
     destination without passing through a symbolic link, is no link itself, is no deeper than
     maxZipEntryDepth, passes checkPath, fits the size bound, decompresses to exactly its
-    declared size and matches its stored CRC-32. A file is only ever replaced by a complete
+    declared size and matches its stored CRC-32. A second entry for a file an earlier entry
+    names is refused; the first one is kept. A file is only ever replaced by a complete
     entry; one that already holds the entry's bytes is left as it is. Every check runs before
     the disk is touched. An archive that would unpack to more than maxZipArchiveBytes, or to
-    more than the disk has free, writes nothing. An entry that cannot be written (a full disk,
-    a name the file system does not take) is refused on its own, the file it would have
-    replaced kept whole, and no folder made for it is left behind; the others are still written.
-    Returns the number of files written. */
+    more than the disk has free, or that would make more than maxZipFoldersMade folders, writes
+    nothing. An entry that cannot be written (a full disk, a name the file system does not
+    take) is refused on its own, the file it would have replaced kept whole, and no folder made
+    for it is left behind; the others are still written.
+    When no file was written, no folder the extraction made is left, even one the archive
+    names as an entry of its own. Returns the number of files written. */
 int extractZipSafely (ZipArchive& archive, const juce::File& destination, const ZipEntryRule& rule,
                       ZipOverwrite overwrite, ZipExtractionReport* report = nullptr,
                       const ZipPathCheck& checkPath = nullptr);

@@ -369,9 +369,11 @@ void VoskPresetBrowser::backupChosenFile (const juce::File& zip)
         return;
 
     juce::StringArray leftOut;
+    juce::String failure;
 
-    if (! presetManager->backupToZip (zip, &leftOut))
-        showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Failed", "Could not write the backup " + quoted (zip) + ".");
+    if (! presetManager->backupToZip (zip, &leftOut, &failure))
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Failed",
+                     "Could not write the backup " + quoted (zip) + (failure.isEmpty() ? "." : ": " + failure + "."));
     else if (! leftOut.isEmpty())
         showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Incomplete",
                      "The backup was written without these presets:" + listed (leftOut));
@@ -398,9 +400,9 @@ void VoskPresetBrowser::restoreChosenFile (const juce::File& zip)
     if (report.written.isEmpty())
         showMessage (juce::MessageBoxIconType::WarningIcon, "Restore Failed",
                      "Nothing was restored from " + quoted (zip) + ": " + whyNothingCameFrom (report));
-    else if (! report.refused.isEmpty())
+    else if (report.getNumRefused() > 0)
         showMessage (juce::MessageBoxIconType::WarningIcon, "Restore Incomplete",
-                     juce::String (report.refused.size()) + " of the entries in " + quoted (zip)
+                     juce::String (report.getNumRefused()) + " of the entries in " + quoted (zip)
                          + " could not be restored; the other " + juce::String (report.written.size()) + " were."
                          + listed (report.refused));
 

@@ -509,12 +509,15 @@ TEST (VoskPresetArchives, EntriesThatMeetInOneArchiveEndAsIfWrittenInTurn)
     };
 
     const Case cases[] = {
-        { "the later of two same names wins", ArchivePath::restore,
+        { "the first of two same names stays, the second is refused", ArchivePath::restore,
           { { "d.xml", "first" }, { "d.xml", "second" } },
-          { { "d.xml", "file:second" } }, 0 },
-        { "a later entry that matches the file on disk still comes last", ArchivePath::restore,
+          { { "d.xml", "file:first" } }, 1 },
+        { "a second entry that matches the file on disk is refused all the same", ArchivePath::restore,
           { { "p.xml", "new p" }, { "p.xml", "old p" } },
-          { { "p.xml", "file:old p" } }, 0 },
+          { { "p.xml", "file:new p" } }, 1 },
+        { "two names for one file", ArchivePath::restore,
+          { { "Root/e.xml", "first" }, { "e.xml", "second" } },
+          { { "e.xml", "file:first" } }, 1 },
         { "a file where a later entry needs a folder", ArchivePath::restore,
           { { "X", "a file" }, { "X/y.xml", "under X" }, { "X/", "" } },
           { { "X", "file:a file" } }, 2 },
@@ -522,8 +525,11 @@ TEST (VoskPresetArchives, EntriesThatMeetInOneArchiveEndAsIfWrittenInTurn)
           { { "Y/z.xml", "under Y" }, { "Y", "a file" } },
           { { "Y", "folder" }, { "Y/z.xml", "file:under Y" } }, 1 },
         { "kept clashes number on past each other", ArchivePath::pack,
+          { { "p (2).xml", "two" }, { "p.xml", "one" } },
+          { { "p.xml", "file:old p" }, { "p (2).xml", "file:two" }, { "p (3).xml", "file:one" } }, 0 },
+        { "a second entry of one name in a pack is refused, not kept beside the first", ArchivePath::pack,
           { { "p.xml", "one" }, { "p.xml", "two" } },
-          { { "p.xml", "file:old p" }, { "p (2).xml", "file:one" }, { "p (3).xml", "file:two" } }, 0 },
+          { { "p.xml", "file:old p" }, { "p (2).xml", "file:one" } }, 1 },
     };
 
     for (const auto& c : cases)

@@ -5,21 +5,13 @@
 #include "host/HostStateFraming.h"
 #include "host/HostedSombrel.h"
 #include "support/HostileArchives.h"
-#include "support/TemporaryHome.h"
+#include "support/PresetsUserScene.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
+#include <ctime>
 #include <functional>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -37,92 +29,13 @@ constexpr double maxCpuSeconds = 20.0;
 constexpr long maxResidentKiB = 200 * 1024;
 constexpr double maxCpuSeconds = 5.0;
 #endif
-constexpr int killAfterSeconds = 60;
 
-struct ToolRun
-{
-    int exitCode = -1; // -1: killed or crashed
-    juce::String output;
-    double cpuSeconds = 0.0;
-    long maxResidentKiB = 0;
-    bool timedOut = false;
-};
-
-// posix_spawn and wait4, so that each run reports its own CPU time and memory.
-ToolRun runPresets (const juce::StringArray& arguments)
-{
-    std::vector<std::string> strings { SOMBREL_HOST_EXECUTABLE, "presets" };
-    for (const auto& a : arguments)
-        strings.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& s : strings)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
-
-    ToolRun run;
-    int fds[2];
-
-    if (pipe (fds) != 0)
-        return run;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2 (&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose (&actions, fds[0]);
-    pid_t pid = 0;
-    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy (&actions);
-    close (fds[1]);
-
-    if (! spawned)
-    {
-        close (fds[0]);
-        run.output = "cannot start " + juce::String (argv[0]);
-        return run;
-    }
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (killAfterSeconds);
-    juce::MemoryOutputStream output;
-
-    for (;;)
-    {
-        pollfd readable { fds[0], POLLIN, 0 };
-
-        if (poll (&readable, 1, 100) > 0)
-        {
-            char buffer[4096];
-            const auto got = read (fds[0], buffer, sizeof (buffer));
-
-            if (got <= 0)
-                break;
-
-            // A flood of output is a failure in itself; keep the start of it.
-            if (output.getDataSize() < 1024 * 1024)
-                output.write (buffer, (size_t) got);
-        }
-
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill (pid, SIGKILL);
-            run.timedOut = true;
-            break;
-        }
-    }
-
-    close (fds[0]);
-    int status = 0;
-    rusage usage {};
-    wait4 (pid, &status, 0, &usage);
-
-    run.output = output.toString();
-    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    run.cpuSeconds = (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
-                     + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) * 1.0e-6;
-    run.maxResidentKiB = usage.ru_maxrss;
-    return run;
-}
+using presetscommand::presetText;
+using presetscommand::runPresets;
+using presetscommand::ToolRun;
+using presetscommand::UserScene;
+using presetscommand::writeBytes;
+using presetscommand::writeText;
 
 void expectBounded (const ToolRun& run)
 {
@@ -131,51 +44,11 @@ void expectBounded (const ToolRun& run)
     EXPECT_LT (run.maxResidentKiB, maxResidentKiB) << run.output;
 }
 
-void writeText (const juce::File& file, const juce::String& text)
-{
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
-}
-
-void writeBytes (const juce::File& file, const juce::MemoryBlock& data)
-{
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
-}
-
-juce::String presetText (const juce::String& name)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VXPreset presetName=\"" + name
-           + "\" author=\"me\"><PARAMS><PARAM id=\"decay\" value=\"0.3\"/></PARAMS></VXPreset>\n";
-}
-
 // The two forms that crashed or flooded JUCE's parser.
 const juce::String recursiveEntity = "<?xml version=\"1.0\"?>\n<!DOCTYPE VXPreset [<!ENTITY a \"&a;\">]>\n"
                                      "<VXPreset author=\"&a;\"><PARAMS/></VXPreset>\n";
 const juce::String systemDevZero = "<?xml version=\"1.0\"?>\n<!DOCTYPE VXPreset SYSTEM \"/dev/zero\">\n"
                                    "<VXPreset author=\"&a;\"><PARAMS/></VXPreset>\n";
-
-// A user's HOME with presets of their own and files beside the tree.
-struct UserScene
-{
-    UserScene()
-    {
-        const auto first = runPresets ({ "list" });
-        EXPECT_EQ (first.exitCode, 0) << first.output;
-
-        writeText (root().getChildFile ("Init.xml"), presetText ("Init"));
-        writeText (root().getChildFile ("User/Mine.xml"), presetText ("Mine"));
-        writeText (root().getChildFile ("Pads/Pad.xml"), presetText ("Pad"));
-        writeText (home.getFolder().getChildFile ("evil.xml"), "home sentinel");
-        writeText (downloads().getChildFile ("keep.txt"), "beside the archives");
-    }
-
-    juce::File root() const { return home.getDocuments().getChildFile ("Fennmarrow/Sombrel/Presets"); }
-    juce::File downloads() const { return home.getFolder().getChildFile ("Downloads"); }
-    testzip::Tree outside() const { return testzip::snapshot (home.getFolder(), root()); }
-
-    TemporaryHome home;
-};
 
 struct HostileCase
 {

@@ -55,7 +55,7 @@ int reportExtraction (const vosk::ZipExtractionReport& report, const juce::Strin
     for (const auto& refusal : report.refused)
         std::cout << "refused " << shown (refusal) << "\n";
 
-    std::cout << report.written.size() << " files written, " << report.refused.size() << " entries refused\n";
+    std::cout << report.written.size() << " files written, " << report.getNumRefused() << " entries refused\n";
 
     const auto zipPath = shown (zip.getFullPathName());
 
@@ -66,8 +66,8 @@ int reportExtraction (const vosk::ZipExtractionReport& report, const juce::Strin
         return fail ("nothing " + done + " from " + zipPath
                      + (report.refused.isEmpty() ? ": it holds no preset" : ": every entry was refused (listed above)"));
 
-    if (! report.refused.isEmpty())
-        return fail ("incomplete: " + entries (report.refused.size()) + " of " + zipPath + " not written (listed above); "
+    if (report.getNumRefused() > 0)
+        return fail ("incomplete: " + entries (report.getNumRefused()) + " of " + zipPath + " not written (listed above); "
                      + entries (report.written.size()) + " " + done + " into " + shown (into));
 
     std::cout << done << " into " << shown (into) << "\n";
@@ -110,14 +110,17 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
     {
         const auto zip = argumentFile (args[1]);
         juce::StringArray leftOut;
+        juce::String failure;
 
-        if (! manager.backupToZip (zip, &leftOut))
-            return fail ("could not write the backup " + shown (zip.getFullPathName()));
+        if (! manager.backupToZip (zip, &leftOut, &failure))
+            return fail ("could not write the backup " + shown (zip.getFullPathName()) + (failure.isEmpty() ? "" : ": " + failure));
 
         for (const auto& entry : leftOut)
             std::cout << "left out " << entry << "\n";
 
-        std::cout << "backed up " << manager.presets.size() - leftOut.size() << " presets from " << shown (root) << " to "
+        // What the scan would not read is among what was left out, not among the listed presets.
+        const auto backedUp = manager.presets.size() + manager.skippedPresets.size() - leftOut.size();
+        std::cout << "backed up " << backedUp << " presets from " << shown (root) << " to "
                   << shown (zip.getFullPathName()) << "\n";
 
         if (! leftOut.isEmpty())

@@ -1,0 +1,426 @@
+// Archives at the edges of what a zip can hold, through the real `sombrel-host presets`
+// command line: entry counts around the 16-bit limit of a zip's end record (JUCE's archives and
+// zip64 ones), backups of trees the scan does not read whole, archives full of folder entries
+// and archives naming one file twice. Each case checks the exit code and the message, that
+// nothing outside the preset root changed, that every preset the user had is as it was, and
+// how long the run took.
+#include "support/PresetsUserScene.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+using namespace presetscommand;
+using testzip::filesOnly;
+using testzip::snapshot;
+
+// The most entries the end record of a zip without zip64 can count.
+constexpr int maxPlainZipEntries = 65535;
+
+const juce::String tinyPreset { "<VXPreset/>" };
+
+juce::String timing (const ToolRun& run)
+{
+    return juce::String (run.wallSeconds, 2) + " s wall, " + juce::String (run.cpuSeconds, 2) + " s CPU";
+}
+
+// The end of a run's output: a restore of thousands of entries prints a line for each.
+juce::String lastLines (const ToolRun& run)
+{
+    return run.output.length() > 2000 ? "..." + run.output.getLastCharacters (2000) : run.output;
+}
+
+void expectPrinted (const ToolRun& run, const juce::StringArray& texts)
+{
+    for (const auto& text : texts)
+        EXPECT_TRUE (run.output.contains (text)) << "missing \"" << text << "\" in\n" << lastLines (run);
+}
+
+// Trees of tens of thousands of files: a failure names the paths that differ, not the bytes.
+void expectSameTree (const testzip::Tree& actual, const testzip::Tree& expected)
+{
+    juce::StringArray differing;
+
+    for (const auto& [path, value] : actual)
+        if (auto it = expected.find (path); it == expected.end() || it->second != value)
+            differing.add ((it == expected.end() ? "added " : "changed ") + juce::String (path));
+
+    for (const auto& [path, value] : expected)
+        if (actual.count (path) == 0)
+            differing.add ("missing " + juce::String (path));
+
+    EXPECT_TRUE (differing.isEmpty()) << differing.size() << " paths differ, among them:\n"
+                                      << juce::StringArray (differing.begin(), juce::jmin (differing.size(), 20)).joinIntoString ("\n");
+}
+
+// What `list` counts in the scene's tree.
+int listedPresets()
+{
+    const auto listed = runPresets ({ "list" });
+    EXPECT_EQ (listed.exitCode, 0) << listed.output;
+    const auto lines = juce::StringArray::fromLines (listed.output.trimEnd());
+    return lines[lines.size() - 1].upToFirstOccurrenceOf (" presets", false, false).getIntValue();
+}
+
+// Entries folder/p0.xml, folder/p1.xml, ... stored as JUCE's builder writes them: its end
+// record keeps the count modulo 65,536.
+juce::MemoryBlock juceZipOf (const juce::String& folder, int count)
+{
+    testzip::ArchiveBuilder builder;
+
+    for (int i = 0; i < count; ++i)
+        builder.add (folder + "/p" + juce::String (i) + ".xml", tinyPreset, 0);
+
+    return builder.build();
+}
+
+// The same archive ended as a zip64 writer ends one: a zip64 end record and its locator hold
+// the real count, and the plain end record says 0xffff when the count does not fit.
+juce::MemoryBlock asZip64 (const juce::MemoryBlock& plain, juce::uint64 count)
+{
+    const auto endAt = plain.getSize() - 22;
+    const auto directorySize = testzip::readLittleEndian32 (plain, endAt + 12);
+    const auto directoryAt = testzip::readLittleEndian32 (plain, endAt + 16);
+
+    juce::MemoryOutputStream out;
+    out.write (plain.getData(), endAt);
+
+    const auto zip64EndAt = (juce::int64) out.getPosition();
+    out.writeInt (0x06064b50);
+    out.writeInt64 (44);       // size of the rest of this record
+    out.writeShort (45);       // made by
+    out.writeShort (45);       // needed to extract
+    out.writeInt (0);          // this disk
+    out.writeInt (0);          // disk of the directory
+    out.writeInt64 ((juce::int64) count);
+    out.writeInt64 ((juce::int64) count);
+    out.writeInt64 (directorySize);
+    out.writeInt64 (directoryAt);
+
+    out.writeInt (0x07064b50);
+    out.writeInt (0);
+    out.writeInt64 (zip64EndAt);
+    out.writeInt (1);
+
+    const auto shortCount = (short) juce::jmin (count, (juce::uint64) 0xffff);
+    out.writeInt (0x06054b50);
+    out.writeShort (0);
+    out.writeShort (0);
+    out.writeShort (shortCount);
+    out.writeShort (shortCount);
+    out.writeInt ((int) directorySize);
+    out.writeInt ((int) directoryAt);
+    out.writeShort (0);
+    return out.getMemoryBlock();
+}
+
+// Thousands of tiny presets, as links to a few files: the test is about the archive, and a file
+// system takes links on and off far quicker than files of their own.
+void writeTinyPresets (const juce::File& folder, int count)
+{
+    constexpr int linksPerFile = 50000; // ext4 takes 65,000 at most
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto file = folder.getChildFile ("p" + juce::String (i) + ".xml");
+
+        if (i % linksPerFile == 0)
+            ASSERT_TRUE (file.replaceWithText (tinyPreset));
+        else
+            ASSERT_EQ (link (folder.getChildFile ("p" + juce::String (i - i % linksPerFile) + ".xml").getFullPathName().toRawUTF8(),
+                             file.getFullPathName().toRawUTF8()), 0);
+    }
+}
+
+// How many of p0.xml ... p(count - 1).xml hold exactly the tiny preset, and whether nothing
+// else is in the folder.
+bool holdsTinyPresets (const juce::File& folder, int count)
+{
+    if (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") != count)
+        return false;
+
+    for (int i = 0; i < count; ++i)
+        if (folder.getChildFile ("p" + juce::String (i) + ".xml").loadFileAsString() != tinyPreset)
+            return false;
+
+    return true;
+}
+} // namespace
+
+TEST (SombrelHostArchiveLimits, ARestoreReadsEveryEntryTheArchiveHoldsOrRefusesItWhole)
+{
+    struct Case
+    {
+        int count;
+        bool zip64;
+        int exitCode;
+        juce::StringArray printed;
+        int endRecordCount = -1; // when set, what the plain end record says instead
+    };
+
+    const auto refusedWhole = [] (int count)
+    {
+        return juce::StringArray { "0 files written, " + juce::String (count) + " entries refused",
+                                   "nothing restored from ",
+                                   "holds " + juce::String (count) + " entries, more than the 65535" };
+    };
+
+    const Case cases[] = {
+        { maxPlainZipEntries, false, 0, { "65535 files written, 0 entries refused", "restored into " } },
+        { maxPlainZipEntries + 1, false, 1, refusedWhole (maxPlainZipEntries + 1) },
+        { 70000, false, 1, refusedWhole (70000) },
+        { 3, true, 0, { "3 files written, 0 entries refused" } },
+        { maxPlainZipEntries, true, 0, { "65535 files written, 0 entries refused" } },
+        { 70000, true, 1, refusedWhole (70000) },
+        { 3, false, 1, { "0 files written, 3 entries refused", "damaged: its directory holds 3 entries, its end record counts 2" }, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.count) + (c.zip64 ? " entries, zip64" : " entries, JUCE's end record"));
+        UserScene scene;
+        auto plain = juceZipOf ("Many", c.count);
+
+        if (c.endRecordCount >= 0)
+            for (const auto at : { plain.getSize() - 12, plain.getSize() - 14 })
+                plain[at] = (char) c.endRecordCount;
+
+        const auto zip = scene.downloads().getChildFile ("many.zip");
+        writeBytes (zip, c.zip64 ? asZip64 (plain, (juce::uint64) c.count) : plain);
+
+        const auto many = scene.root().getChildFile ("Many");
+        const auto outsideBefore = scene.outside();
+        const auto rootBefore = snapshot (scene.root(), many);
+        const auto run = runPresets ({ "restore", zip.getFullPathName() });
+        std::cout << "[ figures  ] restore of " << c.count << (c.zip64 ? " zip64" : "") << " entries: exit "
+                  << run.exitCode << ", " << timing (run) << "\n";
+
+        EXPECT_FALSE (run.timedOut);
+        EXPECT_EQ (run.exitCode, c.exitCode) << lastLines (run);
+        expectPrinted (run, c.printed);
+        expectSameTree (scene.outside(), outsideBefore);
+        expectSameTree (snapshot (scene.root(), many), rootBefore);
+
+        if (c.exitCode == 0)
+            EXPECT_TRUE (holdsTinyPresets (many, c.count));
+        else
+            EXPECT_FALSE (many.exists());
+    }
+}
+
+TEST (SombrelHostArchiveLimits, ABackupHoldsEveryPresetOrIsRefusedUpFront)
+{
+    struct Case
+    {
+        int presets; // listed in all, the factory presets included
+        int exitCode;
+        juce::StringArray printed;
+    };
+
+    const Case cases[] = {
+        { maxPlainZipEntries, 0, { "backed up 65535 presets" } },
+        { maxPlainZipEntries + 1, 1, { "could not write the backup", "65536 presets, more than the 65535 one backup can hold" } },
+        { 70000, 1, { "could not write the backup", "70000 presets, more than the 65535 one backup can hold" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.presets) + " presets");
+        UserScene scene;
+        const auto many = scene.root().getChildFile ("Many");
+        const auto toAdd = c.presets - listedPresets();
+        writeTinyPresets (many, toAdd);
+
+        // An older backup that a refused one must not spoil.
+        const auto zip = scene.downloads().getChildFile ("presets_backup.zip");
+        writeText (zip, "an older backup");
+
+        const auto outsideBefore = scene.outside();
+        const auto rootBefore = snapshot (scene.root(), many);
+        const auto run = runPresets ({ "backup", zip.getFullPathName() });
+        std::cout << "[ figures  ] backup of " << c.presets << " presets: exit " << run.exitCode << ", " << timing (run) << "\n";
+
+        EXPECT_FALSE (run.timedOut);
+        EXPECT_EQ (run.exitCode, c.exitCode) << lastLines (run);
+        expectPrinted (run, c.printed);
+        expectSameTree (snapshot (scene.root(), many), rootBefore);
+        EXPECT_TRUE (holdsTinyPresets (many, toAdd));
+
+        if (c.exitCode != 0)
+        {
+            expectSameTree (scene.outside(), outsideBefore);
+            continue;
+        }
+
+        // Wiped and restored: every preset, byte for byte.
+        ASSERT_TRUE (scene.root().deleteRecursively());
+        const auto restored = runPresets ({ "restore", zip.getFullPathName() });
+        std::cout << "[ figures  ] restore of that backup: exit " << restored.exitCode << ", " << timing (restored) << "\n";
+        EXPECT_EQ (restored.exitCode, 0) << lastLines (restored);
+        expectPrinted (restored, { juce::String (c.presets) + " files written, 0 entries refused" });
+        expectSameTree (filesOnly (snapshot (scene.root(), many)), filesOnly (rootBefore));
+        EXPECT_TRUE (holdsTinyPresets (many, toAdd));
+    }
+}
+
+TEST (SombrelHostArchiveLimits, ABackupNamesEveryFileTheScanWouldNotReadAndSaysItIsIncomplete)
+{
+    UserScene scene;
+    const auto user = scene.root().getChildFile ("User");
+    writeText (user.getChildFile ("rec.xml"), "<?xml version=\"1.0\"?>\n<!DOCTYPE VXPreset [<!ENTITY a \"&a;\">]>\n<VXPreset author=\"&a;\"/>\n");
+    writeText (user.getChildFile ("deep.xml"), juce::String::repeatedString ("<a>", 100) + juce::String::repeatedString ("</a>", 100));
+    writeText (scene.root().getChildFile ("big.xml"), "<VXPreset d=\"" + juce::String::repeatedString ("x", 2 << 20) + "\"/>");
+
+    const auto zip = scene.downloads().getChildFile ("presets_backup.zip");
+    const auto outsideBefore = scene.outside();
+    const auto rootBefore = snapshot (scene.root());
+    const auto run = runPresets ({ "backup", zip.getFullPathName() });
+
+    EXPECT_FALSE (run.timedOut);
+    EXPECT_EQ (run.exitCode, 1) << lastLines (run);
+    expectPrinted (run, { "left out User/rec.xml: holds a document type or entity declaration",
+                          "left out User/deep.xml: nests elements more than 32 deep",
+                          "left out big.xml: larger than 1.0 MB",
+                          "incomplete: 3 presets are not in the backup" });
+    expectSameTree (snapshot (scene.root()), rootBefore);
+
+    // The backup itself holds every listed preset and nothing else.
+    juce::ZipFile written (zip);
+    juce::StringArray names;
+
+    for (int i = 0; i < written.getNumEntries(); ++i)
+        names.add (written.getEntry (i)->filename);
+
+    for (const auto* expected : { "Root/Init.xml", "User/Mine.xml", "Pads/Pad.xml" })
+        EXPECT_TRUE (names.contains (expected)) << expected;
+
+    for (const auto* leftOut : { "User/rec.xml", "User/deep.xml", "Root/big.xml" })
+        EXPECT_FALSE (names.contains (leftOut)) << leftOut;
+
+    auto outsideAfter = scene.outside();
+    outsideAfter.erase ("Downloads/presets_backup.zip");
+    expectSameTree (outsideAfter, outsideBefore);
+}
+
+TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothingLeavesNoFolder)
+{
+    const auto folderEntries = [] (int count)
+    {
+        testzip::ArchiveBuilder builder;
+
+        for (int i = 0; i < count; ++i)
+            builder.add ("f" + juce::String (i) + "/", juce::String(), 0);
+
+        return builder.build();
+    };
+
+    struct Case
+    {
+        const char* label;
+        std::function<juce::MemoryBlock()> archive;
+        int exitCode;
+        juce::StringArray printed;
+        juce::StringArray foldersMade; // below the root, left by the restore
+        double maxWallSeconds;
+    };
+
+    const juce::String bound = "more than the 1000 folders one archive may make";
+
+    const Case cases[] = {
+        { "20,000 folder entries", [=] { return folderEntries (20000); }, 1,
+          { "would make 20000 folders, " + bound, "0 files written, 20000 entries refused" }, {}, 5.0 },
+        { "65,535 folder entries", [=] { return folderEntries (65535); }, 1,
+          { "would make 65535 folders, " + bound, "0 files written, 65535 entries refused" }, {}, 10.0 },
+        { "folders of the user's and new ones, and no preset", []
+          {
+              testzip::ArchiveBuilder b;
+              b.add ("Pads/", juce::String(), 0).add ("New/", juce::String(), 0).add ("New/Sub/", juce::String(), 0);
+              return b.build();
+          },
+          1, { "nothing restored from ", "it holds no preset" }, {}, 5.0 },
+        { "1,000 folder entries beside a preset", [=]
+          {
+              testzip::ArchiveBuilder b;
+
+              for (int i = 0; i < 1000; ++i)
+                  b.add ("User/f" + juce::String (i) + "/", juce::String(), 0);
+
+              b.add ("User/New.xml", presetText ("New"));
+              return b.build();
+          },
+          0, { "1 files written, 0 entries refused" }, { "User/f0", "User/f999" }, 5.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        UserScene scene;
+        const auto zip = scene.downloads().getChildFile ("folders.zip");
+        writeBytes (zip, c.archive());
+
+        const auto outsideBefore = scene.outside();
+        const auto rootBefore = snapshot (scene.root());
+        const auto run = runPresets ({ "restore", zip.getFullPathName() });
+        std::cout << "[ figures  ] restore of " << c.label << ": exit " << run.exitCode << ", " << timing (run) << "\n";
+
+        EXPECT_FALSE (run.timedOut);
+        EXPECT_LT (run.wallSeconds, c.maxWallSeconds);
+        EXPECT_EQ (run.exitCode, c.exitCode) << lastLines (run);
+        expectPrinted (run, c.printed);
+        expectSameTree (scene.outside(), outsideBefore);
+
+        for (const auto& folder : c.foldersMade)
+            EXPECT_TRUE (scene.root().getChildFile (folder).isDirectory()) << folder;
+
+        if (c.foldersMade.isEmpty())
+            expectSameTree (snapshot (scene.root()), rootBefore);
+        else
+            EXPECT_EQ (filesOnly (snapshot (scene.root())).size(), filesOnly (rootBefore).size() + 1);
+    }
+}
+
+TEST (SombrelHostArchiveLimits, AnEntryNamedTwiceKeepsTheFirstAndReportsTheSecond)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* written; // below the root
+    };
+
+    const Case cases[] = {
+        { "User/Twice.xml", "User/Twice.xml", "User/Twice.xml" },
+        { "Root/Twice.xml", "Twice.xml", "Twice.xml" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.second);
+        UserScene scene;
+        testzip::ArchiveBuilder builder;
+        builder.add (c.first, presetText ("first")).add (c.second, presetText ("second")).add ("User/Other.xml", presetText ("other"));
+        const auto zip = scene.downloads().getChildFile ("twice.zip");
+        ASSERT_TRUE (builder.writeTo (zip));
+
+        const auto outsideBefore = scene.outside();
+        auto expectedRoot = filesOnly (snapshot (scene.root()));
+        const auto run = runPresets ({ "restore", zip.getFullPathName() });
+
+        EXPECT_FALSE (run.timedOut);
+        EXPECT_EQ (run.exitCode, 1) << lastLines (run);
+        expectPrinted (run, { "refused " + juce::String (c.second) + ": a second entry for " + c.written + "; the first one is kept",
+                              "2 files written, 1 entries refused" });
+        EXPECT_EQ (run.output.indexOf ("wrote " + juce::String (c.written) + "\n"),
+                   run.output.lastIndexOf ("wrote " + juce::String (c.written) + "\n"));
+        expectSameTree (scene.outside(), outsideBefore);
+
+        expectedRoot[c.written] = "file:" + presetText ("first").toStdString();
+        expectedRoot["User/Other.xml"] = "file:" + presetText ("other").toStdString();
+        expectSameTree (filesOnly (snapshot (scene.root())), expectedRoot);
+    }
+}
