@@ -1,5 +1,7 @@
 #include "engine/texture/SampleLoopReader.h"
 
+#include "framework/files/VoskRegularFile.h"
+
 #include <vector>
 
 namespace
@@ -204,18 +206,26 @@ SampleLoopPoints readAiffLoopPoints (juce::InputStream& in, int length)
 
 SampleLoopPoints readSampleLoopPoints (const juce::File& file, int length)
 {
-    if (length <= 0 || ! file.existsAsFile())
+    const auto opened = vosk::openRegularFile (file);
+
+    if (opened.stream == nullptr)
+        return {};
+
+    return readSampleLoopPoints (file, *opened.stream, length);
+}
+
+SampleLoopPoints readSampleLoopPoints (const juce::File& file, juce::InputStream& contents, int length)
+{
+    if (length <= 0)
         return {};
 
     const auto ext = file.getFileExtension().toLowerCase();
-    const bool isWav = ext == ".wav";
-    const bool isAiff = ext == ".aif" || ext == ".aiff";
-    if (! isWav && ! isAiff)
-        return {};
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return {};
+    if (ext == ".wav")
+        return readWavLoopPoints (contents, length);
 
-    return isWav ? readWavLoopPoints (in, length) : readAiffLoopPoints (in, length);
+    if (ext == ".aif" || ext == ".aiff")
+        return readAiffLoopPoints (contents, length);
+
+    return {};
 }
