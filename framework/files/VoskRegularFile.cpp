@@ -133,6 +133,16 @@ OpenedFile openRegularFile (const juce::File& file)
     return opened;
 }
 
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_LINUX || JUCE_MAC
+    struct stat info {};
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #else
+    return file.existsAsFile();
+   #endif
+}
+
 juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
     const auto opened = openRegularFile (file);
@@ -152,5 +162,14 @@ juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce
         return juce::Result::fail ("could not be read whole");
 
     return juce::Result::ok();
+}
+juce::String readSettingsText (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (readRegularFile (file, maxSettingsFileBytes, data).failed())
+        return {};
+
+    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
 }
 } // namespace vosk
