@@ -82,7 +82,7 @@ juce::Result parseWav (juce::InputStream& in, PcmLayout& layout)
     juce::int64 dataBytes = 0;
     int formatTag = 0, bits = 0, blockAlign = 0;
 
-    for (juce::int64 pos = 12; pos + kChunkHeaderBytes <= total && ! (haveFormat && haveData);)
+    for (juce::int64 pos = 12, walked = 0; pos + kChunkHeaderBytes <= total && ! (haveFormat && haveData) && walked < kMaxChunksWalked; ++walked)
     {
         char id[4];
         juce::uint8 sizeBytes[4];
@@ -150,7 +150,7 @@ juce::Result parseAiff (juce::InputStream& in, PcmLayout& layout, bool isAifc)
     int bits = 0;
     char compression[4] = { 'N', 'O', 'N', 'E' };
 
-    for (juce::int64 pos = 12; pos + kChunkHeaderBytes <= total && ! (haveComm && haveData);)
+    for (juce::int64 pos = 12, walked = 0; pos + kChunkHeaderBytes <= total && ! (haveComm && haveData) && walked < kMaxChunksWalked; ++walked)
     {
         char id[4];
         juce::uint8 sizeBytes[4];
@@ -337,13 +337,14 @@ juce::Result SampleFileDecoder::decode (const juce::File& file, Decoded& out)
 
 juce::Result SampleFileDecoder::decode (juce::InputStream& in, Decoded& out)
 {
-    const auto format = recogniseSampleFileFormat (in);
+    const auto type = recogniseSampleFile (in);
+    const auto format = type.format;
 
     if (format == SampleFileFormat::flac)
-        return decodeWithJuceReader (flacFormat.get(), in, out);
+        return decodeWithJuceReader (flacFormat.get(), in, type.readableBytes, out);
 
     if (format == SampleFileFormat::oggVorbis)
-        return decodeWithJuceReader (oggVorbisFormat.get(), in, out);
+        return decodeWithJuceReader (oggVorbisFormat.get(), in, type.readableBytes, out);
 
     if (format == SampleFileFormat::unknown)
         return fail ("not a WAV, AIFF, FLAC or Ogg Vorbis file");
@@ -361,17 +362,18 @@ juce::Result SampleFileDecoder::decode (juce::InputStream& in, Decoded& out)
     return result;
 }
 
-juce::Result SampleFileDecoder::decodeWithJuceReader (juce::AudioFormat* format, juce::InputStream& in, Decoded& out)
+juce::Result SampleFileDecoder::decodeWithJuceReader (juce::AudioFormat* format, juce::InputStream& in,
+                                                     juce::int64 readableBytes, Decoded& out)
 {
     if (format == nullptr)
         return fail ("this audio format is not built in");
 
-    // The reader owns what it is given; it gets a view of the borrowed stream.
+    // The reader owns what it is given: a view of the borrowed stream, no longer than it may read.
     std::unique_ptr<juce::AudioFormatReader> reader (
-        format->createReaderFor (new juce::SubregionStream (&in, 0, -1, false), true));
+        format->createReaderFor (new juce::SubregionStream (&in, 0, readableBytes, false), true));
 
     if (reader == nullptr)
-        return fail ("the " + format->getFormatName() + " file cannot be read");
+        return fail ("the " + format->getFormatName() + " cannot be read");
 
     PcmLayout layout;
     layout.channels = (int) reader->numChannels;

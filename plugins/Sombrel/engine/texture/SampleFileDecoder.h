@@ -41,5 +41,6 @@ public:
 private:
     std::unique_ptr<juce::AudioFormat> flacFormat, oggVorbisFormat; // null when not built in
 
-    juce::Result decodeWithJuceReader (juce::AudioFormat* format, juce::InputStream& contents, Decoded& out);
+    juce::Result decodeWithJuceReader (juce::AudioFormat* format, juce::InputStream& contents, juce::int64 readableBytes,
+                                       Decoded& out);
 };

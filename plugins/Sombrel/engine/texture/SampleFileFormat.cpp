@@ -34,11 +34,22 @@ juce::int64 flacStreamStart (juce::InputStream& in)
     return 10 + size + (hasFooter ? 10 : 0);
 }
 
+// The most bytes of frames a FLAC stream info allows: every sample stored verbatim at up to
+// four bytes, and frame headers as if every frame were of the smallest size there is.
+juce::int64 flacFramesBytesBound (const juce::uint8* info)
+{
+    constexpr juce::int64 kSlack = 1 << 20;
+    const int channels = ((info[12] >> 1) & 0x07) + 1;
+    const auto frames = ((juce::int64) (info[13] & 0x0f) << 32) | ((juce::int64) info[14] << 24) | (info[15] << 16) | (info[16] << 8) | info[17];
+    return frames * (channels * 4 + 2) + kSlack;
+}
+
 // The metadata blocks must chain from a stream info block to the first audio frame's sync
 // code; a decoder would otherwise search the whole file for a frame.
-bool isFlac (juce::InputStream& in)
+bool isFlac (juce::InputStream& in, juce::int64& readableBytes)
 {
     const auto total = in.getTotalLength();
+    juce::int64 framesBound = 0;
     auto position = flacStreamStart (in);
     juce::uint8 header[4];
 
@@ -61,6 +72,16 @@ bool isFlac (juce::InputStream& in)
             || (type == kFlacStreamInfoType && length != kFlacStreamInfoBytes))
             return false;
 
+        if (type == kFlacStreamInfoType)
+        {
+            juce::uint8 info[kFlacStreamInfoBytes];
+
+            if (! readAt (in, position + 4, info, kFlacStreamInfoBytes))
+                return false;
+
+            framesBound = flacFramesBytesBound (info);
+        }
+
         position += 4 + length;
 
         if (position > total)
@@ -69,6 +90,7 @@ bool isFlac (juce::InputStream& in)
         if (isLast)
         {
             juce::uint8 sync[2];
+            readableBytes = juce::jmin (total, position + framesBound);
             return readAt (in, position, sync, 2) && sync[0] == 0xff && (sync[1] & 0xfe) == 0xf8;
         }
     }
@@ -94,27 +116,25 @@ bool isOggVorbis (juce::InputStream& in)
 }
 } // namespace
 
-SampleFileFormat recogniseSampleFileFormat (juce::InputStream& stream)
+SampleFileType recogniseSampleFile (juce::InputStream& stream)
 {
+    SampleFileType type { SampleFileFormat::unknown, stream.getTotalLength() };
     juce::uint8 magic[12] {};
 
     if (readAt (stream, 0, magic, 12))
     {
         if (is (magic, "RIFF", 4) && is (magic + 8, "WAVE", 4))
-            return SampleFileFormat::wav;
-
-        if (is (magic, "FORM", 4) && is (magic + 8, "AIFF", 4))
-            return SampleFileFormat::aiff;
-
-        if (is (magic, "FORM", 4) && is (magic + 8, "AIFC", 4))
-            return SampleFileFormat::aifc;
+            type.format = SampleFileFormat::wav;
+        else if (is (magic, "FORM", 4) && is (magic + 8, "AIFF", 4))
+            type.format = SampleFileFormat::aiff;
+        else if (is (magic, "FORM", 4) && is (magic + 8, "AIFC", 4))
+            type.format = SampleFileFormat::aifc;
     }
 
-    if (isFlac (stream))
-        return SampleFileFormat::flac;
+    if (type.format == SampleFileFormat::unknown && isFlac (stream, type.readableBytes))
+        type.format = SampleFileFormat::flac;
+    else if (type.format == SampleFileFormat::unknown && isOggVorbis (stream))
+        type.format = SampleFileFormat::oggVorbis;
 
-    if (isOggVorbis (stream))
-        return SampleFileFormat::oggVorbis;
-
-    return SampleFileFormat::unknown;
+    return type;
 }

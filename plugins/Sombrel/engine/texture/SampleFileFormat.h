@@ -16,5 +16,18 @@ enum class SampleFileFormat
     oggVorbis // OggS, its first page opening a Vorbis stream
 };
 
+// A real file has a handful of chunks; walking a file of empty ones eight bytes at a time
+// would take minutes, so a chunk walk gives up after this many.
+constexpr int kMaxChunksWalked = 1024;
+
+struct SampleFileType
+{
+    SampleFileFormat format = SampleFileFormat::unknown;
+    // How far a reader may read: the file's length, but for FLAC no further than the frames
+    // its stream info announces can take, so that a decoder looking for the next frame in a
+    // damaged file never searches gigabytes of what follows.
+    juce::int64 readableBytes = 0;
+};
+
 // Reads only headers: a few bytes, plus one 4-byte header per FLAC metadata block.
-SampleFileFormat recogniseSampleFileFormat (juce::InputStream& stream);
+SampleFileType recogniseSampleFile (juce::InputStream& stream);

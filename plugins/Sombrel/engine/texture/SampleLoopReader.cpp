@@ -1,5 +1,6 @@
 #include "engine/texture/SampleLoopReader.h"
 
+#include "engine/texture/SampleFileFormat.h"
 #include "framework/files/VoskRegularFile.h"
 
 #include <vector>
@@ -89,7 +90,7 @@ SampleLoopPoints readWavLoopPoints (juce::InputStream& in, int length)
         || ! readU32LE (in, riffSize) || ! readId (in, id) || ! idIs (id, "WAVE"))
         return {};
 
-    for (juce::int64 pos = 12; pos + kChunkHeaderBytes <= total;)
+    for (juce::int64 pos = 12, walked = 0; pos + kChunkHeaderBytes <= total && walked < kMaxChunksWalked; ++walked)
     {
         juce::uint32 size = 0;
         if (! in.setPosition (pos) || ! readId (in, id) || ! readU32LE (in, size))
@@ -142,7 +143,7 @@ SampleLoopPoints readAiffLoopPoints (juce::InputStream& in, int length)
 
     const auto walkEnd = juce::jmin ((juce::int64) formSize + kChunkHeaderBytes, total);
 
-    for (juce::int64 pos = 12; pos + kChunkHeaderBytes <= walkEnd;)
+    for (juce::int64 pos = 12, walked = 0; pos + kChunkHeaderBytes <= walkEnd && walked < kMaxChunksWalked; ++walked)
     {
         juce::uint32 size = 0;
         if (! in.setPosition (pos) || ! readId (in, id) || ! readU32BE (in, size))
