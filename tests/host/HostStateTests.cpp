@@ -4,7 +4,7 @@
 #include "PluginHost.h"
 #include "host/HostStateFraming.h"
 #include "host/HostedSombrel.h"
-#include "support/SamplePathCases.h"
+#include "support/UnreadablePaths.h"
 #include "support/TemporaryHome.h"
 
 #include <cmath>

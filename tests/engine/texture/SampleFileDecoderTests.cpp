@@ -1,6 +1,6 @@
 #include "engine/texture/SampleFileDecoder.h"
 #include "engine/texture/SampleLoopReader.h"
-#include "support/SamplePathCases.h"
+#include "support/UnreadablePaths.h"
 #include "support/TestAudioFiles.h"
 
 #include <gtest/gtest.h>

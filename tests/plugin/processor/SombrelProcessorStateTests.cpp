@@ -1,5 +1,5 @@
 #include "processor/SombrelProcessor.h"
-#include "support/SamplePathCases.h"
+#include "support/UnreadablePaths.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,10 @@
 #pragma once
 
-// What a stored sample path may lead to on a user's machine: things no reader may wait on or
-// search (a named pipe nobody writes to, /dev/stdin on a pipe, a folder, a device, a huge sparse
-// file) and real samples, long ones included.
+// Paths a reader must not wait on or search through, and the means to test that it does not:
+// what a stored sample path may lead to on a user's machine (a named pipe nobody writes to,
+// /dev/stdin on a pipe, a folder, a device, a huge sparse file, and real samples, long ones
+// included), a look at a path that does not open it, and a time bound that fails a test
+// instead of letting it hang.
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
