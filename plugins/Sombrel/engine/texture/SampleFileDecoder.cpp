@@ -82,7 +82,9 @@ juce::Result parseWav (juce::InputStream& in, PcmLayout& layout)
     juce::int64 dataBytes = 0;
     int formatTag = 0, bits = 0, blockAlign = 0;
 
-    for (juce::int64 pos = 12, walked = 0; pos + kChunkHeaderBytes <= total && ! (haveFormat && haveData) && walked < kMaxChunksWalked; ++walked)
+    for (juce::int64 pos = 12, walked = 0;
+         pos + kChunkHeaderBytes <= total && ! (haveFormat && haveData) && walked < kMaxChunksWalked;
+         ++walked)
     {
         char id[4];
         juce::uint8 sizeBytes[4];
@@ -150,7 +152,9 @@ juce::Result parseAiff (juce::InputStream& in, PcmLayout& layout, bool isAifc)
     int bits = 0;
     char compression[4] = { 'N', 'O', 'N', 'E' };
 
-    for (juce::int64 pos = 12, walked = 0; pos + kChunkHeaderBytes <= total && ! (haveComm && haveData) && walked < kMaxChunksWalked; ++walked)
+    for (juce::int64 pos = 12, walked = 0;
+         pos + kChunkHeaderBytes <= total && ! (haveComm && haveData) && walked < kMaxChunksWalked;
+         ++walked)
     {
         char id[4];
         juce::uint8 sizeBytes[4];

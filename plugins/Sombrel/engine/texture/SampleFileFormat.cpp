@@ -29,7 +29,8 @@ juce::int64 flacStreamStart (juce::InputStream& in)
         return 0;
 
     // Sizes in ID3v2 are "synch-safe": seven bits per byte.
-    const auto size = ((juce::int64) (tag[6] & 0x7f) << 21) | ((tag[7] & 0x7f) << 14) | ((tag[8] & 0x7f) << 7) | (tag[9] & 0x7f);
+    const auto size = ((juce::int64) (tag[6] & 0x7f) << 21) | ((tag[7] & 0x7f) << 14) | ((tag[8] & 0x7f) << 7)
+                    | (tag[9] & 0x7f);
     const bool hasFooter = (tag[5] & 0x10) != 0;
     return 10 + size + (hasFooter ? 10 : 0);
 }
@@ -40,8 +41,9 @@ juce::int64 flacFramesBytesBound (const juce::uint8* info)
 {
     constexpr juce::int64 kSlack = 1 << 20;
     const int channels = ((info[12] >> 1) & 0x07) + 1;
-    const auto frames = ((juce::int64) (info[13] & 0x0f) << 32) | ((juce::int64) info[14] << 24) | (info[15] << 16) | (info[16] << 8) | info[17];
-    return frames * (channels * 4 + 2) + kSlack;
+    const auto sampleFrames = ((juce::int64) (info[13] & 0x0f) << 32) | ((juce::int64) info[14] << 24)
+                            | (info[15] << 16) | (info[16] << 8) | info[17];
+    return sampleFrames * (channels * 4 + 2) + kSlack;
 }
 
 // The metadata blocks must chain from a stream info block to the first audio frame's sync

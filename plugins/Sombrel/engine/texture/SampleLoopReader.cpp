@@ -90,7 +90,9 @@ SampleLoopPoints readWavLoopPoints (juce::InputStream& in, int length)
         || ! readU32LE (in, riffSize) || ! readId (in, id) || ! idIs (id, "WAVE"))
         return {};
 
-    for (juce::int64 pos = 12, walked = 0; pos + kChunkHeaderBytes <= total && walked < kMaxChunksWalked; ++walked)
+    for (juce::int64 pos = 12, walked = 0;
+         pos + kChunkHeaderBytes <= total && walked < kMaxChunksWalked;
+         ++walked)
     {
         juce::uint32 size = 0;
         if (! in.setPosition (pos) || ! readId (in, id) || ! readU32LE (in, size))
@@ -143,7 +145,9 @@ SampleLoopPoints readAiffLoopPoints (juce::InputStream& in, int length)
 
     const auto walkEnd = juce::jmin ((juce::int64) formSize + kChunkHeaderBytes, total);
 
-    for (juce::int64 pos = 12, walked = 0; pos + kChunkHeaderBytes <= walkEnd && walked < kMaxChunksWalked; ++walked)
+    for (juce::int64 pos = 12, walked = 0;
+         pos + kChunkHeaderBytes <= walkEnd && walked < kMaxChunksWalked;
+         ++walked)
     {
         juce::uint32 size = 0;
         if (! in.setPosition (pos) || ! readId (in, id) || ! readU32BE (in, size))
