@@ -70,20 +70,16 @@ juce::File VoskPresetManager::getDefaultPresetsRoot() const
 
 juce::File VoskPresetManager::getPresetsRoot() const
 {
-    const auto locationFile = getProductFolder().getChildFile (locationFileName);
+    // A location file that cannot be read as a small regular file counts as absent.
+    const auto path = vosk::readSettingsText (getProductFolder().getChildFile (locationFileName)).trim();
 
-    if (locationFile.existsAsFile())
+    // A relative path would resolve against whatever the host's working folder is.
+    if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
     {
-        const auto path = locationFile.loadFileAsString().trim();
+        const juce::File movedRoot (path);
 
-        // A relative path would resolve against whatever the host's working folder is.
-        if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
-        {
-            const juce::File movedRoot (path);
-
-            if (movedRoot.isDirectory())
-                return movedRoot;
-        }
+        if (movedRoot.isDirectory())
+            return movedRoot;
     }
 
     return getDefaultPresetsRoot();

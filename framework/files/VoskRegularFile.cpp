@@ -148,6 +148,16 @@ OpenedFile openRegularFile (const juce::File& file)
 }
 #endif
 
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_LINUX || JUCE_MAC
+    struct stat info {};
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #else
+    return file.existsAsFile();
+   #endif
+}
+
 namespace
 {
 juce::Result readWhole (const OpenedFile& opened, juce::int64 maxBytes, juce::MemoryBlock& data)
@@ -179,5 +189,15 @@ juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce
 juce::Result readRegularFile (const std::filesystem::path& path, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
     return readWhole (openRegularFile (path), maxBytes, data);
+}
+
+juce::String readSettingsText (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (readRegularFile (file, maxSettingsFileBytes, data).failed())
+        return {};
+
+    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
 }
 } // namespace vosk

@@ -23,8 +23,20 @@ OpenedFile openRegularFile (const juce::File& file);
 /** The same for a path as the disk's own bytes, which a juce::File may not be able to hold. */
 OpenedFile openRegularFile (const std::filesystem::path& path);
 
+/** True when the path leads (through a link or not) to a regular file. Looks without opening,
+    so it never waits; a reader must still open through openRegularFile. */
+bool isRegularFile (const juce::File& file);
+
 /** The whole of a regular file, when it holds at most maxBytes; otherwise a failure that says
     why (not a regular file, too large, unreadable). Never reads more than maxBytes + 1. */
 juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
 juce::Result readRegularFile (const std::filesystem::path& path, juce::int64 maxBytes, juce::MemoryBlock& data);
+
+/** A settings file holds a path or a version: a few hundred bytes at most. */
+constexpr juce::int64 maxSettingsFileBytes = 8 * 1024;
+
+/** The text of a small settings file, or an empty string when it is missing, not a regular
+    file (a pipe, a link to a device), over maxSettingsFileBytes or unreadable, so that the
+    caller's default applies. Text is decoded as juce::File::loadFileAsString does. */
+juce::String readSettingsText (const juce::File& file);
 } // namespace vosk

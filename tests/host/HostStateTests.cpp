@@ -4,6 +4,8 @@
 #include "PluginHost.h"
 #include "host/HostStateFraming.h"
 #include "host/HostedSombrel.h"
+#include "support/UnreadablePaths.h"
+#include "support/TemporaryHome.h"
 
 #include <cmath>
 
@@ -97,6 +99,46 @@ TEST (HostState, EveryParameterAndTheCurveReachAFreshInstance)
 
     ASSERT_NE (secondXml->getChildByName ("MODCURVE"), nullptr);
     EXPECT_EQ (secondXml->getChildByName ("MODCURVE")->getStringAttribute ("v"), rampCurveText());
+}
+
+TEST (HostState, ASamplePathThatLeadsToNoAudioFileRestoresAtOnceWithoutTheSample)
+{
+    const TemporaryHome home;
+    const testsupport::StandardInputOnAPipe standardInputOnAPipe;
+
+    for (const auto& c : testsupport::makeSamplePathCases (home.getFolder().getChildFile ("samples")))
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = loadSombrel (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+
+        auto xml = pluginXml (*plugin);
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("texSamplePath", c.file.getFullPathName());
+        xml->removeAttribute ("texLoopStart");
+        xml->removeAttribute ("texLoopEnd");
+        const auto pathBefore = testsupport::describePath (c.file);
+
+        const auto seconds = testsupport::secondsTaken ("restoring a state naming " + c.name,
+                                                        [&] { loadPluginXml (*plugin, *xml); });
+
+        const auto restored = pluginXml (*plugin);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (testsupport::describePath (c.file), pathBefore);
+
+        if (c.isAudio)
+        {
+            // The whole sample, its loop the whole length.
+            EXPECT_LT (seconds, 5.0);
+            EXPECT_EQ (restored->getStringAttribute ("texSamplePath"), c.file.getFullPathName());
+            EXPECT_EQ (restored->getIntAttribute ("texLoopEnd"), testsupport::longSampleSeconds * 48000);
+        }
+        else
+        {
+            EXPECT_LT (seconds, 0.5);
+            EXPECT_FALSE (restored->hasAttribute ("texSamplePath"));
+        }
+    }
 }
 
 TEST (HostState, RandomBlobsLeaveItWorking)

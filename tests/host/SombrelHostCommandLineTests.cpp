@@ -10,6 +10,7 @@
 #include <map>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -255,6 +256,8 @@ TEST_F (SombrelHostCommandLine, BadInputIsRefusedWithAMessageNamingTheProblem)
 
     ASSERT_TRUE (folder.getChildFile ("notes.txt").replaceWithText ("not audio"));
     ASSERT_TRUE (folder.getChildFile ("empty.state").create());
+    ASSERT_EQ (mkfifo (folder.getChildFile ("pipe.state").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (folder.getChildFile ("folder.state").createDirectory());
     {
         juce::MemoryBlock junk (3000);
         juce::Random (7).fillBitsRandomly (junk.getData(), junk.getSize());
@@ -326,6 +329,9 @@ TEST_F (SombrelHostCommandLine, BadInputIsRefusedWithAMessageNamingTheProblem)
         { { "state", "load", bundle, "junk.state" }, 1, "the plug-in did not take it" },
         { { "state", "load", bundle, "empty.state" }, 1, "the plug-in did not take it" },
         { { "state", "load", bundle, "missing.state" }, 1, "no such file" },
+        { { "state", "load", bundle, "pipe.state" }, 1, "pipe.state is a named pipe, not a regular file" },
+        { { "state", "load", bundle, "/dev/zero" }, 1, "/dev/zero is a device, not a regular file" },
+        { { "state", "load", bundle, "folder.state" }, 1, "folder.state is a folder, not a file" },
         { { "state", "load", bundle, "edited.state" }, 1, "did not take the state in" },
         { { "state", "load", bundle, "edited.state" }, 1, "decay: stored 100.0, the plug-in holds 20.0" },
         // the command line itself

@@ -2,10 +2,13 @@
 // `sombrel-host presets` command line, and project states through the VST3 bundle. Each case
 // checks the exit code and the message, that nothing outside the preset root changed, and that
 // every preset the user had is byte for byte as it was.
+#include "framework/files/VoskRegularFile.h"
 #include "host/HostStateFraming.h"
 #include "host/HostedSombrel.h"
 #include "support/HostileArchives.h"
 #include "support/PresetsUserScene.h"
+#include "support/TemporaryHome.h"
+#include "support/UnreadablePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +323,67 @@ TEST (SombrelHostHostileContent, HostileProjectStatesLeaveThePluginAsItWas)
     EXPECT_NE (parameterValues (*plugin), before);
     hosttest::loadPluginXml (*plugin, *valid);
     EXPECT_EQ (parameterValues (*plugin), before);
+}
+
+TEST (SombrelHostHostileContent, UnreadableSettingsFilesCountAsAbsentAndTheDefaultsApply)
+{
+    struct Kind
+    {
+        const char* label;
+        std::function<bool (const juce::File&)> make;
+    };
+
+    const Kind kinds[] = {
+        { "a named pipe", [] (const juce::File& f) { return mkfifo (f.getFullPathName().toRawUTF8(), 0644) == 0; } },
+        { "a link to /dev/zero", [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, true); } },
+        { "a 300 MB file", [] (const juce::File& f) { return f.create() && truncate (f.getFullPathName().toRawUTF8(), 300 << 20) == 0; } },
+    };
+
+    for (const juce::String settingsName : { "preset_location.txt", "factory_version.txt" })
+    {
+        for (const auto& kind : kinds)
+        {
+            SCOPED_TRACE (settingsName + " as " + kind.label);
+            TemporaryHome home;
+            const auto product = home.getDocuments().getChildFile ("Fennmarrow/Sombrel");
+            const auto defaultRoot = product.getChildFile ("Presets");
+            const auto settings = product.getChildFile (settingsName);
+            const bool isMarker = settingsName == "factory_version.txt";
+            ASSERT_TRUE (product.createDirectory());
+
+            // The plug-in, as a host loads it, then the command line, each meeting the file.
+            ASSERT_TRUE (kind.make (settings));
+            const auto settingsBefore = testsupport::describePath (settings);
+            std::unique_ptr<juce::AudioPluginInstance> plugin;
+            const auto seconds = testsupport::secondsTaken (settingsName + " as " + kind.label + ": loading the plug-in",
+                                                            [&] { plugin = hosttest::loadSombrel (sampleRate, blockSize); });
+            ASSERT_NE (plugin, nullptr);
+            EXPECT_LT (seconds, 10.0);
+            EXPECT_NE (hosttest::pluginXml (*plugin), nullptr);
+            plugin.reset();
+
+            if (isMarker)
+            {
+                ASSERT_TRUE (settings.deleteFile());
+                ASSERT_TRUE (kind.make (settings));
+            }
+
+            const auto run = runPresets ({ "list" });
+            expectBounded (run);
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_TRUE (run.output.contains (defaultRoot.getFullPathName())) << run.output;
+            EXPECT_TRUE (run.output.contains ("Factory")) << run.output;
+
+            // The factory content is in the default tree. A marker that could not be read was
+            // replaced by the full install; the location file is left as the user made it.
+            EXPECT_GT (defaultRoot.getChildFile ("Factory").getNumberOfChildFiles (juce::File::findFiles, "*.xml"), 40);
+
+            if (isMarker)
+                EXPECT_EQ (vosk::readSettingsText (settings), "8.1");
+            else
+                EXPECT_EQ (testsupport::describePath (settings), settingsBefore);
+        }
+    }
 }
 
 TEST (SombrelHostHostileContent, APresetTreeWithHostileFilesStillLoadsThePlugin)

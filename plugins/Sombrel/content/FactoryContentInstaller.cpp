@@ -3,6 +3,7 @@
 #include "content/FactoryPresetDefs.h"
 #include "framework/files/VoskFileWriting.h"
 #include "framework/files/VoskFolderListing.h"
+#include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"
 
 #include <AssetData.h>
@@ -60,8 +61,9 @@ FactoryContentInstaller::FactoryContentInstaller (const juce::File& root, const 
 bool FactoryContentInstaller::isUpToDate() const
 {
     const auto marker = getMarkerFile();
-    return marker.existsAsFile()
-        && marker.loadFileAsString().trim() == kFactoryContentVersion
+    // A marker that cannot be read as a small regular file counts as absent: the full install
+    // then runs, which keeps every user file and current factory file, and replaces the marker.
+    return vosk::readSettingsText (marker).trim() == kFactoryContentVersion
         && ! vosk::listChildren (getFactoryFolder(), false, ".xml").empty();
 }
 

@@ -1,6 +1,7 @@
 #include "processor/SombrelProcessor.h"
 
 #include "framework/VoskParameterState.h"
+#include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"
 
 #include <cmath>
@@ -142,9 +143,10 @@ bool SombrelProcessor::restoreSample (const juce::XmlElement& xml)
     const auto path = xml.getStringAttribute (samplePathAttribute);
 
     // Stored paths come from other machines and old sessions: only an absolute path to
-    // an existing file is tried. A load that fails keeps the current sample and is not
-    // reported to the user; the host or preset restore goes on.
-    if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+    // a regular file is tried; a pipe, a device or a folder counts as missing. A load that
+    // fails keeps the current sample and is not reported to the user; the host or preset
+    // restore goes on.
+    if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && vosk::isRegularFile (juce::File (path)))
         return textureEngine.loadSample (juce::File (path)).wasOk();
 
     textureEngine.clearSample();

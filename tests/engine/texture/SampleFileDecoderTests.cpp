@@ -1,10 +1,13 @@
 #include "engine/texture/SampleFileDecoder.h"
+#include "engine/texture/SampleLoopReader.h"
+#include "support/UnreadablePaths.h"
 #include "support/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <random>
+#include <unistd.h>
 
 using namespace testfiles;
 
@@ -244,6 +247,111 @@ TEST (SampleFileDecoder, CompressedHeaderCannotClaimMoreAudioThanTheFileHolds)
         else
         {
             EXPECT_TRUE (result.getErrorMessage().contains ("claims more audio")) << c.name;
+        }
+    }
+}
+
+namespace
+{
+juce::File writeEncoded (const juce::File& file, juce::AudioFormat& format, int frames)
+{
+    juce::AudioBuffer<float> source (2, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            source.setSample (ch, i, 0.5f * (float) std::sin (i * 0.05));
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (new juce::FileOutputStream (file), 44100.0, 2, 16, {}, format.getQualityOptions().size() > 0 ? 5 : 0));
+    EXPECT_NE (writer, nullptr);
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (source, 0, frames);
+    return file;
+}
+
+// The first bytes of a file, then nothing up to a size no reader may search through.
+juce::File headThenGigabytes (const juce::File& file, const juce::File& source, size_t headBytes)
+{
+    juce::MemoryBlock bytes;
+    source.loadFileAsData (bytes);
+    {
+        juce::FileOutputStream out (file);
+        out.write (bytes.getData(), juce::jmin (headBytes, bytes.getSize()));
+    }
+    EXPECT_EQ (truncate (file.getFullPathName().toRawUTF8(), 3LL * 1024 * 1024 * 1024), 0);
+    return file;
+}
+
+juce::File copyOf (const juce::File& source, const juce::File& copy)
+{
+    EXPECT_TRUE (source.copyFileTo (copy));
+    return copy;
+}
+
+juce::File withPrefix (const juce::File& file, const juce::File& source, const testfiles::Bytes& prefix)
+{
+    juce::MemoryBlock bytes (prefix.data(), prefix.size());
+    juce::MemoryBlock rest;
+    source.loadFileAsData (rest);
+    bytes.append (rest.getData(), rest.getSize());
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+} // namespace
+
+TEST (SampleFileDecoder, TellsTheFormatFromTheFirstBytesAndRefusesAnythingElseAtOnce)
+{
+    TempFolder tmp;
+    SampleFileDecoder decoder;
+    constexpr int frames = 44100;
+    juce::FlacAudioFormat flacFormat;
+    juce::OggVorbisAudioFormat oggFormat;
+    const auto flac = writeEncoded (tmp.dir.getChildFile ("real.flac"), flacFormat, frames);
+    const auto ogg = writeEncoded (tmp.dir.getChildFile ("real.ogg"), oggFormat, frames);
+    const auto wav = write (tmp.dir, "real.wav", riff ({ wavFormat (2, 44100, 16), wavData (frames, 2, 16, ramp) }));
+    const auto aiffFile = write (tmp.dir, "real.aif", aiff ({ aiffComm (2, frames, 16, 44100.0), aiffSound (pcm (frames, 2, 16, true, false, ramp)) }));
+
+    // A ten-byte ID3v2 header announcing 20 bytes of tag, as some taggers put before FLAC.
+    testfiles::Bytes id3 { 'I', 'D', '3', 4, 0, 0, 0, 0, 0, 20 };
+    id3.resize (30, 0);
+
+    struct Case { const char* name; juce::File file; bool loads; };
+    const Case cases[] = {
+        { "FLAC", flac, true },
+        { "Ogg Vorbis", ogg, true },
+        { "WAV named .flac", copyOf (wav, tmp.dir.getChildFile ("wav.flac")), true },
+        { "FLAC named .wav", copyOf (flac, tmp.dir.getChildFile ("flac.wav")), true },
+        { "FLAC after an ID3v2 tag", withPrefix (tmp.dir.getChildFile ("tagged.flac"), flac, id3), true },
+        { "3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("nothing.flac"), flac, 0), false },
+        { "fLaC, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("magic.flac"), flac, 4), false },
+        { "FLAC stream info, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("info.flac"), flac, 42), false },
+        { "OggS, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("magic.ogg"), ogg, 4), false },
+        // What a cut FLAC holds loads, the rest silent, as from any truncated FLAC.
+        { "half a FLAC, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("half.flac"), flac, (size_t) flac.getSize() / 2), true },
+        { "half an Ogg Vorbis, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("half.ogg"), ogg, (size_t) ogg.getSize() / 2), false },
+        { "a WAV, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("long.wav"), wav, (size_t) wav.getSize()), true },
+        { "an AIFF, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("long.aif"), aiffFile, (size_t) aiffFile.getSize()), true },
+        { "RIFF/WAVE, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("magic.wav"), wav, 12), false },
+        { "FORM/AIFF, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("magic.aif"), aiffFile, 12), false },
+        { "text", write (tmp.dir, "notes.wav", { 'n', 'o', 't', 'e', 's', ' ', 'o', 'n', ' ', 'a', ' ', 'd', 'r', 'u', 'm' }), false },
+        { "RF64", write (tmp.dir, "big.wav", { 'R', 'F', '6', '4', 0, 0, 0, 0, 'W', 'A', 'V', 'E' }), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SampleFileDecoder::Decoded out;
+        auto result = juce::Result::ok();
+        const auto seconds = testsupport::secondsTaken (juce::String ("decoding ") + c.name, [&]
+        {
+            result = decoder.decode (c.file, out);
+            readSampleLoopPoints (c.file, frames);
+        });
+
+        EXPECT_EQ (result.wasOk(), c.loads) << c.name << ": " << result.getErrorMessage();
+        EXPECT_LT (seconds, 0.5) << c.name;
+
+        if (c.loads)
+        {
+            EXPECT_NEAR (out.audio.getNumSamples(), frames, 64) << c.name;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "support/RepaintCounter.h"
 #include "support/SkinTestSupport.h"
 #include "support/TestAudioFiles.h"
+#include "support/UnreadablePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,44 @@ TEST_F (SombrelEditorViews, AFailedDropStillShowsTheTexturePage)
     EXPECT_EQ (h.editor->getCurrentPage(), 1);
     ASSERT_NE (modalAlert(), nullptr);
     EXPECT_TRUE (modalAlert()->getDescription().contains (broken.getFullPathName()));
+}
+
+TEST_F (SombrelEditorViews, APathThatLeadsToNoAudioFileIsRefusedAtOnceByTheChooserAndTheDrop)
+{
+    const auto current = tone ("current.wav");
+    ASSERT_TRUE (h.editor->loadTextureSample (current));
+    h.click ("txrLoad");
+    ASSERT_NE (chooserHandler, nullptr);
+
+    for (const auto& c : testsupport::makeSamplePathCases (tmp.dir.getChildFile ("paths")))
+    {
+        if (c.isAudio || ! SombrelEditor::isSupportedAudioFile (c.file))
+            continue;
+
+        for (const bool dropped : { true, false })
+        {
+            SCOPED_TRACE (c.name + (dropped ? " dropped" : " chosen"));
+            closeAlerts();
+            const auto seconds = testsupport::secondsTaken (c.name + (dropped ? " dropped" : " chosen"), [&]
+            {
+                if (dropped)
+                    h.editor->filesDropped ({ c.file.getFullPathName() }, 0, 0);
+                else
+                    chooserHandler (c.file);
+            });
+            testsupport::pumpMessages (20);
+
+            EXPECT_LT (seconds, 0.5);
+            EXPECT_EQ (sample().getFilePath(), current.getFullPathName());
+
+            // A chooser gives no folder; anything else it gives, and every drop, says it failed.
+            if (dropped || ! c.file.isDirectory())
+            {
+                ASSERT_NE (modalAlert(), nullptr);
+                EXPECT_TRUE (modalAlert()->getDescription().contains (c.file.getFullPathName()));
+            }
+        }
+    }
 }
 
 TEST_F (SombrelEditorViews, ADropOverTheModulatorClosesBothOverlaysAndTheTexturesXBringsTheTabsBack)

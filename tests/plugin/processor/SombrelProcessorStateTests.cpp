@@ -1,4 +1,5 @@
 #include "processor/SombrelProcessor.h"
+#include "support/UnreadablePaths.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -571,6 +572,46 @@ TEST (SombrelProcessorState, PresetsCarryTheSample)
     ASSERT_TRUE (xml->writeTo (presetFile));
     ASSERT_TRUE (manager.loadPreset ("Sampled"));
     EXPECT_FALSE (hasSample (f.processor));
+    runMessageLoop();
+}
+
+TEST (SombrelProcessorState, APresetWhoseSamplePathLeadsToNoAudioFileLoadsAtOnce)
+{
+    StateFixture f;
+    const testsupport::StandardInputOnAPipe standardInputOnAPipe;
+    auto& manager = f.processor.getPresetManager();
+    auto& engine = f.processor.getTextureEngine();
+    const auto current = writeSampleFile (f.home.getFolder().getChildFile ("tone.wav"));
+
+    ASSERT_TRUE (manager.savePreset ("Sampled", "User", "User", ""));
+    const auto presetFile = manager.getUserPresetFile ("Sampled");
+    auto xml = juce::XmlDocument::parse (presetFile);
+    ASSERT_NE (xml, nullptr);
+
+    for (const auto& c : testsupport::makeSamplePathCases (f.home.getFolder().getChildFile ("samples")))
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (engine.loadSample (current).wasOk());
+        xml->setAttribute ("texSamplePath", c.file.getFullPathName());
+        ASSERT_TRUE (xml->writeTo (presetFile));
+        const auto pathBefore = testsupport::describePath (c.file);
+
+        bool loaded = false;
+        const auto seconds = testsupport::secondsTaken ("loading a preset naming " + c.name,
+                                                        [&] { loaded = manager.loadPreset ("Sampled"); });
+
+        // What is not a regular file counts as missing and clears the sample; a regular file
+        // that does not load keeps the current one.
+        const auto expectedLength = c.isAudio ? testsupport::longSampleSeconds * 48000
+                                  : c.isRegularFile ? sampleFileLength
+                                                    : 0;
+        EXPECT_TRUE (loaded);
+        EXPECT_LT (seconds, c.isAudio ? 5.0 : 0.5);
+        EXPECT_EQ (engine.getSample().getLength(), expectedLength);
+        EXPECT_EQ (hasSample (f.processor), expectedLength > 0);
+        EXPECT_EQ (testsupport::describePath (c.file), pathBefore);
+    }
+
     runMessageLoop();
 }
 

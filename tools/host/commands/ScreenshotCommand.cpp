@@ -3,6 +3,7 @@
 #include "PluginHost.h"
 #include "PluginWindow.h"
 
+#include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"
 
 #include <cstdlib>
@@ -68,13 +69,10 @@ namespace
                                  .getChildFile ("Fennmarrow").getChildFile ("Sombrel");
         const auto location = product.getChildFile ("preset_location.txt");
 
-        if (location.existsAsFile())
-        {
-            const auto path = location.loadFileAsString().trim();
+        const auto path = vosk::readSettingsText (location).trim();
 
-            if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
-                return juce::File (path);
-        }
+        if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+            return juce::File (path);
 
         return product.getChildFile ("Presets");
     }

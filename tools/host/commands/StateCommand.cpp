@@ -3,6 +3,8 @@
 #include "ParameterCatalogue.h"
 #include "PluginHost.h"
 
+#include "framework/files/VoskRegularFile.h"
+
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -46,15 +48,24 @@ namespace
 
     void loadFrom (juce::AudioPluginInstance& plugin, const juce::File& file)
     {
-        if (! file.existsAsFile())
-            fail ("no such file: " + file.getFullPathName());
+        // Opened without waiting: a named pipe or a device would block the read, or never end it.
+        const auto opened = vosk::openRegularFile (file);
 
-        if (file.getSize() > maxStateFileBytes)
-            fail (file.getFullPathName() + " is too large to be a saved state (" + juce::String (file.getSize()) + " bytes)");
+        if (opened.isOtherKind)
+            fail (file.getFullPathName() + " is " + opened.whyNot);
+
+        if (opened.stream == nullptr)
+            fail (file.exists() ? "cannot read " + file.getFullPathName() + ": " + opened.whyNot
+                                : "no such file: " + file.getFullPathName());
+
+        const auto size = opened.stream->getTotalLength();
+
+        if (size > maxStateFileBytes)
+            fail (file.getFullPathName() + " is too large to be a saved state (" + juce::String (size) + " bytes)");
 
         juce::MemoryBlock state;
 
-        if (! file.loadFileAsData (state))
+        if (opened.stream->readIntoMemoryBlock (state) != (size_t) size)
             fail ("cannot read " + file.getFullPathName());
 
         const ParameterCatalogue catalogue (plugin);

@@ -1,5 +1,8 @@
 #include "engine/texture/SampleFileDecoder.h"
 
+#include "engine/texture/SampleFileFormat.h"
+#include "framework/files/VoskRegularFile.h"
+
 #include <cmath>
 #include <new>
 
@@ -79,7 +82,9 @@ juce::Result parseWav (juce::InputStream& in, PcmLayout& layout)
     juce::int64 dataBytes = 0;
     int formatTag = 0, bits = 0, blockAlign = 0;
 
-    for (juce::int64 pos = 12; pos + kChunkHeaderBytes <= total && ! (haveFormat && haveData);)
+    for (juce::int64 pos = 12, walked = 0;
+         pos + kChunkHeaderBytes <= total && ! (haveFormat && haveData) && walked < kMaxChunksWalked;
+         ++walked)
     {
         char id[4];
         juce::uint8 sizeBytes[4];
@@ -147,7 +152,9 @@ juce::Result parseAiff (juce::InputStream& in, PcmLayout& layout, bool isAifc)
     int bits = 0;
     char compression[4] = { 'N', 'O', 'N', 'E' };
 
-    for (juce::int64 pos = 12; pos + kChunkHeaderBytes <= total && ! (haveComm && haveData);)
+    for (juce::int64 pos = 12, walked = 0;
+         pos + kChunkHeaderBytes <= total && ! (haveComm && haveData) && walked < kMaxChunksWalked;
+         ++walked)
     {
         char id[4];
         juce::uint8 sizeBytes[4];
@@ -315,64 +322,62 @@ juce::Result decodePcm (juce::InputStream& in, const PcmLayout& layout, SampleFi
 SampleFileDecoder::SampleFileDecoder()
 {
    #if JUCE_USE_FLAC
-    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    flacFormat = std::make_unique<juce::FlacAudioFormat>();
    #endif
    #if JUCE_USE_OGGVORBIS
-    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    oggVorbisFormat = std::make_unique<juce::OggVorbisAudioFormat>();
    #endif
 }
 
 juce::Result SampleFileDecoder::decode (const juce::File& file, Decoded& out)
 {
-    if (! file.existsAsFile())
-        return fail ("the file does not exist");
+    const auto opened = vosk::openRegularFile (file);
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return fail ("the file cannot be opened");
+    if (opened.stream == nullptr)
+        return fail (opened.whyNot);
 
-    char magic[12] {};
-    if (! readExact (in, magic, 12))
-        return fail ("the file is too short");
-
-    const bool riff = idIs (magic, "RIFF");
-    const bool form = idIs (magic, "FORM");
-
-    if (riff || form || idIs (magic, "RF64") || idIs (magic, "RIFX"))
-    {
-        PcmLayout layout;
-        juce::Result parsed = fail ("unsupported container");
-
-        if (riff && idIs (magic + 8, "WAVE"))
-            parsed = parseWav (in, layout);
-        else if (form && (idIs (magic + 8, "AIFF") || idIs (magic + 8, "AIFC")))
-            parsed = parseAiff (in, layout, idIs (magic + 8, "AIFC"));
-
-        if (parsed.failed())
-            return parsed;
-
-        Decoded decoded;
-        auto result = decodePcm (in, layout, decoded);
-        if (result.wasOk())
-            out = std::move (decoded);
-        return result;
-    }
-
-    return decodeWithJuceReader (file, out);
+    return decode (*opened.stream, out);
 }
 
-juce::Result SampleFileDecoder::decodeWithJuceReader (const juce::File& file, Decoded& out)
+juce::Result SampleFileDecoder::decode (juce::InputStream& in, Decoded& out)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
-    {
-        auto stream = std::make_unique<juce::FileInputStream> (file);
-        if (stream->openedOk())
-            reader.reset (formats.getKnownFormat (i)->createReaderFor (stream.release(), true));
-    }
+    const auto type = recogniseSampleFile (in);
+    const auto format = type.format;
+
+    if (format == SampleFileFormat::flac)
+        return decodeWithJuceReader (flacFormat.get(), in, type.readableBytes, out);
+
+    if (format == SampleFileFormat::oggVorbis)
+        return decodeWithJuceReader (oggVorbisFormat.get(), in, type.readableBytes, out);
+
+    if (format == SampleFileFormat::unknown)
+        return fail ("not a WAV, AIFF, FLAC or Ogg Vorbis file");
+
+    PcmLayout layout;
+    const auto parsed = format == SampleFileFormat::wav ? parseWav (in, layout)
+                                                        : parseAiff (in, layout, format == SampleFileFormat::aifc);
+    if (parsed.failed())
+        return parsed;
+
+    Decoded decoded;
+    auto result = decodePcm (in, layout, decoded);
+    if (result.wasOk())
+        out = std::move (decoded);
+    return result;
+}
+
+juce::Result SampleFileDecoder::decodeWithJuceReader (juce::AudioFormat* format, juce::InputStream& in,
+                                                     juce::int64 readableBytes, Decoded& out)
+{
+    if (format == nullptr)
+        return fail ("this audio format is not built in");
+
+    // The reader owns what it is given: a view of the borrowed stream, no longer than it may read.
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        format->createReaderFor (new juce::SubregionStream (&in, 0, readableBytes, false), true));
 
     if (reader == nullptr)
-        return fail ("unknown audio format");
+        return fail ("the " + format->getFormatName() + " cannot be read");
 
     PcmLayout layout;
     layout.channels = (int) reader->numChannels;
@@ -385,7 +390,7 @@ juce::Result SampleFileDecoder::decodeWithJuceReader (const juce::File& file, De
         return fail ("the file holds no audio");
     if (reader->lengthInSamples > kMaxFrames)
         return fail ("the sample is too long");
-    if (reader->lengthInSamples > file.getSize() * kMaxFramesPerCompressedByte)
+    if (reader->lengthInSamples > in.getTotalLength() * kMaxFramesPerCompressedByte)
         return fail ("the header claims more audio than the file holds");
 
     const int frames = (int) reader->lengthInSamples;

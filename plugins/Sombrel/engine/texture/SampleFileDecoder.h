@@ -3,10 +3,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 // Decodes an untrusted audio file into at most two float channels.
-// WAV and AIFF/AIFC are parsed and decoded here (after validating every header
-// field that sizes a read or an allocation), so a lying header can neither hang
-// a reader nor ask for more memory than the file holds. Other formats go to
-// JUCE's readers (never its WAV/AIFF ones) under the same length bound.
+// The format is told from the file's first bytes. WAV and AIFF/AIFC are parsed
+// and decoded here (after validating every header field that sizes a read or an
+// allocation), so a lying header can neither hang a reader nor ask for more
+// memory than the file holds. FLAC and Ogg Vorbis go to JUCE's reader for that
+// format alone, under the same length bound; anything else is refused.
 class SampleFileDecoder
 {
 public:
@@ -31,11 +32,15 @@ public:
 
     SampleFileDecoder();
 
-    // Message thread. Fills `out` only on success.
+    // Message thread. Fills `out` only on success. Only a regular file is opened.
     juce::Result decode (const juce::File& file, Decoded& out);
 
-private:
-    juce::AudioFormatManager formats; // formats other than WAV and AIFF
+    // The same, from contents already opened; the stream is only borrowed.
+    juce::Result decode (juce::InputStream& contents, Decoded& out);
 
-    juce::Result decodeWithJuceReader (const juce::File& file, Decoded& out);
+private:
+    std::unique_ptr<juce::AudioFormat> flacFormat, oggVorbisFormat; // null when not built in
+
+    juce::Result decodeWithJuceReader (juce::AudioFormat* format, juce::InputStream& contents, juce::int64 readableBytes,
+                                       Decoded& out);
 };

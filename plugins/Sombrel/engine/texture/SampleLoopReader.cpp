@@ -1,5 +1,8 @@
 #include "engine/texture/SampleLoopReader.h"
 
+#include "engine/texture/SampleFileFormat.h"
+#include "framework/files/VoskRegularFile.h"
+
 #include <vector>
 
 namespace
@@ -87,7 +90,9 @@ SampleLoopPoints readWavLoopPoints (juce::InputStream& in, int length)
         || ! readU32LE (in, riffSize) || ! readId (in, id) || ! idIs (id, "WAVE"))
         return {};
 
-    for (juce::int64 pos = 12; pos + kChunkHeaderBytes <= total;)
+    for (juce::int64 pos = 12, walked = 0;
+         pos + kChunkHeaderBytes <= total && walked < kMaxChunksWalked;
+         ++walked)
     {
         juce::uint32 size = 0;
         if (! in.setPosition (pos) || ! readId (in, id) || ! readU32LE (in, size))
@@ -140,7 +145,9 @@ SampleLoopPoints readAiffLoopPoints (juce::InputStream& in, int length)
 
     const auto walkEnd = juce::jmin ((juce::int64) formSize + kChunkHeaderBytes, total);
 
-    for (juce::int64 pos = 12; pos + kChunkHeaderBytes <= walkEnd;)
+    for (juce::int64 pos = 12, walked = 0;
+         pos + kChunkHeaderBytes <= walkEnd && walked < kMaxChunksWalked;
+         ++walked)
     {
         juce::uint32 size = 0;
         if (! in.setPosition (pos) || ! readId (in, id) || ! readU32BE (in, size))
@@ -204,18 +211,26 @@ SampleLoopPoints readAiffLoopPoints (juce::InputStream& in, int length)
 
 SampleLoopPoints readSampleLoopPoints (const juce::File& file, int length)
 {
-    if (length <= 0 || ! file.existsAsFile())
+    const auto opened = vosk::openRegularFile (file);
+
+    if (opened.stream == nullptr)
+        return {};
+
+    return readSampleLoopPoints (file, *opened.stream, length);
+}
+
+SampleLoopPoints readSampleLoopPoints (const juce::File& file, juce::InputStream& contents, int length)
+{
+    if (length <= 0)
         return {};
 
     const auto ext = file.getFileExtension().toLowerCase();
-    const bool isWav = ext == ".wav";
-    const bool isAiff = ext == ".aif" || ext == ".aiff";
-    if (! isWav && ! isAiff)
-        return {};
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return {};
+    if (ext == ".wav")
+        return readWavLoopPoints (contents, length);
 
-    return isWav ? readWavLoopPoints (in, length) : readAiffLoopPoints (in, length);
+    if (ext == ".aif" || ext == ".aiff")
+        return readAiffLoopPoints (contents, length);
+
+    return {};
 }

@@ -13,8 +13,11 @@ struct SampleLoopPoints
     bool isValid() const noexcept { return start >= 0 && start < end; }
 };
 
-// Dispatches on the file extension (.wav, .aif, .aiff, any case).
+// Dispatches on the file extension (.wav, .aif, .aiff, any case). Only a regular file is opened.
 SampleLoopPoints readSampleLoopPoints (const juce::File& file, int lengthInSamples);
+
+// The same, from the file's contents already opened.
+SampleLoopPoints readSampleLoopPoints (const juce::File& file, juce::InputStream& contents, int lengthInSamples);
 
 // Both walk the chunks of an untrusted stream: every step advances, no read
 // goes past the stream's end, and any malformed input gives no loop.

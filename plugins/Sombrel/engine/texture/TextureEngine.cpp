@@ -1,5 +1,8 @@
 #include "engine/texture/TextureEngine.h"
 
+#include "engine/texture/SampleLoopReader.h"
+#include "framework/files/VoskRegularFile.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -523,10 +526,18 @@ juce::Result TextureEngine::loadSample (const juce::File& file)
 {
     const std::lock_guard<std::mutex> lock (loadMutex);
 
+    // Every sample load passes here: the file is opened once, and only when it is a regular
+    // file, so a pipe, a device or a folder is refused before anything could wait on it.
+    const auto opened = vosk::openRegularFile (file);
+    if (opened.stream == nullptr)
+        return juce::Result::fail (file.getFullPathName() + ": " + opened.whyNot);
+
+    auto& contents = *opened.stream;
+
     // Decoding happens before the suspension, so a slow or failed decode
     // neither silences nor disturbs what is playing.
     SampleFileDecoder::Decoded decoded;
-    const auto result = decoder.decode (file, decoded);
+    const auto result = decoder.decode (contents, decoded);
     if (result.failed())
         return juce::Result::fail (file.getFullPathName() + ": " + result.getErrorMessage());
 
@@ -544,7 +555,7 @@ juce::Result TextureEngine::loadSample (const juce::File& file)
     data->fileSampleRate = decoded.sampleRate;
     data->length = data->audio.getNumSamples();
 
-    const auto loop = readSampleLoopPoints (file, data->length);
+    const auto loop = readSampleLoopPoints (file, contents, data->length);
 
     // Without an acknowledgement a render may still hold the old buffer;
     // the sample then keeps it retired until that render has ended.
