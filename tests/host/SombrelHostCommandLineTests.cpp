@@ -325,6 +325,8 @@ TEST_F (SombrelHostCommandLine, BadInputIsRefusedWithAMessageNamingTheProblem)
         { { "render", bundle, "truncated.wav", "refused.wav" }, 1, "truncated.wav is truncated" },
         { { "render", bundle, "missing.wav", "refused.wav" }, 1, "cannot open" },
         { { "render", bundle, "notes.txt", "refused.wav" }, 1, "cannot read" },
+        { { "render", bundle, "pipe.state", "refused.wav" }, 1, "pipe.state: a named pipe, not a regular file" },
+        { { "render", bundle, "/dev/zero", "refused.wav" }, 1, "/dev/zero: a device, not a regular file" },
         { { "render", "no-such.vst3", "in.wav", "refused.wav" }, 1, "no such bundle" },
         { { "state", "load", bundle, "junk.state" }, 1, "the plug-in did not take it" },
         { { "state", "load", bundle, "empty.state" }, 1, "the plug-in did not take it" },

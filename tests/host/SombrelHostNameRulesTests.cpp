@@ -2,6 +2,7 @@
 // is given, the reserved folders kept as the browser keeps them, and names that are not UTF-8
 // listed and left alone. Each case checks the exit code and the message, that nothing outside
 // the preset root changed and that every preset already there is byte for byte as it was.
+#include "support/PresetsCommand.h"
 #include "support/RawTree.h"
 #include "support/TemporaryHome.h"
 #include "support/ZipTestFiles.h"
@@ -12,37 +13,12 @@
 
 namespace
 {
-constexpr int timeLimitMs = 30000;
 const std::string aPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VXPreset presetName=\"p\"><PARAMS/></VXPreset>\n";
 
-struct Run
-{
-    int exitCode = -1; // -1: killed after the time limit, or crashed
-    juce::String output;
-};
-
 // Bounded: a run that hangs is killed and fails the case.
-Run runPresets (const juce::StringArray& arguments)
+presetscommand::ToolRun runPresets (const juce::StringArray& arguments)
 {
-    juce::StringArray command { SOMBREL_HOST_EXECUTABLE, "presets" };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    Run run;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-
-    if (! process.waitForProcessToFinish (timeLimitMs))
-    {
-        process.kill();
-        run.output = "killed after " + juce::String (timeLimitMs) + " ms";
-        return run;
-    }
-
-    run.output = process.readAllProcessOutput();
-    const auto code = (int) process.getExitCode();
-    run.exitCode = code > 128 ? -1 : code;
-    return run;
+    return presetscommand::runPresets (arguments, 30);
 }
 
 struct Home

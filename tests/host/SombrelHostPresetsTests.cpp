@@ -1,38 +1,13 @@
 // `sombrel-host presets` as a user runs it: the built executable on the preset tree under HOME.
 #include "support/HostileArchives.h"
+#include "support/PresetsCommand.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-struct PresetsRun
-{
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
-};
-
-PresetsRun runPresets (const juce::StringArray& arguments)
-{
-    juce::StringArray command { SOMBREL_HOST_EXECUTABLE, "presets" };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    PresetsRun run;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        run.output = "cannot start " + command.joinIntoString (" ");
-        return run;
-    }
-
-    run.output = process.readAllProcessOutput();
-
-    if (process.waitForProcessToFinish (60000))
-        run.exitCode = (int) process.getExitCode();
-
-    return run;
-}
+using presetscommand::runPresets;
 
 void writeText (const juce::File& file, const juce::String& text)
 {

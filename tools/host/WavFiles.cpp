@@ -1,5 +1,7 @@
 #include "WavFiles.h"
 
+#include "framework/files/VoskRegularFile.h"
+
 namespace sombrel::host
 {
 namespace
@@ -40,11 +42,13 @@ namespace
 bool readAudioFile (const juce::File& file, int maxChannels, juce::int64 maxFrames,
                     juce::AudioBuffer<float>& buffer, AudioFileDetails& details, juce::String& error)
 {
-    auto fileStream = file.createInputStream();
+    // A pipe or a device given as the input would block the read or never end.
+    auto opened = vosk::openRegularFile (file);
+    auto fileStream = std::move (opened.stream);
 
     if (fileStream == nullptr)
     {
-        error = "cannot open " + file.getFullPathName();
+        error = "cannot open " + file.getFullPathName() + ": " + opened.whyNot;
         return false;
     }
 
