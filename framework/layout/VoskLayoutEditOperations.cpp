@@ -386,12 +386,10 @@ void VoskLayoutEditableEditor::stepAnimType (const juce::String& key, int step)
 
 bool VoskLayoutEditableEditor::revertToFile()
 {
-    // A file that is missing or holds no layout would void the layout and call that saved.
-    if (! store.file.existsAsFile()
-        || juce::JSON::parse (store.file.loadFileAsString()).getDynamicObject() == nullptr)
+    // The store keeps its layout when the file holds none.
+    if (! store.revert())
         return false;
 
-    store.revert();
     reapplyLayout();
     overlay.repaint();
     return true;

@@ -1,6 +1,7 @@
 #include "framework/layout/VoskLayoutStore.h"
 
 #include "framework/files/VoskFileWriting.h"
+#include "framework/files/VoskRegularFile.h"
 #include "framework/VoskJsonText.h"
 
 namespace vosk
@@ -262,21 +263,31 @@ void VoskLayoutStore::reloadFromFile()
     root = juce::var();
 
     if (exists)
-    {
-        auto parsed = juce::JSON::parse (file.loadFileAsString());
+        root = readLayoutFile (file);
+}
 
-        if (parsed.getDynamicObject() != nullptr)
-            root = parsed;
-    }
+juce::var VoskLayoutStore::readLayoutFile (const juce::File& layoutFile)
+{
+    juce::MemoryBlock data;
+
+    if (readRegularFile (layoutFile, maxFileBytes, data).failed())
+        return {};
+
+    auto parsed = juce::JSON::parse (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+    return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
 }
 
 bool VoskLayoutStore::revert()
 {
-    // Reverting to a file that is not there would throw the layout away and call that saved.
-    if (! file.existsAsFile())
+    // Reverting to a file that is not there, holds no layout or cannot be read (a pipe, a
+    // device, an oversized file) would throw the layout away and call that saved.
+    auto layout = readLayoutFile (file);
+
+    if (layout.isVoid())
         return false;
 
-    reloadFromFile();
+    fileTime = file.getLastModificationTime();
+    root = layout;
     dirty = false;
     return true;
 }

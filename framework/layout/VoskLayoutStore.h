@@ -73,8 +73,8 @@ public:
         JSON object. Flags and history stay as they are. */
     void reloadFromFile();
 
-    /** Goes back to the file's layout and counts it as saved. Without a file to read, nothing
-        changes; returns whether the file was read. */
+    /** Goes back to the file's layout and counts it as saved. Without a file that holds a
+        layout (see readLayoutFile), nothing changes; returns whether the file was read. */
     bool revert();
 
     /** Writes the layout to its file and, only when that worked, counts it as saved. */
@@ -87,6 +87,11 @@ public:
 
     /** The layout as written to its file: two-space indent, CR LF line ends. */
     static juce::String toJsonText (const juce::var& value);
+
+    /** The JSON object a layout file holds; void when the file is missing, holds no JSON
+        object, is over maxFileBytes or is not a regular file (a pipe would block the read). */
+    static juce::var readLayoutFile (const juce::File& layoutFile);
+    static constexpr juce::int64 maxFileBytes = 8 * 1024 * 1024;
 
     //==============================================================================
     juce::File file;

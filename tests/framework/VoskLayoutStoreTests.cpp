@@ -1,5 +1,6 @@
 #include "framework/layout/VoskLayoutStore.h"
 #include "support/FileSizeCap.h"
+#include "support/UnreadablePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,41 @@ TEST_F (LayoutFileTest, ReloadOfNoLayoutLeavesTheRootVoidAndTheRestAlone)
         EXPECT_EQ (store.history.size(), historySize);
         EXPECT_EQ (store.historyIndex, index);
     }
+}
+
+TEST_F (LayoutFileTest, ALayoutFileThatIsNoSmallRegularFileIsNotReadAndNotWaitedOn)
+{
+    const auto folder = file.getSiblingFile ("unreadable layouts");
+    folder.createDirectory();
+    const auto pipeFile = folder.getChildFile ("pipe.json");
+    ASSERT_EQ (mkfifo (pipeFile.getFullPathName().toRawUTF8(), 0644), 0);
+
+    // Sparse: past the size bound, nothing on disk.
+    const auto hugeFile = folder.getChildFile ("huge.json");
+    ASSERT_TRUE (hugeFile.replaceWithText ("{}"));
+    ASSERT_EQ (truncate (hugeFile.getFullPathName().toRawUTF8(), VoskLayoutStore::maxFileBytes + 1), 0);
+
+    for (const auto& unreadable : { pipeFile, juce::File ("/dev/zero"), folder, hugeFile })
+    {
+        SCOPED_TRACE (unreadable.getFullPathName());
+        fillTwoEntries();
+        const auto before = jsonOf (store.root);
+        store.file = unreadable;
+
+        bool reverted = true;
+        const auto seconds = testsupport::secondsTaken ("reading " + unreadable.getFullPathName(), [&]
+        {
+            EXPECT_TRUE (VoskLayoutStore::readLayoutFile (unreadable).isVoid());
+            reverted = store.revert();
+        });
+
+        EXPECT_LT (seconds, 1.0);
+        EXPECT_FALSE (reverted);
+        EXPECT_EQ (jsonOf (store.root), before);
+        EXPECT_TRUE (store.dirty);
+    }
+
+    folder.deleteRecursively();
 }
 
 TEST_F (LayoutFileTest, TimerCommitsAQuietChangeAndFollowsTheFile)
