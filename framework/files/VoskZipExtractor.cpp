@@ -1,6 +1,7 @@
 #include "framework/files/VoskZipExtractor.h"
 
 #include "framework/files/VoskPrintableText.h"
+#include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeFileBatch.h"
 
 #include <algorithm>
@@ -86,8 +87,9 @@ bool holdsExactly (const juce::File& file, const juce::MemoryBlock& data)
     if (! file.existsAsFile() || file.getSize() != (juce::int64) data.getSize())
         return false;
 
+    // Through the regular-file reader: a pipe in the tree reports a size of 0 and would block.
     juce::MemoryBlock onDisk;
-    return file.loadFileAsData (onDisk) && onDisk == data;
+    return readRegularFile (file, (juce::int64) data.getSize(), onDisk).wasOk() && onDisk == data;
 }
 
 // Whether the folder, or one of its parents below the destination, is a file the batch is

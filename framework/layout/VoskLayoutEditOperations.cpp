@@ -165,10 +165,7 @@ void VoskLayoutEditableEditor::assignImageToSelection (const juce::StringArray& 
 
 void VoskLayoutEditableEditor::assignImageFile (const juce::StringArray& keys, const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return;
-
-    const auto image = juce::ImageFileFormat::loadFrom (file);
+    const auto image = loadImageFile (file);
 
     if (! image.isValid())
         return;

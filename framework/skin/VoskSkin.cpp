@@ -1,5 +1,7 @@
 #include "framework/skin/VoskSkin.h"
 
+#include "framework/files/VoskRegularFile.h"
+
 #include <cmath>
 
 namespace vosk
@@ -25,6 +27,14 @@ SkinImageResolver& skinImageProvider()
     return provider;
 }
 
+juce::Image loadImageFile (const juce::File& file)
+{
+    if (! isRegularFile (file) || file.getSize() > maxImageFileBytes)
+        return {};
+
+    return juce::ImageCache::getFromFile (file);
+}
+
 juce::Image loadSkinImage (const juce::String& name)
 {
     if (name.isEmpty())
@@ -32,11 +42,8 @@ juce::Image loadSkinImage (const juce::String& name)
 
     if (juce::File::isAbsolutePath (name))
     {
-        const juce::File file (name);
-
-        if (file.existsAsFile())
-            if (auto image = juce::ImageFileFormat::loadFrom (file); image.isValid())
-                return image;
+        if (auto image = loadImageFile (juce::File (name)); image.isValid())
+            return image;
     }
 
     const auto& provider = skinImageProvider();

@@ -18,6 +18,12 @@ using SkinImageResolver = std::function<juce::Image (const juce::String& fileNam
 */
 SkinImageResolver& skinImageProvider();
 
+/** An image file a layout or the user names, through JUCE's image cache: only a regular file
+    of at most maxImageFileBytes is opened (a pipe or a device named in a layout would block
+    the paint); anything else, or a file that holds no image, gives a null image. */
+juce::Image loadImageFile (const juce::File& file);
+constexpr juce::int64 maxImageFileBytes = 64 * 1024 * 1024;
+
 /** The image a skin name stands for: an absolute path of an existing image file loads
     that file; anything else is looked up by its file name (the part after the last slash
     or backslash) through the provider. Empty name, no match or no provider: null image.

@@ -550,17 +550,12 @@ bool SombrelEditor::drawElementBackground (juce::Graphics& g, juce::Rectangle<fl
 
     if (imagePath.isNotEmpty() && juce::File::isAbsolutePath (imagePath))
     {
-        const juce::File file (imagePath);
+        const auto image = vosk::loadImageFile (juce::File (imagePath));
 
-        if (file.existsAsFile())
+        if (image.isValid())
         {
-            const auto image = juce::ImageCache::getFromFile (file);
-
-            if (image.isValid())
-            {
-                g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
-                return true;
-            }
+            g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+            return true;
         }
     }
 
@@ -629,7 +624,7 @@ void SombrelEditor::FxPanel::paint (juce::Graphics& g)
         if (imagePath.isNotEmpty())
         {
             const juce::File file (juce::File::isAbsolutePath (imagePath) ? juce::File (imagePath) : juce::File());
-            const auto image = file.existsAsFile() ? juce::ImageCache::getFromFile (file) : juce::Image();
+            const auto image = vosk::loadImageFile (file);
 
             if (image.isValid())
             {

@@ -1,5 +1,6 @@
 #include "framework/skin/VoskSkin.h"
 #include "support/SkinTestSupport.h"
+#include "support/UnreadablePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,44 @@ TEST (VoskSkin, LoadSkinImageResolvesPathsAndFileNames)
         EXPECT_EQ (image.getHeight(), c.height) << c.name;
     }
 
+    folder.deleteRecursively();
+}
+
+TEST (VoskSkin, AnImagePathThatIsNoSmallRegularFileIsNotOpened)
+{
+    const testsupport::ScopedSkinProvider provider (namedStrip);
+
+    const auto folder = juce::File::createTempFile ("skin");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto pipeFile = folder.getChildFile ("pipe").getChildFile ("strip.png");
+    ASSERT_TRUE (pipeFile.getParentDirectory().createDirectory());
+    ASSERT_EQ (mkfifo (pipeFile.getFullPathName().toRawUTF8(), 0644), 0);
+
+    // Sparse: past the size bound, nothing on disk.
+    const auto hugeFile = folder.getChildFile ("huge").getChildFile ("strip.png");
+    ASSERT_TRUE (hugeFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (hugeFile.create().wasOk());
+    ASSERT_EQ (truncate (hugeFile.getFullPathName().toRawUTF8(), vosk::maxImageFileBytes + 1), 0);
+
+    const auto folderNamedLikeAnImage = folder.getChildFile ("dir").getChildFile ("strip.png");
+    ASSERT_TRUE (folderNamedLikeAnImage.createDirectory());
+
+    // Each falls back to the embedded copy of its name, as a missing file does.
+    for (const auto& file : { pipeFile, hugeFile, folderNamedLikeAnImage })
+    {
+        juce::Image fromSkin, fromFile;
+        const auto seconds = testsupport::secondsTaken ("loading " + file.getFullPathName(), [&]
+        {
+            fromSkin = vosk::loadSkinImage (file.getFullPathName());
+            fromFile = vosk::loadImageFile (file);
+        });
+
+        EXPECT_LT (seconds, 1.0) << file.getFullPathName();
+        EXPECT_EQ (fromSkin.getWidth(), 20) << file.getFullPathName();
+        EXPECT_FALSE (fromFile.isValid()) << file.getFullPathName();
+    }
+
+    EXPECT_FALSE (vosk::loadImageFile (juce::File ("/dev/zero")).isValid());
     folder.deleteRecursively();
 }
 
