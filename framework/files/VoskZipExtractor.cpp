@@ -381,7 +381,12 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
         const auto path = rule (name);
 
         if (path.isEmpty())
+        {
+            if (report != nullptr)
+                ++report->passedOver;
+
             continue;
+        }
 
         if (segmentCount (path) > maxZipEntryDepth)
         {
@@ -448,6 +453,8 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
         {
             if (! createdFolders.create (target, true))
                 refuse ("could not create the folder");
+            else if (report != nullptr)
+                ++report->folderEntries;
 
             continue;
         }

@@ -46,6 +46,8 @@ struct ZipExtractionReport
     juce::StringArray refused;  // "entry name: reason", in archive order
     juce::String failure;       // why the archive as a whole was not read, when it was not
     int refusedUnnamed = 0;     // entries refused with the archive as a whole, too many to name one by one
+    int folderEntries = 0;      // entries that stand for a folder alone, made or already there
+    int passedOver = 0;         // entries the caller's rule leaves out on purpose (no preset file)
 
     int getNumRefused() const { return refused.size() + refusedUnnamed; }
 };

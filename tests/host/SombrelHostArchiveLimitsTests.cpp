@@ -325,7 +325,7 @@ TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothi
         std::function<juce::MemoryBlock()> archive;
         int exitCode;
         juce::StringArray printed;
-        juce::StringArray foldersMade; // below the root, left by the restore
+        juce::StringArray foldersMade; // below the root, left by the restore; a restore that exits 0 adds one preset
         double maxWallSeconds;
     };
 
@@ -342,7 +342,7 @@ TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothi
               b.add ("Pads/", juce::String(), 0).add ("New/", juce::String(), 0).add ("New/Sub/", juce::String(), 0);
               return b.build();
           },
-          1, { "nothing restored from ", "it holds no preset" }, {}, 5.0 },
+          1, { "0 files written, 0 entries refused, 3 folder entries", "nothing restored from ", "it holds no preset" }, {}, 5.0 },
         { "1,000 folder entries beside a preset", [=]
           {
               testzip::ArchiveBuilder b;
@@ -353,7 +353,14 @@ TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothi
               b.add ("User/New.xml", presetText ("New"));
               return b.build();
           },
-          0, { "1 files written, 0 entries refused" }, { "User/f0", "User/f999" }, 5.0 },
+          0, { "1 files written, 0 entries refused, 1000 folder entries\n" }, { "User/f0", "User/f999" }, 5.0 },
+        { "an entry for the root folder itself beside a preset", []
+          {
+              testzip::ArchiveBuilder b;
+              b.add ("Root/", juce::String(), 0).add ("Root/New.xml", presetText ("New"));
+              return b.build();
+          },
+          0, { "1 files written, 0 entries refused, 1 entry passed over (no preset file)\n" }, {}, 5.0 },
     };
 
     for (const auto& c : cases)
@@ -377,7 +384,8 @@ TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothi
         for (const auto& folder : c.foldersMade)
             EXPECT_TRUE (scene.root().getChildFile (folder).isDirectory()) << folder;
 
-        if (c.foldersMade.isEmpty())
+        // A refused restore leaves the tree as it was; the others add their one preset.
+        if (c.exitCode != 0)
             expectSameTree (snapshot (scene.root()), rootBefore);
         else
             EXPECT_EQ (filesOnly (snapshot (scene.root())).size(), filesOnly (rootBefore).size() + 1);

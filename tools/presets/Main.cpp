@@ -55,7 +55,16 @@ int reportExtraction (const vosk::ZipExtractionReport& report, const juce::Strin
     for (const auto& refusal : report.refused)
         std::cout << "refused " << shown (refusal) << "\n";
 
-    std::cout << report.written.size() << " files written, " << report.getNumRefused() << " entries refused\n";
+    // Every entry is counted once, so the counts add up to what the archive holds.
+    std::cout << report.written.size() << " files written, " << report.getNumRefused() << " entries refused";
+
+    if (report.folderEntries > 0)
+        std::cout << ", " << report.folderEntries << " folder entries";
+
+    if (report.passedOver > 0)
+        std::cout << ", " << entries (report.passedOver) << " passed over (no preset file)";
+
+    std::cout << "\n";
 
     const auto zipPath = shown (zip.getFullPathName());
 
