@@ -199,7 +199,6 @@ private:
     void updateDimming();
     void updateModCanvasColours();
     void markPresetChanged();
-    void showPresetName (bool dirty);
     void setGroupVisible (const std::vector<juce::Component*>&, bool shown);
     bool conditionHolds (Condition) const;
 
