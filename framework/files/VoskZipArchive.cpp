@@ -25,7 +25,7 @@ struct DirectoryRecord
 
 struct EndRecord
 {
-    juce::int64 directoryPos = 0;
+    juce::int64 directoryPos = -1; // -1: no end record in the archive's final MiB
     int numEntries = 0;           // as the plain end record counts them: modulo 65,536
     juce::int64 zip64Entries = -1; // what a zip64 end record counts, when there is one
 };
@@ -130,6 +130,7 @@ struct Directory
 {
     std::vector<DirectoryRecord> records; // the ones ZipFile reads, in its order
     juce::int64 numEntriesHeld = 0;
+    bool readable = true; // false: ZipFile would read gigabytes looking for it
 };
 
 Directory readDirectory (juce::InputStream& in)
@@ -138,7 +139,15 @@ Directory readDirectory (juce::InputStream& in)
     const auto end = findDirectory (in);
     found.numEntriesHeld = juce::jmax ((juce::int64) end.numEntries, end.zip64Entries);
 
-    if (end.directoryPos < 0 || end.directoryPos >= in.getTotalLength())
+    // Without an end record ZipFile takes the directory to start at the file's first byte and
+    // reads the whole file into memory; so it would for an end record that points far back.
+    if (end.directoryPos < 0 || in.getTotalLength() - end.directoryPos > maxZipDirectoryBytes)
+    {
+        found.readable = false;
+        return found;
+    }
+
+    if (end.directoryPos >= in.getTotalLength())
         return found;
 
     const auto size = (size_t) (in.getTotalLength() - end.directoryPos);
@@ -179,6 +188,13 @@ ZipArchive::ZipArchive (std::unique_ptr<juce::InputStream> stream)
     jassert (stream != nullptr);
     const auto directory = readDirectory (*stream);
     const auto& records = directory.records;
+
+    if (! directory.readable)
+    {
+        zip = std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (juce::MemoryBlock(), false), true);
+        return;
+    }
+
     zip = std::make_unique<juce::ZipFile> (stream.release(), true);
     numEntriesHeld = juce::jmax (directory.numEntriesHeld, (juce::int64) zip->getNumEntries());
 

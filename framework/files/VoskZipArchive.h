@@ -12,6 +12,12 @@ namespace vosk
     record has 16 bits, and JUCE reads no zip64 record. */
 constexpr int maxReadableZipEntries = 65535;
 
+/** The most a central directory (with the end record and comment after it) may take up: 65,535
+    entries with long names fit in a few MiB. An archive with a larger one, or with no end
+    record, reads as holding no entries, which ZipFile would otherwise find by reading the
+    whole file into memory. */
+constexpr juce::int64 maxZipDirectoryBytes = 64 * 1024 * 1024;
+
 /** A zip archive as juce::ZipFile reads it, together with what ZipFile reads from the central
     directory and does not keep: the CRC-32 stored for each entry. ZipFile itself checks no
     checksum, so one flipped bit in a backup would otherwise restore as a good preset. */
