@@ -319,7 +319,7 @@ bool VoskPresetManager::savePreset (const juce::String& name, const juce::String
     if (! directory.createDirectory())
         return false;
 
-    if (! writePresetFile (directory.getChildFile (legalName + ".xml"), legalName, author, description))
+    if (! writePresetFile (vosk::childFile (directory, legalName + ".xml"), legalName, author, description))
         return false;
 
     currentPresetName = legalName;
@@ -361,7 +361,7 @@ juce::String VoskPresetManager::makePresetFileName (const juce::String& name)
 
 juce::File VoskPresetManager::getUserPresetFile (const juce::String& name) const
 {
-    return getPresetsRoot().getChildFile (userFolderName).getChildFile (makePresetFileName (name) + ".xml");
+    return vosk::childFile (getPresetsRoot().getChildFile (userFolderName), makePresetFileName (name) + ".xml");
 }
 
 void VoskPresetManager::markDirty()
@@ -468,7 +468,7 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
             continue;
         }
 
-        const auto copied = copyFileWhole (file, target.getChildFile (file.getFileName()));
+        const auto copied = copyFileWhole (file, vosk::childFile (target, file.getFileName()));
 
         if (copied.leftOutBecause.isNotEmpty())
             leaveOut (file, copied.leftOutBecause);
@@ -495,7 +495,7 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
             continue;
         }
 
-        if (! copyTree (top, folder, target.getChildFile (folder.getFileName()), notCopied))
+        if (! copyTree (top, folder, vosk::childFile (target, folder.getFileName()), notCopied))
             return false;
     }
 
@@ -801,7 +801,7 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
 
     // The list shows file names, so the current name follows the file, not the typed text.
     const auto legalName = makePresetFileName (newName);
-    const auto target = source.getSiblingFile (legalName + presetExtension);
+    const auto target = vosk::childFile (source.getParentDirectory(), legalName + presetExtension);
 
     if (target.exists())
         return false;
@@ -884,7 +884,7 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
     if (created.failed())
         return fail (created.getErrorMessage());
 
-    auto target = folder.getChildFile (source.getFileName());
+    auto target = vosk::childFile (folder, source.getFileName());
 
     // Importing a file onto itself leaves it as it is.
     if (target != source)

@@ -122,7 +122,7 @@ std::vector<ListedChild> listChildren (const juce::File& folder, bool folders, c
         if (suffix.isNotEmpty() && ! name.endsWithIgnoreCase (suffix))
             continue;
 
-        child.file = folder.getChildFile (name);
+        child.file = childFile (folder, name);
         child.pathOnDisk = it->path();
         children.push_back (std::move (child));
     }
@@ -175,6 +175,11 @@ fs::path pathOnDisk (const juce::File& listed)
     }
 
     return found;
+}
+
+juce::File childFile (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name);
 }
 
 fs::path pathOf (const juce::File& file)

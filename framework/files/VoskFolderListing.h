@@ -33,6 +33,10 @@ std::vector<ListedChild> listChildren (const juce::File& folder, bool folders, c
     there is none, or more than one. */
 std::filesystem::path pathOnDisk (const juce::File& listed);
 
+/** The child of the folder with that name, taken as it stands: juce::File::getChildFile reads
+    a name that starts with '~' as a home folder, which would put "~Pads" somewhere else. */
+juce::File childFile (const juce::File& folder, const juce::String& name);
+
 /** The file's path as it is named, for std::filesystem. */
 std::filesystem::path pathOf (const juce::File& file);
 

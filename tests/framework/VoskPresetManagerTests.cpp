@@ -1,4 +1,5 @@
 #include "framework/VoskPresetManager.h"
+#include "framework/files/VoskFolderListing.h"
 #include "support/FileSizeCap.h"
 #include "support/PresetTestProcessor.h"
 #include "support/TemporaryHome.h"
@@ -158,6 +159,8 @@ TEST (VoskPresetManager, SaveChoosesFileAndFolder)
         { "Rooted", "", true, "Rooted.xml" },
         { "Fresh", "NewFolder", true, "NewFolder/Fresh.xml" },
         { "Escape", "../Outside", false, {} },
+        { "~Pad", "User", true, "User/~Pad.xml" },   // not the home folder of a user "Pad.xml"
+        { "~root", "", true, "~root.xml" },
     };
 
     for (const auto& c : cases)
@@ -167,8 +170,11 @@ TEST (VoskPresetManager, SaveChoosesFileAndFolder)
 
         if (c.saved)
         {
-            EXPECT_TRUE (f.root().getChildFile (c.expectedPath).existsAsFile()) << c.expectedPath;
-            EXPECT_EQ (f.manager.currentPresetName, f.root().getChildFile (c.expectedPath).getFileNameWithoutExtension());
+            const auto expected = vosk::childFile (f.root(), c.expectedPath);
+            EXPECT_TRUE (expected.existsAsFile()) << c.expectedPath;
+            EXPECT_EQ (f.manager.currentPresetName, expected.getFileNameWithoutExtension());
+            ASSERT_EQ (f.manager.presets.size(), 1);
+            EXPECT_EQ (f.manager.presets[0].file, expected);
         }
         else
         {
@@ -177,6 +183,39 @@ TEST (VoskPresetManager, SaveChoosesFileAndFolder)
             EXPECT_FALSE (f.root().getSiblingFile ("Outside").exists());
         }
     }
+}
+
+// juce::File reads a name that starts with '~' as a user's home folder; the tree takes it as
+// the plain name it is on disk.
+TEST (VoskPresetManager, NamesThatStartWithATildeStayWhereTheyAreNamed)
+{
+    PresetFixture f;
+    const auto user = f.root().getChildFile ("User");
+    writeText (vosk::childFile (user, "~Listed.xml"), presetXml (0.25f));
+    writeText (vosk::childFile (f.root(), "~root").getChildFile ("Inside.xml"), presetXml (0.5f));
+    const auto source = f.home.getFolder().getChildFile ("in");
+    writeText (vosk::childFile (source, "~Imported.xml"), presetXml (0.75f));
+
+    ASSERT_TRUE (f.manager.importPresetFile (vosk::childFile (source, "~Imported.xml"), "User"));
+    f.manager.scanPresets();
+
+    juce::StringArray listed;
+    for (const auto& preset : f.manager.presets)
+        listed.add (preset.file.getRelativePathFrom (f.root()));
+
+    listed.sort (true);
+    EXPECT_EQ (listed.joinIntoString ("|"), "User/~Imported.xml|User/~Listed.xml|~root/Inside.xml");
+
+    auto renamed = f.manager.presets[0];
+    ASSERT_TRUE (f.manager.renamePreset (renamed, "~Renamed"));
+    EXPECT_TRUE (vosk::childFile (user, "~Renamed.xml").existsAsFile());
+
+    const auto elsewhere = f.home.getFolder().getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_TRUE (f.manager.movePresetsFolder (elsewhere));
+    const auto moved = elsewhere.getChildFile ("Sombrel Presets");
+    EXPECT_TRUE (vosk::childFile (moved.getChildFile ("User"), "~Listed.xml").existsAsFile());
+    EXPECT_TRUE (vosk::childFile (moved, "~root").getChildFile ("Inside.xml").existsAsFile());
 }
 
 TEST (VoskPresetManager, SaveLeavesSessionAttributesOut)
