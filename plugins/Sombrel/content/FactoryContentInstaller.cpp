@@ -219,8 +219,10 @@ void FactoryContentInstaller::removeOldAmbientFactoryFiles() const
                 if (xml->getStringAttribute ("author") == kFactoryAuthor)
                     child.file.deleteFile();
 
-    // Removing a folder leaves one with anything in it alone.
-    ambient.deleteFile();
+    // Removing a folder leaves one with anything in it alone; a link in its place is the
+    // user's own and stays, wherever it points.
+    if (! ambient.isSymbolicLink())
+        ambient.deleteFile();
 }
 
 void FactoryContentInstaller::purgeObsoleteFactoryFiles (const juce::StringArray& installedNames) const

@@ -426,6 +426,15 @@ TEST_F (FactoryInstall, AmbientFolderKeepsTheUsersOwnFiles)
     marker.deleteFile();
     ASSERT_TRUE (install());
     EXPECT_FALSE (ambient.exists());
+
+    // A link in its place is the user's, even when its folder holds nothing else.
+    const auto linked = root.getSiblingFile ("Linked Ambient");
+    writeXml (linked.getChildFile ("Tomb Resonance.xml"), "Tomb Resonance", "Fenn Marrow", "Ambient", "7.0");
+    ASSERT_TRUE (linked.createSymbolicLink (ambient, false));
+    marker.deleteFile();
+    ASSERT_TRUE (install());
+    EXPECT_TRUE (ambient.isSymbolicLink());
+    EXPECT_TRUE (linked.isDirectory());
 }
 
 TEST_F (FactoryInstall, HalfFailedInstallWritesNoMarkerAndIsRepairedNextStart)
