@@ -307,8 +307,7 @@ bool VoskPresetManager::savePreset (const juce::String& name, const juce::String
     if (name.isEmpty())
         return false;
 
-    // Factory presets are overwritten by the installer, so saves meant for them go to User.
-    const auto folderKey = makeFolderKey (folder == factoryFolderName ? userFolderName : folder);
+    const auto folderKey = makeSaveFolderKey (folder);
     const auto root = getPresetsRoot();
     const auto directory = folderKey.isEmpty() ? root : root.getChildFile (folderKey);
     const auto legalName = makePresetFileName (name);
@@ -648,6 +647,14 @@ juce::String VoskPresetManager::makeFolderKey (const juce::String& key) const
     return segments.joinIntoString ("/");
 }
 
+juce::String VoskPresetManager::makeSaveFolderKey (const juce::String& key) const
+{
+    // Factory presets are overwritten by the installer, so what is meant for them goes to
+    // User, however the name was typed.
+    const auto made = makeFolderKey (key);
+    return made == factoryFolderName ? userFolderName : made;
+}
+
 juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
 {
     const auto root = getPresetsRoot();
@@ -862,7 +869,7 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
         return false;
     };
 
-    const auto key = makeFolderKey (folderKey == factoryFolderName ? userFolderName : folderKey);
+    const auto key = makeSaveFolderKey (folderKey);
     const auto folder = resolveFolderKey (key);
 
     if (folder == juce::File())

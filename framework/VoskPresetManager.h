@@ -145,6 +145,8 @@ private:
     juce::File resolveFolderKey (const juce::String& key) const;
     /** The key of an existing folder as it is; for one still to be made, its names trimmed. */
     juce::String makeFolderKey (const juce::String& key) const;
+    /** The key of the folder a preset saved or imported into the given one goes to. */
+    juce::String makeSaveFolderKey (const juce::String& key) const;
 
     JUCE_DECLARE_NON_COPYABLE (VoskPresetManager)
 };

@@ -239,6 +239,11 @@ TEST (VoskPresetFolders, ImportKeepsBothOnAClashAndStaysInTheTree)
     EXPECT_FALSE (f.manager.importPresetFile (source.getSiblingFile ("missing.xml"), "User"));
     EXPECT_FALSE (f.manager.importPresetFile (source.getParentDirectory(), "User"));
     EXPECT_EQ (f.everything(), before);
+
+    // Factory however it is typed.
+    ASSERT_TRUE (f.manager.importPresetFile (source, " Factory "));
+    EXPECT_TRUE (f.root().getChildFile ("User/x (4).xml").existsAsFile());
+    EXPECT_FALSE (f.root().getChildFile ("Factory/x.xml").exists());
 }
 
 TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)

@@ -156,6 +156,7 @@ TEST (VoskPresetManager, SaveChoosesFileAndFolder)
         { "   ", "User", true, "User/Untitled.xml" },
         { "", "User", false, {} },
         { "Mine", "Factory", true, "User/Mine.xml" },
+        { "Typed", " Factory ", true, "User/Typed.xml" },
         { "Rooted", "", true, "Rooted.xml" },
         { "Fresh", "NewFolder", true, "NewFolder/Fresh.xml" },
         { "Escape", "../Outside", false, {} },
