@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <signal.h>
 #include <spawn.h>
@@ -354,6 +355,52 @@ TEST_F (SombrelHostCommandLine, BadInputIsRefusedWithAMessageNamingTheProblem)
         EXPECT_EQ (result.exitCode, c.exitCode);
         EXPECT_TRUE (result.err.contains (c.expectedErr)) << c.expectedErr;
         EXPECT_FALSE (folder.getChildFile ("refused.wav").exists());
+    }
+
+    // A large file that is no audio is refused from its first bytes, not searched for a frame.
+    for (const auto* name : { "huge.wav", "huge.flac" })
+    {
+        const auto huge = folder.getChildFile (name);
+        ASSERT_TRUE (huge.replaceWithText (juce::String (name).endsWith ("flac") ? "fLaC" : "RIFF"));
+        std::filesystem::resize_file (huge.getFullPathName().toStdString(), 3LL * 1024 * 1024 * 1024);
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto result = run ({ "render", bundle, name, "refused.wav" });
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0) << name;
+        EXPECT_EQ (result.exitCode, 1) << result.describe();
+        EXPECT_TRUE (result.err.contains ("cannot read")) << result.describe();
+        huge.deleteFile();
+    }
+}
+
+TEST_F (SombrelHostCommandLine, RenderReadsEveryInputFormatItNames)
+{
+    const auto burst = noiseBurst (2, 9600, 0.3f);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    ASSERT_EQ (formats.getNumKnownFormats(), 4); // WAV, AIFF, FLAC, Ogg Vorbis
+
+    for (auto* format : formats)
+    {
+        const auto name = "in" + format->getFileExtensions()[0];
+        SCOPED_TRACE (name);
+        {
+            std::unique_ptr<juce::OutputStream> stream (folder.getChildFile (name).createOutputStream());
+            ASSERT_NE (stream, nullptr);
+            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, 2, 16, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            stream.release(); // the writer owns it
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (burst, 0, burst.getNumSamples()));
+        }
+
+        const auto result = run ({ "render", bundle, name, "out.wav", "--tail", "0" });
+        ASSERT_EQ (result.exitCode, 0) << result.describe();
+
+        double rate = 0.0;
+        const auto rendered = readOutput ("out.wav", rate);
+        EXPECT_EQ (rate, sampleRate);
+        EXPECT_EQ (rendered.getNumSamples(), burst.getNumSamples());
+        EXPECT_GT (peakDb (rendered, 0, rendered.getNumSamples()), -30.0f);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "WavFiles.h"
 
 #include "framework/files/VoskRegularFile.h"
+#include "plugins/Sombrel/engine/texture/SampleFileFormat.h"
 
 namespace sombrel::host
 {
@@ -37,6 +38,23 @@ namespace
         bool watching = false;
         bool shortRead = false;
     };
+
+    std::unique_ptr<juce::AudioFormat> makeFormatFor (SampleFileFormat format)
+    {
+        switch (format)
+        {
+            case SampleFileFormat::wav:        return std::make_unique<juce::WavAudioFormat>();
+            case SampleFileFormat::aiff:
+            case SampleFileFormat::aifc:       return std::make_unique<juce::AiffAudioFormat>();
+           #if JUCE_USE_FLAC
+            case SampleFileFormat::flac:       return std::make_unique<juce::FlacAudioFormat>();
+           #endif
+           #if JUCE_USE_OGGVORBIS
+            case SampleFileFormat::oggVorbis:  return std::make_unique<juce::OggVorbisAudioFormat>();
+           #endif
+            default:                           return nullptr;
+        }
+    }
 } // namespace
 
 bool readAudioFile (const juce::File& file, int maxChannels, juce::int64 maxFrames,
@@ -52,18 +70,32 @@ bool readAudioFile (const juce::File& file, int maxChannels, juce::int64 maxFram
         return false;
     }
 
-    auto watcherOwner = std::make_unique<ShortReadWatcher> (std::move (fileStream));
-    auto* watcher = watcherOwner.get(); // the reader owns it once one is made
+    const auto cannotRead = "cannot read " + file.getFullPathName() + " as audio (WAV, AIFF, FLAC or Ogg Vorbis)";
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (watcherOwner)));
+    // Each reader sees only a file in its own format, as far as it may read: JUCE's FLAC reader
+    // searches a large file of anything else for a frame, which took 20 s on a 3 GB file.
+    const auto type = recogniseSampleFile (*fileStream);
+    auto format = makeFormatFor (type.format);
+
+    if (format == nullptr || ! fileStream->setPosition (0))
+    {
+        error = cannotRead;
+        return false;
+    }
+
+    auto watcherOwner = std::make_unique<ShortReadWatcher> (
+        std::make_unique<juce::SubregionStream> (fileStream.release(), 0, type.readableBytes, true));
+    auto* watcher = watcherOwner.get();
+
+    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (watcherOwner.get(), false));
 
     if (reader == nullptr)
     {
-        error = "cannot read " + file.getFullPathName() + " as audio (WAV, AIFF, FLAC or Ogg Vorbis)";
+        error = cannotRead;
         return false;
     }
+
+    watcherOwner.release(); // the reader owns it now
 
     if (reader->numChannels == 0 || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
     {
