@@ -177,6 +177,24 @@ fs::path pathOnDisk (const juce::File& listed)
     return found;
 }
 
+bool isWellFormedUtf8 (const char* bytes, size_t numBytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (bytes);
+    const auto* end = p + numBytes;
+
+    while (p < end)
+    {
+        const auto length = *p != 0 ? sequenceLength (p, end) : 0;
+
+        if (length == 0)
+            return false;
+
+        p += length;
+    }
+
+    return true;
+}
+
 juce::File childFile (const juce::File& folder, const juce::String& name)
 {
     return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name);

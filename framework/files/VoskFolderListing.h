@@ -21,6 +21,11 @@ struct ListedChild
     U+FFFD. */
 juce::String textOfName (const std::string& bytes);
 
+/** Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing past
+    U+10FFFF, no NUL. JUCE's own check lets overlong forms through, which its strings then
+    read as other characters ("\xc0\xaf" as '/'). */
+bool isWellFormedUtf8 (const char* bytes, size_t numBytes);
+
 /** The files (or the folders, links to folders included) directly in a folder, whose names
     end in the suffix (ignoring case; an empty suffix takes all), sorted by full path ignoring
     case. Unlike juce::File::findChildFiles it never hands JUCE a name that is not UTF-8: JUCE's

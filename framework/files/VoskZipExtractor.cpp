@@ -1,5 +1,6 @@
 #include "framework/files/VoskZipExtractor.h"
 
+#include "framework/files/VoskFolderListing.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeFileBatch.h"
@@ -109,7 +110,15 @@ bool passesThroughStagedFile (const SafeFileBatch& batch, const juce::File& dest
 bool isValidUtf8 (const juce::String& name)
 {
     const auto* raw = name.toRawUTF8();
-    return juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw));
+    return isWellFormedUtf8 (raw, std::strlen (raw));
+}
+
+// Archives made on Windows may separate folders with backslashes. A name that separates them
+// with slashes means a backslash as part of a file or folder name, which would land one folder
+// deeper than it was, where no list shows it.
+bool mixesSeparators (const juce::String& name)
+{
+    return name.containsChar ('/') && name.containsChar ('\\');
 }
 
 // Counted on the bytes: a name thousands of folders deep must cost no more than its length.
@@ -166,7 +175,7 @@ void forEachPickedEntry (juce::ZipFile& zip, const ZipEntryRule& rule, Visit&& v
     {
         const auto* entry = zip.getEntry (index);
 
-        if (entry == nullptr || ! isValidUtf8 (entry->filename))
+        if (entry == nullptr || ! isValidUtf8 (entry->filename) || mixesSeparators (entry->filename))
             continue;
 
         const auto name = entry->filename.replaceCharacter ('\\', '/');
@@ -346,9 +355,8 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
 
         // JUCE's string functions walk past the end of broken UTF-8, so nothing may touch
         // such a name but this check.
-        const auto* rawName = entry->filename.toRawUTF8();
-        const auto validName = juce::CharPointer_UTF8::isValidString (rawName, (int) std::strlen (rawName));
-        const auto shownName = validName ? printableText (entry->filename) : printableBytes (rawName);
+        const auto validName = isValidUtf8 (entry->filename);
+        const auto shownName = validName ? printableText (entry->filename) : printableBytes (entry->filename.toRawUTF8());
 
         const auto refuse = [&] (const juce::String& reason)
         {
@@ -361,10 +369,7 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
             continue;
         }
 
-        // Archives made on Windows may separate folders with backslashes. A name that separates
-        // them with slashes means a backslash as part of a file or folder name, which would
-        // land one folder deeper than it was, where no list shows it.
-        if (entry->filename.containsChar ('/') && entry->filename.containsChar ('\\'))
+        if (mixesSeparators (entry->filename))
         {
             refuse ("a backslash in a name: Windows reads it as a folder separator, so it cannot be placed as it was");
             continue;

@@ -76,6 +76,12 @@ inline std::vector<HostileCase> hostileCases()
         // A lead byte at the end makes JUCE's string functions read past the name.
         { "broken UTF-8 name", [] (const HostilePlaces&, ArchiveBuilder& b) { b.add ("broken.xmlX", "evil"); },
           [] (juce::MemoryBlock& zip) { ASSERT_EQ (replaceNameBytes (zip, "broken.xmlX", "broken.xml\xff"), 2); } },
+        // Forms JUCE's own UTF-8 check lets through: an overlong '/', which its strings read as
+        // a separator, and a surrogate half.
+        { "overlong UTF-8 name", [] (const HostilePlaces&, ArchiveBuilder& b) { b.add ("overlongXX.xml", "evil"); },
+          [] (juce::MemoryBlock& zip) { ASSERT_EQ (replaceNameBytes (zip, "overlongXX.xml", "overlong\xc0\xaf.xml"), 2); } },
+        { "surrogate in a UTF-8 name", [] (const HostilePlaces&, ArchiveBuilder& b) { b.add ("surrogateXXX.xml", "evil"); },
+          [] (juce::MemoryBlock& zip) { ASSERT_EQ (replaceNameBytes (zip, "surrogateXXX.xml", "surrogate\xed\xa0\x80.xml"), 2); } },
         { "stored entry longer than its data", [] (const HostilePlaces&, ArchiveBuilder& b) { b.add ("stored.xml", bytesOf (100, 's'), 0); },
           [] (juce::MemoryBlock& zip) { ASSERT_EQ (setDeclaredSize (zip, "stored.xml", 150), 2); } },
         // Damage that keeps every size right: only the checksum tells.
