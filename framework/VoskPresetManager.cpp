@@ -935,16 +935,11 @@ bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce
     if (zip == nullptr)
         return false;
 
-    const auto folderExisted = folder.exists();
-
+    // An archive that writes nothing leaves no folder behind: the extractor removes the ones
+    // it made.
     if (vosk::extractZipSafely (*zip, getPresetsRoot(), presetEntriesBelow (folderKey),
                                 vosk::ZipOverwrite::keepBoth, report, checkListedFolder) == 0)
-    {
-        if (! folderExisted)
-            folder.deleteRecursively();
-
         return false;
-    }
 
     scanPresets();
     return true;
@@ -968,18 +963,12 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipEx
         return false;
 
     const auto packKey = expansionsFolderName + "/" + packName;
-    const auto packFolder = getPresetsRoot().getChildFile (packKey);
-    const auto packExisted = packFolder.exists();
 
-    // A pack with nothing in it would show as an empty folder that looks installed.
+    // A pack with nothing in it would show as an empty folder that looks installed; the
+    // extractor removes the folders it made when it writes nothing.
     if (vosk::extractZipSafely (*zip, getPresetsRoot(), presetEntriesBelow (packKey),
                                 vosk::ZipOverwrite::replace, report, checkListedFolder) == 0)
-    {
-        if (! packExisted)
-            packFolder.deleteRecursively();
-
         return false;
-    }
 
     scanPresets();
     return true;

@@ -246,6 +246,7 @@ TEST (VoskPresetArchives, ExpansionWithNothingToInstallLeavesNoFolder)
         { "Upper.zip", [] (ArchiveBuilder& b) { b.add ("A.XML", presetText ("A")); } },
         { "Hostile.zip", [] (ArchiveBuilder& b) { b.add ("../evil.xml", "x").add ("~/evil.xml", "x"); } },
         { "Empty.zip", [] (ArchiveBuilder&) {} },
+        { "Folders.zip", [] (ArchiveBuilder& b) { b.add ("Sub/", juce::String(), 0).add ("Sub/Deeper/", juce::String(), 0); } },
         { "~Tilde.zip", [] (ArchiveBuilder& b) { b.add ("a.xml", presetText ("a")); } },
         { "...zip", [] (ArchiveBuilder& b) { b.add ("a.xml", presetText ("a")); } },
         { "Root.zip", [] (ArchiveBuilder& b) { b.add ("a.xml", presetText ("a")); } },
