@@ -191,13 +191,18 @@ juce::Result readRegularFile (const std::filesystem::path& path, juce::int64 max
     return readWhole (openRegularFile (path), maxBytes, data);
 }
 
-juce::String readSettingsText (const juce::File& file)
+juce::String readRegularText (const juce::File& file, juce::int64 maxBytes)
 {
     juce::MemoryBlock data;
 
-    if (readRegularFile (file, maxSettingsFileBytes, data).failed())
+    if (readRegularFile (file, maxBytes, data).failed())
         return {};
 
     return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+}
+
+juce::String readSettingsText (const juce::File& file)
+{
+    return readRegularText (file, maxSettingsFileBytes);
 }
 } // namespace vosk

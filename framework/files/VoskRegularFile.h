@@ -32,6 +32,10 @@ bool isRegularFile (const juce::File& file);
 juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
 juce::Result readRegularFile (const std::filesystem::path& path, juce::int64 maxBytes, juce::MemoryBlock& data);
 
+/** The text of a regular file of at most maxBytes, decoded as juce::File::loadFileAsString
+    does; an empty string for anything readRegularFile refuses. */
+juce::String readRegularText (const juce::File& file, juce::int64 maxBytes);
+
 /** A settings file holds a path or a version: a few hundred bytes at most. */
 constexpr juce::int64 maxSettingsFileBytes = 8 * 1024;
 

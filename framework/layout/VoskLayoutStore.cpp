@@ -268,12 +268,7 @@ void VoskLayoutStore::reloadFromFile()
 
 juce::var VoskLayoutStore::readLayoutFile (const juce::File& layoutFile)
 {
-    juce::MemoryBlock data;
-
-    if (readRegularFile (layoutFile, maxFileBytes, data).failed())
-        return {};
-
-    auto parsed = juce::JSON::parse (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+    auto parsed = juce::JSON::parse (readRegularText (layoutFile, maxFileBytes));
     return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
 }
 
