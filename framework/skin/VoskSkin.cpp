@@ -29,10 +29,25 @@ SkinImageResolver& skinImageProvider()
 
 juce::Image loadImageFile (const juce::File& file)
 {
-    if (! isRegularFile (file) || file.getSize() > maxImageFileBytes)
+    // Cached as JUCE's ImageCache::getFromFile caches, but read through the regular-file
+    // reader: the file is checked on the stream that reads it, not looked at first and opened
+    // by name after.
+    const auto hash = (file.getFullPathName() + "_" + juce::String::toHexString (file.getLastModificationTime().toMilliseconds())).hashCode64();
+
+    if (auto cached = juce::ImageCache::getFromHashCode (hash); cached.isValid())
+        return cached;
+
+    juce::MemoryBlock data;
+
+    if (readRegularFile (file, maxImageFileBytes, data).failed())
         return {};
 
-    return juce::ImageCache::getFromFile (file);
+    auto image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+
+    if (image.isValid())
+        juce::ImageCache::addImageToCache (image, hash);
+
+    return image;
 }
 
 juce::Image loadSkinImage (const juce::String& name)
