@@ -861,13 +861,7 @@ juce::Array<VoskPresetManager::PresetInfo> VoskPresetManager::getPresetsInCatego
 
 bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::String& folderKey, juce::String* problem)
 {
-    const auto fail = [problem] (const juce::String& why)
-    {
-        if (problem != nullptr)
-            *problem = why;
-
-        return false;
-    };
+    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
 
     const auto key = makeSaveFolderKey (folderKey);
     const auto folder = resolveFolderKey (key);
@@ -976,13 +970,7 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipEx
 
 bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArray* leftOut, juce::String* failure)
 {
-    const auto fail = [failure] (const juce::String& why)
-    {
-        if (failure != nullptr)
-            *failure = why;
-
-        return false;
-    };
+    const auto fail = [failure] (const juce::String& why) { return failBecause (failure, why); };
 
     // No restore could read more: an archive's plain end record counts to 65,535, and JUCE
     // writes no zip64 one.
