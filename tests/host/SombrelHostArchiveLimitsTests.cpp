@@ -427,8 +427,12 @@ TEST (SombrelHostArchiveLimits, AnEntryNamedTwiceKeepsTheFirstAndReportsTheSecon
         EXPECT_EQ (run.exitCode, 1) << lastLines (run);
         expectPrinted (run, { "refused " + juce::String (c.second) + ": a second entry for " + c.written + "; the first one is kept",
                               "2 files written, 1 entries refused" });
-        EXPECT_EQ (run.output.indexOf ("wrote " + juce::String (c.written) + "\n"),
-                   run.output.lastIndexOf ("wrote " + juce::String (c.written) + "\n"));
+
+        // Written once: printed, and only once.
+        const auto wroteLine = "wrote " + juce::String (c.written) + "\n";
+        EXPECT_GE (run.output.indexOf (wroteLine), 0) << lastLines (run);
+        EXPECT_EQ (run.output.indexOf (wroteLine), run.output.lastIndexOf (wroteLine)) << lastLines (run);
+
         expectSameTree (scene.outside(), outsideBefore);
 
         expectedRoot[c.written] = "file:" + presetText ("first").toStdString();
