@@ -20,12 +20,6 @@ struct NameBytesFixture : testsupport::PresetFixture
         manager.scanPresets();
     }
 
-    ~NameBytesFixture()
-    {
-        std::error_code error;
-        std::filesystem::remove_all (rawtree::pathOf (home.getFolder()), error);
-    }
-
     juce::File user() const { return root().getChildFile ("User"); }
 
     VoskPresetManager::PresetInfo listed (const juce::String& name) const

@@ -319,6 +319,17 @@ TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothi
         return builder.build();
     };
 
+    const auto userFoldersBesideAPreset = [] (int count)
+    {
+        testzip::ArchiveBuilder builder;
+
+        for (int i = 0; i < count; ++i)
+            builder.add ("User/f" + juce::String (i) + "/", juce::String(), 0);
+
+        builder.add ("User/New.xml", presetText ("New"));
+        return builder.build();
+    };
+
     struct Case
     {
         const char* label;
@@ -343,17 +354,10 @@ TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothi
               return b.build();
           },
           1, { "0 files written, 0 entries refused, 3 folder entries", "nothing restored from ", "it holds no preset" }, {}, 5.0 },
-        { "1,000 folder entries beside a preset", [=]
-          {
-              testzip::ArchiveBuilder b;
-
-              for (int i = 0; i < 1000; ++i)
-                  b.add ("User/f" + juce::String (i) + "/", juce::String(), 0);
-
-              b.add ("User/New.xml", presetText ("New"));
-              return b.build();
-          },
+        { "1,000 folder entries beside a preset", [=] { return userFoldersBesideAPreset (1000); },
           0, { "1 files written, 0 entries refused, 1000 folder entries\n" }, { "User/f0", "User/f999" }, 5.0 },
+        { "1,001 folder entries beside a preset", [=] { return userFoldersBesideAPreset (1001); },
+          1, { "nothing restored from ", "would make 1001 folders, " + bound, "0 files written, 1002 entries refused" }, {}, 5.0 },
         { "an entry for the root folder itself beside a preset", []
           {
               testzip::ArchiveBuilder b;
@@ -423,8 +427,12 @@ TEST (SombrelHostArchiveLimits, AnEntryNamedTwiceKeepsTheFirstAndReportsTheSecon
         EXPECT_EQ (run.exitCode, 1) << lastLines (run);
         expectPrinted (run, { "refused " + juce::String (c.second) + ": a second entry for " + c.written + "; the first one is kept",
                               "2 files written, 1 entries refused" });
-        EXPECT_EQ (run.output.indexOf ("wrote " + juce::String (c.written) + "\n"),
-                   run.output.lastIndexOf ("wrote " + juce::String (c.written) + "\n"));
+
+        // Written once: printed, and only once.
+        const auto wroteLine = "wrote " + juce::String (c.written) + "\n";
+        EXPECT_GE (run.output.indexOf (wroteLine), 0) << lastLines (run);
+        EXPECT_EQ (run.output.indexOf (wroteLine), run.output.lastIndexOf (wroteLine)) << lastLines (run);
+
         expectSameTree (scene.outside(), outsideBefore);
 
         expectedRoot[c.written] = "file:" + presetText ("first").toStdString();

@@ -339,6 +339,8 @@ TEST (SombrelHostHostileContent, UnreadableSettingsFilesCountAsAbsentAndTheDefau
         { "a 300 MB file", [] (const juce::File& f) { return f.create() && truncate (f.getFullPathName().toRawUTF8(), 300 << 20) == 0; } },
     };
 
+    const juce::String factoryVersion { "8.1" };
+
     for (const juce::String settingsName : { "preset_location.txt", "factory_version.txt" })
     {
         for (const auto& kind : kinds)
@@ -362,10 +364,21 @@ TEST (SombrelHostHostileContent, UnreadableSettingsFilesCountAsAbsentAndTheDefau
             EXPECT_NE (hosttest::pluginXml (*plugin), nullptr);
             plugin.reset();
 
+            // The plug-in itself went on with the defaults, before the command line could make up
+            // for it: its factory content in the default tree and the marker written, the
+            // location file left as the user made it. The command line then meets the marker
+            // made again.
+            EXPECT_GT (defaultRoot.getChildFile ("Factory").getNumberOfChildFiles (juce::File::findFiles, "*.xml"), 40);
+            EXPECT_EQ (vosk::readSettingsText (product.getChildFile ("factory_version.txt")), factoryVersion);
+
             if (isMarker)
             {
                 ASSERT_TRUE (settings.deleteFile());
                 ASSERT_TRUE (kind.make (settings));
+            }
+            else
+            {
+                EXPECT_EQ (testsupport::describePath (settings), settingsBefore);
             }
 
             const auto run = runPresets ({ "list" });
@@ -379,7 +392,7 @@ TEST (SombrelHostHostileContent, UnreadableSettingsFilesCountAsAbsentAndTheDefau
             EXPECT_GT (defaultRoot.getChildFile ("Factory").getNumberOfChildFiles (juce::File::findFiles, "*.xml"), 40);
 
             if (isMarker)
-                EXPECT_EQ (vosk::readSettingsText (settings), "8.1");
+                EXPECT_EQ (vosk::readSettingsText (settings), factoryVersion);
             else
                 EXPECT_EQ (testsupport::describePath (settings), settingsBefore);
         }

@@ -31,13 +31,6 @@ struct Home
         out.createDirectory();
     }
 
-    // Before TemporaryHome's own clean-up, whose JUCE listing cannot take names that are not UTF-8.
-    ~Home()
-    {
-        std::error_code error;
-        std::filesystem::remove_all (rawtree::pathOf (home.getFolder()), error);
-    }
-
     juce::File root() const { return home.getDocuments().getChildFile ("Fennmarrow/Sombrel/Presets"); }
     juce::String source (const std::string& name, const std::string& bytes = aPreset) const
     {

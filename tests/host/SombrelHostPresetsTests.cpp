@@ -1,6 +1,6 @@
 // `sombrel-host presets` as a user runs it: the built executable on the preset tree under HOME.
 #include "support/HostileArchives.h"
-#include "support/PresetsCommand.h"
+#include "support/PresetsUserScene.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +8,7 @@
 namespace
 {
 using presetscommand::runPresets;
-
-void writeText (const juce::File& file, const juce::String& text)
-{
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
-}
+using presetscommand::writeText;
 
 using testzip::filesOnly;
 

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 /** Points HOME at a fresh empty folder for the lifetime of the object, so that the
     Documents folder (and the preset tree under it) starts clean; restores HOME after. */
@@ -21,7 +23,11 @@ public:
     ~TemporaryHome()
     {
         setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
+
+        // Not JUCE's deleteRecursively: its listing cannot take a name that is not UTF-8, and a
+        // test may leave a pipe or a link behind. Errors are ignored; nothing here may throw.
+        std::error_code error;
+        std::filesystem::remove_all (std::filesystem::path (folder.getFullPathName().toStdString()), error);
     }
 
     juce::File getFolder() const { return folder; }

@@ -7,6 +7,8 @@
 // instead of letting it hang.
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,17 +24,23 @@
 namespace testsupport
 {
 // The process's standard input on a pipe nobody writes to, as a host started from a pipeline
-// has it, for as long as the object lives.
+// has it, for as long as the object lives. Without it "/dev/stdin" is whatever ran the tests,
+// so a failure to set it up fails the test.
 class StandardInputOnAPipe
 {
 public:
     StandardInputOnAPipe()
     {
-        if (pipe (ends) == 0)
+        if (pipe (ends) != 0)
         {
-            saved = dup (0);
-            dup2 (ends[0], 0);
+            ADD_FAILURE() << "could not make a pipe for standard input";
+            return;
         }
+
+        saved = dup (0);
+
+        if (saved < 0 || dup2 (ends[0], 0) < 0)
+            ADD_FAILURE() << "could not put standard input on a pipe";
     }
 
     ~StandardInputOnAPipe()
@@ -85,35 +93,54 @@ inline bool writeSine (const juce::File& file, juce::AudioFormat& format, int se
         return false;
 
     stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    const bool written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writer.reset();
+
+    // Read back: the writer finishes the file as it closes, and says nothing if that fails.
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+    return written && reader != nullptr && reader->lengthInSamples == audio.getNumSamples();
+}
+
+inline bool makeSparseFile (const juce::File& file, juce::int64 bytes)
+{
+    const auto descriptor = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    if (descriptor < 0)
+        return false;
+
+    const bool sized = ftruncate (descriptor, bytes) == 0;
+    return close (descriptor) == 0 && sized;
 }
 
 // Every case, made in folder; "/dev/stdin" is a pipe only while a StandardInputOnAPipe lives.
+// A case that could not be made fails the test: a reader meeting a plain missing file instead
+// would pass for the wrong reason.
 inline std::vector<SamplePathCase> makeSamplePathCases (const juce::File& folder)
 {
-    folder.createDirectory();
+    const auto made = [] (bool worked, const juce::File& file, const char* what)
+    {
+        if (! worked)
+            ADD_FAILURE() << "could not make " << what << " at " << file.getFullPathName();
+    };
+
+    made (folder.createDirectory().wasOk(), folder, "the folder of sample paths");
 
     const auto pipeFile = folder.getChildFile ("pipe.wav");
-    mkfifo (pipeFile.getFullPathName().toRawUTF8(), 0644);
+    made (mkfifo (pipeFile.getFullPathName().toRawUTF8(), 0644) == 0, pipeFile, "a named pipe");
 
     const auto folderFile = folder.getChildFile ("folder.wav");
-    folderFile.createDirectory();
+    made (folderFile.createDirectory().wasOk(), folderFile, "a folder");
 
     // Sparse: gigabytes long, nothing on disk.
     const auto sparseFile = folder.getChildFile ("sparse.flac");
-    const auto descriptor = open (sparseFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (descriptor >= 0)
-    {
-        [[maybe_unused]] const auto sized = ftruncate (descriptor, sparseFileBytes);
-        close (descriptor);
-    }
+    made (makeSparseFile (sparseFile, sparseFileBytes), sparseFile, "a sparse file");
 
     const auto wavFile = folder.getChildFile ("long.wav");
     const auto flacFile = folder.getChildFile ("long.flac");
     juce::WavAudioFormat wav;
     juce::FlacAudioFormat flac;
-    writeSine (wavFile, wav, longSampleSeconds);
-    writeSine (flacFile, flac, longSampleSeconds);
+    made (writeSine (wavFile, wav, longSampleSeconds), wavFile, "a long WAV sample");
+    made (writeSine (flacFile, flac, longSampleSeconds), flacFile, "a long FLAC sample");
 
     return {
         { "a named pipe nobody writes to", pipeFile },

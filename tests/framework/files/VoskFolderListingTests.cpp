@@ -73,7 +73,4 @@ TEST (VoskFolderListing, ListsAndFindsEveryNameAsTheDiskHoldsIt)
     const auto folders = vosk::listChildren (folder, true);
     ASSERT_EQ (folders.size(), 1u);
     EXPECT_EQ (folders[0].file.getFileName(), "Sub.xml");
-
-    std::error_code error;
-    std::filesystem::remove_all (rawtree::pathOf (home.getFolder()), error);
 }

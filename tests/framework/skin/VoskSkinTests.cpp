@@ -92,7 +92,11 @@ TEST (VoskSkin, AnImagePathThatIsNoSmallRegularFileIsNotOpened)
         EXPECT_FALSE (fromFile.isValid()) << file.getFullPathName();
     }
 
-    EXPECT_FALSE (vosk::loadImageFile (juce::File ("/dev/zero")).isValid());
+    // /dev/zero never ends: a reader that opened it would read until memory ran out.
+    juce::Image fromDevice;
+    const auto seconds = testsupport::secondsTaken ("loading /dev/zero", [&] { fromDevice = vosk::loadImageFile (juce::File ("/dev/zero")); });
+    EXPECT_LT (seconds, 1.0);
+    EXPECT_FALSE (fromDevice.isValid());
     folder.deleteRecursively();
 }
 

@@ -1,6 +1,7 @@
 // The editor drawn with and without the fast paths that read JUCE's internals: with a JUCE
 // they were not checked against, plain JUCE drawing stands in for them and must give the
 // same frames.
+#include "framework/graphics/VoskDevicePixels.h"
 #include "support/EditorHarness.h"
 #include "support/PlainJuce.h"
 
@@ -15,21 +16,50 @@ namespace
 {
 using testsupport::EditorHarness;
 
-juce::Image drawEditor (SombrelEditor& editor, juce::Image::PixelFormat format)
+// JUCE's software renderer, counting the pictures it is asked to copy: the fast paths write the
+// background's bands and the controls' kept pictures into the pixels themselves instead.
+struct PictureCountingRenderer : juce::LowLevelGraphicsSoftwareRenderer
 {
-    juce::Image image (format, editor.getWidth(), editor.getHeight(), true);
-    juce::Graphics g (image);
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    void drawImage (const juce::Image& picture, const juce::AffineTransform& transform) override
+    {
+        ++picturesCopied;
+        juce::LowLevelGraphicsSoftwareRenderer::drawImage (picture, transform);
+    }
+
+    int picturesCopied = 0;
+};
+
+// A frame and which way it was drawn: a comparison of two plain drawings proves nothing.
+struct Drawing
+{
+    juce::Image image;
+    bool devicePixelsFound = false; // what the fast paths ask before writing the pixels
+    int picturesCopied = 0;
+};
+
+Drawing drawEditor (SombrelEditor& editor, juce::Image::PixelFormat format)
+{
+    Drawing drawing { juce::Image (format, editor.getWidth(), editor.getHeight(), true) };
+    PictureCountingRenderer renderer (drawing.image);
+    juce::Graphics g (renderer);
+    drawing.devicePixelsFound = vosk::findDevicePixels (g).has_value();
     editor.paintEntireComponent (g, false);
-    return image;
+    drawing.picturesCopied = renderer.picturesCopied;
+    return drawing;
 }
 
-juce::Image drawBackground (ResonanceBackground& background, double seconds, const juce::RectangleList<int>& clip)
+Drawing drawBackground (ResonanceBackground& background, double seconds, const juce::RectangleList<int>& clip)
 {
-    juce::Image image (juce::Image::RGB, background.getWidth(), background.getHeight(), true);
-    juce::Graphics g (image);
+    Drawing drawing { juce::Image (juce::Image::RGB, background.getWidth(), background.getHeight(), true) };
+    PictureCountingRenderer renderer (drawing.image);
+    juce::Graphics g (renderer);
     g.reduceClipRegion (clip);
+    drawing.devicePixelsFound = vosk::findDevicePixels (g).has_value();
     background.paintAt (g, seconds);
-    return image;
+    drawing.picturesCopied = renderer.picturesCopied;
+    return drawing;
 }
 
 struct Difference
@@ -78,7 +108,8 @@ juce::RectangleList<int> firstColumnsOfDimmedControls (SombrelEditor& editor)
 // drawing a picture at partial opacity, it blends the picture's first column at one level of
 // alpha less than the rest, which the fast path does not copy; so a dimmed control with ink in
 // its first column (GEN, say) differs there by a level. A member read with another meaning
-// would move whole areas by far more.
+// would move whole areas by far more. The fast side must really be fast: its controls' pictures
+// and the background are written without the context copying them.
 TEST (SombrelEditorPlainJuce, DrawsTheSameFramesWithAndWithoutJucesInternals)
 {
     const struct
@@ -103,13 +134,17 @@ TEST (SombrelEditorPlainJuce, DrawsTheSameFramesWithAndWithoutJucesInternals)
             {
                 SCOPED_TRACE (juce::String (page.page) + " at " + juce::String (width) + (format == juce::Image::RGB ? ", RGB" : ", ARGB"));
                 const auto fast = drawEditor (*h.editor, format);
-                juce::Image plain;
+                Drawing plain;
                 {
                     testsupport::ScopedPlainJuce plainJuce;
                     plain = drawEditor (*h.editor, format);
                 }
 
-                const auto difference = differenceBetween (fast, plain);
+                EXPECT_TRUE (fast.devicePixelsFound);
+                EXPECT_FALSE (plain.devicePixelsFound);
+                EXPECT_LT (fast.picturesCopied, plain.picturesCopied);
+
+                const auto difference = differenceBetween (fast.image, plain.image);
                 const auto allowed = firstColumnsOfDimmedControls (*h.editor);
                 EXPECT_LE (difference.largestLevels, 1);
 
@@ -121,7 +156,7 @@ TEST (SombrelEditorPlainJuce, DrawsTheSameFramesWithAndWithoutJucesInternals)
 }
 
 // The background at other moments and under a paint of a few rectangles, as when controls over
-// it repaint: the same pixels both ways.
+// it repaint: the same pixels both ways, the fast way copying no picture at all.
 TEST (SombrelEditorPlainJuce, TheBackgroundsFramesAreJucesAtAnyMomentAndClip)
 {
     ResonanceBackground background;
@@ -136,13 +171,17 @@ TEST (SombrelEditorPlainJuce, TheBackgroundsFramesAreJucesAtAnyMomentAndClip)
         {
             SCOPED_TRACE (juce::String (seconds) + " s, " + juce::String (clip.getNumRectangles()) + " rectangles");
             const auto fast = drawBackground (background, seconds, clip);
-            juce::Image plain;
+            Drawing plain;
             {
                 testsupport::ScopedPlainJuce plainJuce;
                 plain = drawBackground (background, seconds, clip);
             }
 
-            EXPECT_TRUE (differenceBetween (fast, plain).pixels.empty());
+            EXPECT_TRUE (fast.devicePixelsFound);
+            EXPECT_EQ (fast.picturesCopied, 0);
+            EXPECT_FALSE (plain.devicePixelsFound);
+            EXPECT_GT (plain.picturesCopied, 0);
+            EXPECT_TRUE (differenceBetween (fast.image, plain.image).pixels.empty());
         }
     }
 }

@@ -189,10 +189,17 @@ TEST_F (SombrelEditorViews, APathThatLeadsToNoAudioFileIsRefusedAtOnceByTheChoos
     h.click ("txrLoad");
     ASSERT_NE (chooserHandler, nullptr);
 
+    // The pipe, the folder and the sparse file are named like audio; the others are refused by
+    // their names alone, or are audio.
+    constexpr int casesNamedLikeAudio = 3;
+    int casesRun = 0;
+
     for (const auto& c : testsupport::makeSamplePathCases (tmp.dir.getChildFile ("paths")))
     {
         if (c.isAudio || ! SombrelEditor::isSupportedAudioFile (c.file))
             continue;
+
+        ++casesRun;
 
         for (const bool dropped : { true, false })
         {
@@ -218,6 +225,8 @@ TEST_F (SombrelEditorViews, APathThatLeadsToNoAudioFileIsRefusedAtOnceByTheChoos
             }
         }
     }
+
+    EXPECT_EQ (casesRun, casesNamedLikeAudio);
 }
 
 TEST_F (SombrelEditorViews, ADropOverTheModulatorClosesBothOverlaysAndTheTexturesXBringsTheTabsBack)
