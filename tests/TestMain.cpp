@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -39,6 +40,8 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    juce::File (juce::String (home)).deleteRecursively();
+    // Not juce::File: a test may leave a name that is not UTF-8, which JUCE's listing mangles.
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
     return result;
 }

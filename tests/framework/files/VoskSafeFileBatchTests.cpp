@@ -53,7 +53,9 @@ TEST (VoskSafeFileBatch, LeftoversOfAWriterThatIsGoneOrLongSilentAreClearedAtThe
         ASSERT_TRUE (file.replaceWithText ("half written"));
 
         if (leftover.old)
+        {
             ASSERT_TRUE (file.setLastModificationTime (longAgo));
+        }
     }
 
     // A write into another folder leaves these alone; one into theirs clears what is stale.

@@ -125,7 +125,7 @@ TEST (VoskSkin, FontScaleAndTextColoursReadTheirProperties)
     EXPECT_EQ (vosk::getTextColour (skinned, juce::Colours::green), juce::Colours::green);
 
     // A scale that would make text vanish or blow up falls back to the plain size.
-    for (const juce::var bad : { juce::var (0.0), juce::var (-2.0), juce::var (std::nan ("")), juce::var ("abc") })
+    for (const auto& bad : { juce::var (0.0), juce::var (-2.0), juce::var (std::nan ("")), juce::var ("abc") })
     {
         skinned.getProperties().set ("voskFontScale", bad);
         EXPECT_FLOAT_EQ (vosk::getFontScale (skinned), 1.0f) << bad.toString();

@@ -325,7 +325,9 @@ TEST (EmbeddedAssets, LayoutCoversTheEditorKeysInTheStoreFormat)
         const auto value = line.fromFirstOccurrenceOf ("\": ", false, false).trimCharactersAtEnd (",");
 
         if (value.containsChar ('.') && ! value.startsWithChar ('"'))
+        {
             EXPECT_EQ (value, vosk::shortestDecimalText (value.getDoubleValue())) << line;
+        }
     }
 
     const auto layout = juce::JSON::parse (text);
