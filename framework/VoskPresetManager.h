@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -135,7 +136,8 @@ public:
     juce::String currentPresetName;
     juce::String currentCategory;
     int currentIndex = -1;
-    bool isDirty = false;
+    /** Atomic: a host may restore its state, which clears the mark, off the message thread. */
+    std::atomic<bool> isDirty { false };
 
 private:
     int findCurrentEntry() const;
