@@ -859,7 +859,8 @@ juce::Array<VoskPresetManager::PresetInfo> VoskPresetManager::getPresetsInCatego
     return found;
 }
 
-bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::String& folderKey, juce::String* problem)
+bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::String& folderKey, juce::String* problem,
+                                          juce::File* imported)
 {
     const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
 
@@ -895,6 +896,9 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
         if (! vosk::replaceFileSafely (target, data.getData(), data.getSize()))
             return fail ("could not be written into " + target.getParentDirectory().getFullPathName());
     }
+
+    if (imported != nullptr)
+        *imported = target;
 
     scanPresets();
     return true;

@@ -75,8 +75,10 @@ public:
 
     /** Copies one file into a folder ("Factory" means "User"); a name clash keeps both. Only a
         regular file of a preset's size is read; problem, when given, says why nothing was.
-        A key that names no folder yet makes one as createFolder would. */
-    bool importPresetFile (const juce::File& source, const juce::String& folderKey, juce::String* problem = nullptr);
+        A key that names no folder yet makes one as createFolder would; imported, when given,
+        is set to the file the preset is now in. */
+    bool importPresetFile (const juce::File& source, const juce::String& folderKey, juce::String* problem = nullptr,
+                           juce::File* imported = nullptr);
     /** Extracts the ".xml" entries of a zip into a folder ("Factory" stays "Factory");
         a name clash keeps both. False when nothing was extracted. */
     bool importFactoryPack (const juce::File& zip, const juce::String& folderKey,

@@ -189,7 +189,13 @@ TEST (SombrelHostNameRules, FolderNamesAreTrimmedThenRefusedWhenBlank)
           { return juce::StringArray { "import", h.zip ("p.zip", testzip::ArchiveBuilder().add ("x.xml", aPreset)), "--folder", " " }; },
           1, { "a folder name cannot be blank" }, {}, { " ", "x.xml" } },
         { "import --folder ' Mine ' makes Mine, as mkdir does", [] (Home& h) { return juce::StringArray { "import", h.source ("x.xml"), "--folder", " Mine " }; },
-          0, {}, { "Mine/x.xml" }, { " Mine " } },
+          0, { "into 'Mine/x.xml'" }, { "Mine/x.xml" }, { " Mine " } },
+        { "import --folder ' Factory ' lands in User, numbered on a clash, and says so", [] (Home& h)
+          {
+              rawtree::write (h.root().getChildFile ("User"), "x.xml", aPreset);
+              return juce::StringArray { "import", h.source ("x.xml"), "--folder", " Factory " };
+          },
+          0, { "into 'User/x (2).xml'" }, { "User/x (2).xml" }, { "Factory/x.xml" } },
         { "mkdir ' Mine '", [] (Home&) { return juce::StringArray { "mkdir", " Mine " }; }, 0, { "created folder 'Mine'" }, { "Mine" }, { " Mine " } },
         { "mkdir ' '", [] (Home&) { return juce::StringArray { "mkdir", " " }; }, 2, { "an empty name or path is not one" }, {}, { " " } },
         { "an existing folder named with spaces is used as it is", [] (Home& h)
@@ -197,7 +203,7 @@ TEST (SombrelHostNameRules, FolderNamesAreTrimmedThenRefusedWhenBlank)
               h.root().getChildFile (" Old ").createDirectory();
               return juce::StringArray { "import", h.source ("x.xml"), "--folder", " Old " };
           },
-          0, {}, { " Old /x.xml" }, { "Old" } },
+          0, { "into ' Old /x.xml'" }, { " Old /x.xml" }, { "Old" } },
         { "restore ' /x.xml'", [] (Home& h) { return juce::StringArray { "restore", h.zip ("b.zip", testzip::ArchiveBuilder().add (" /x.xml", aPreset)) }; },
           1, { "refused  /x.xml: a folder name cannot be blank" }, {}, { " ", " /x.xml" } },
         { "back up a blank folder made elsewhere", [] (Home& h)

@@ -126,9 +126,9 @@ TEST (SombrelHostPresets, BackupRestoreAndFoldersFromTheCommandLine)
 
     const Step steps[] = {
         { { "mkdir", " Pads " }, 0, "created folder 'Pads'" },
-        { { "import", x, "--folder", "Pads" }, 0, "imported" },
-        { { "import", x, "--folder", "Pads" }, 0, "imported" },
-        { { "import", x }, 0, "into 'User'" },
+        { { "import", x, "--folder", "Pads" }, 0, "into 'Pads/x.xml'" },
+        { { "import", x, "--folder", "Pads" }, 0, "into 'Pads/x (2).xml'" },
+        { { "import", x }, 0, "into 'User/x.xml'" },
         { { "import", x, "--folder", "../.." }, 1, "could not import" },
         { { "mkdir", "../x" }, 1, "could not create" },
         { { "list" }, 0, "Pads\tx (2)" },

@@ -166,11 +166,14 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         }
 
         juce::String problem;
+        juce::File imported;
 
-        if (! manager.importPresetFile (source, folder, &problem))
+        if (! manager.importPresetFile (source, folder, &problem, &imported))
             return fail ("could not import " + shown (source.getFullPathName()) + " into '" + shown (folder) + "': " + problem);
 
-        std::cout << "imported " << shown (source.getFullPathName()) << " into '" << shown (folder) << "'\n";
+        // Where it landed: a name that clashed is numbered, and Factory means User.
+        std::cout << "imported " << shown (source.getFullPathName()) << " into '"
+                  << shown (imported.getRelativePathFrom (manager.getPresetsRoot()).replaceCharacter ('\\', '/')) << "'\n";
         return 0;
     }
 
