@@ -371,6 +371,25 @@ TEST_F (SombrelHostCommandLine, BadInputIsRefusedWithAMessageNamingTheProblem)
         EXPECT_TRUE (result.err.contains ("cannot read")) << result.describe();
         huge.deleteFile();
     }
+
+    // A WAV header followed by 100 MB of tiny chunks and no audio: JUCE's reader walks them all.
+    {
+        juce::MemoryOutputStream chunks;
+        chunks.write ("RIFF\xff\xff\xff\xffWAVE", 12);
+
+        for (int i = 0; i < 10 * 1000 * 1000; ++i)
+            chunks.write ("junk\x02\0\0\0\0\0", 10);
+
+        const auto tiny = folder.getChildFile ("tiny-chunks.wav");
+        ASSERT_TRUE (tiny.replaceWithData (chunks.getData(), chunks.getDataSize()));
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto result = run ({ "render", bundle, "tiny-chunks.wav", "refused.wav" });
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+        EXPECT_EQ (result.exitCode, 1) << result.describe();
+        EXPECT_TRUE (result.err.contains ("cannot read")) << result.describe();
+        tiny.deleteFile();
+    }
 }
 
 TEST_F (SombrelHostCommandLine, RenderReadsEveryInputFormatItNames)
@@ -399,6 +418,46 @@ TEST_F (SombrelHostCommandLine, RenderReadsEveryInputFormatItNames)
         double rate = 0.0;
         const auto rendered = readOutput ("out.wav", rate);
         EXPECT_EQ (rate, sampleRate);
+        EXPECT_EQ (rendered.getNumSamples(), burst.getNumSamples());
+        EXPECT_GT (peakDb (rendered, 0, rendered.getNumSamples()), -30.0f);
+    }
+
+    // RF64, the WAV of more than 4 GB some recorders write, here with a short data chunk: its
+    // sizes are in the ds64 chunk, the usual ones say 0xffffffff.
+    {
+        const auto frames = (juce::uint64) burst.getNumSamples();
+        const auto dataBytes = frames * 4;
+        juce::MemoryOutputStream rf64;
+        rf64.write ("RF64", 4);
+        rf64.writeInt (-1);
+        rf64.write ("WAVEds64", 8);
+        rf64.writeInt (28);
+        rf64.writeInt64 ((juce::int64) (4 + 36 + 24 + 8 + dataBytes));
+        rf64.writeInt64 ((juce::int64) dataBytes);
+        rf64.writeInt64 ((juce::int64) frames);
+        rf64.writeInt (0);
+        rf64.write ("fmt ", 4);
+        rf64.writeInt (16);
+        rf64.writeShort (1);   // PCM
+        rf64.writeShort (2);
+        rf64.writeInt ((int) sampleRate);
+        rf64.writeInt ((int) sampleRate * 4);
+        rf64.writeShort (4);
+        rf64.writeShort (16);
+        rf64.write ("data", 4);
+        rf64.writeInt (-1);
+
+        for (int i = 0; i < burst.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                rf64.writeShort ((short) juce::roundToInt (burst.getSample (ch, i) * 32767.0f));
+
+        ASSERT_TRUE (folder.getChildFile ("in-rf64.wav").replaceWithData (rf64.getData(), rf64.getDataSize()));
+
+        const auto result = run ({ "render", bundle, "in-rf64.wav", "out.wav", "--tail", "0" });
+        ASSERT_EQ (result.exitCode, 0) << result.describe();
+
+        double rate = 0.0;
+        const auto rendered = readOutput ("out.wav", rate);
         EXPECT_EQ (rendered.getNumSamples(), burst.getNumSamples());
         EXPECT_GT (peakDb (rendered, 0, rendered.getNumSamples()), -30.0f);
     }

@@ -3,6 +3,8 @@
 #include "framework/files/VoskRegularFile.h"
 #include "plugins/Sombrel/engine/texture/SampleFileFormat.h"
 
+#include <cstring>
+
 namespace sombrel::host
 {
 namespace
@@ -39,6 +41,14 @@ namespace
         bool shortRead = false;
     };
 
+    // The WAV of more than 4 GB that some recorders write; JUCE's WAV reader takes it.
+    bool isRf64Wave (juce::InputStream& in)
+    {
+        char magic[12] {};
+        return in.setPosition (0) && in.read (magic, 12) == 12 && std::memcmp (magic, "RF64", 4) == 0
+            && std::memcmp (magic + 8, "WAVE", 4) == 0;
+    }
+
     std::unique_ptr<juce::AudioFormat> makeFormatFor (SampleFileFormat format)
     {
         switch (format)
@@ -74,10 +84,16 @@ bool readAudioFile (const juce::File& file, int maxChannels, juce::int64 maxFram
 
     // Each reader sees only a file in its own format, as far as it may read: JUCE's FLAC reader
     // searches a large file of anything else for a frame, which took 20 s on a 3 GB file.
-    const auto type = recogniseSampleFile (*fileStream);
+    auto type = recogniseSampleFile (*fileStream);
+
+    if (type.format == SampleFileFormat::unknown && isRf64Wave (*fileStream))
+        type.format = SampleFileFormat::wav;
+
+    const auto isChunked = type.format == SampleFileFormat::wav || type.format == SampleFileFormat::aiff
+                        || type.format == SampleFileFormat::aifc;
     auto format = makeFormatFor (type.format);
 
-    if (format == nullptr || ! fileStream->setPosition (0))
+    if (format == nullptr || (isChunked && ! reachesAudioChunk (*fileStream, type.format)) || ! fileStream->setPosition (0))
     {
         error = cannotRead;
         return false;

@@ -140,3 +140,27 @@ SampleFileType recogniseSampleFile (juce::InputStream& stream)
 
     return type;
 }
+
+bool reachesAudioChunk (juce::InputStream& stream, SampleFileFormat format)
+{
+    const bool bigEndian = format == SampleFileFormat::aiff || format == SampleFileFormat::aifc;
+    const auto* audioId = bigEndian ? "SSND" : "data";
+    const auto total = stream.getTotalLength();
+    juce::int64 position = 12;
+
+    for (int walked = 0; walked < kMaxChunksWalked && position + 8 <= total; ++walked)
+    {
+        juce::uint8 header[8];
+
+        if (! readAt (stream, position, header, 8))
+            return false;
+
+        if (is (header, audioId, 4))
+            return true;
+
+        const auto size = bigEndian ? juce::ByteOrder::bigEndianInt (header + 4) : juce::ByteOrder::littleEndianInt (header + 4);
+        position += 8 + (juce::int64) size + (size & 1);
+    }
+
+    return false;
+}

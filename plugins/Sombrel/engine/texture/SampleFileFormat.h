@@ -31,3 +31,8 @@ struct SampleFileType
 
 // Reads only headers: a few bytes, plus one 4-byte header per FLAC metadata block.
 SampleFileType recogniseSampleFile (juce::InputStream& stream);
+
+// Whether the chunks of a WAV or AIFF file (RF64 included) lead to its audio ("data" or
+// "SSND") within kMaxChunksWalked chunks. A general reader walks every chunk to the end of the
+// file, which for a large file of tiny chunks takes minutes. Reads one chunk header per chunk.
+bool reachesAudioChunk (juce::InputStream& stream, SampleFileFormat format);
