@@ -522,14 +522,16 @@ TEST (SombrelEditorIdle, TipsShowUnderThePointerAndTheirWindowGoesWhenItLeaves)
         return tips != nullptr && tips->isVisible();
     }, 3000));
 
+    // The bounds leave room for a machine busy with other tests: JUCE's tip window looks at
+    // the pointer on a timer.
     movePointerTo (away);
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return tooltipWindowOf (editor) == nullptr; }, 1000));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return tooltipWindowOf (editor) == nullptr; }, 3000));
 
     // Hidden with the pointer over it: no window either.
     movePointerTo (button->getScreenBounds().getCentre());
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return tooltipWindowOf (editor) != nullptr; }, 1000));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return tooltipWindowOf (editor) != nullptr; }, 3000));
     editor.setVisible (false);
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return tooltipWindowOf (editor) == nullptr; }, 1000));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return tooltipWindowOf (editor) == nullptr; }, 3000));
     editor.removeFromDesktop();
 }
 
