@@ -1064,7 +1064,7 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
             return false;
 
         builder.addEntry (new juce::MemoryInputStream (std::move (data)), backupCompressionLevel, storedPath,
-                          preset.file.getLastModificationTime());
+                          vosk::zipEntryTime (preset.file.getLastModificationTime()));
     }
 
     // What the scan would not read is no preset, and is not backed up either; the user hears

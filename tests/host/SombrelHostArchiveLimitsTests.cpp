@@ -440,3 +440,59 @@ TEST (SombrelHostArchiveLimits, AnEntryNamedTwiceKeepsTheFirstAndReportsTheSecon
         expectSameTree (filesOnly (snapshot (scene.root())), expectedRoot);
     }
 }
+
+// A zip stores a date from 1980 to 2107, to the even second; a file's time outside that (a clock
+// reset to zero, an old archive's dates, a clock far ahead) is stored as the nearest one it can hold.
+TEST (SombrelHostArchiveLimits, PresetTimesOutsideWhatAZipHoldsAreStoredAsTheNearestItCan)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Time modified;
+        juce::Time stored;
+    };
+
+    const Case cases[] = {
+        { "Epoch.xml", juce::Time (1000), juce::Time (1980, 0, 1, 0, 0, 0) }, // JUCE sets no time of 0 itself
+        { "Seventies.xml", juce::Time (1975, 5, 15, 10, 30, 0), juce::Time (1980, 0, 1, 0, 0, 0) },
+        { "LastBefore.xml", juce::Time (1979, 11, 31, 23, 59, 58), juce::Time (1980, 0, 1, 0, 0, 0) },
+        { "FirstDay.xml", juce::Time (1980, 0, 1, 0, 0, 0), juce::Time (1980, 0, 1, 0, 0, 0) },
+        { "Now.xml", juce::Time (2026, 5, 1, 12, 34, 56), juce::Time (2026, 5, 1, 12, 34, 56) },
+        { "OddSecond.xml", juce::Time (2026, 5, 1, 12, 59, 59), juce::Time (2026, 5, 1, 12, 59, 58) }, // a zip keeps even seconds
+        { "LastDay.xml", juce::Time (2107, 11, 31, 23, 59, 58), juce::Time (2107, 11, 31, 23, 59, 58) },
+        { "Far.xml", juce::Time (2150, 5, 1, 0, 0, 0), juce::Time (2107, 11, 31, 23, 59, 58) },
+    };
+
+    UserScene scene;
+    const auto user = scene.root().getChildFile ("User");
+
+    for (const auto& c : cases)
+    {
+        const auto file = user.getChildFile (c.name);
+        writeText (file, presetText (c.name));
+        ASSERT_TRUE (file.setLastModificationTime (c.modified)) << c.name;
+        ASSERT_EQ (file.getLastModificationTime().getYear(), c.modified.getYear()) << c.name;
+    }
+
+    const auto zip = scene.downloads().getChildFile ("presets_backup.zip");
+    const auto backup = runPresets ({ "backup", zip.getFullPathName() }, 30);
+    EXPECT_FALSE (backup.timedOut);
+    ASSERT_EQ (backup.exitCode, 0) << lastLines (backup);
+
+    juce::ZipFile written (zip);
+
+    for (const auto& c : cases)
+    {
+        const auto* entry = written.getEntry ("User/" + juce::String (c.name));
+        ASSERT_NE (entry, nullptr) << c.name;
+        EXPECT_EQ (entry->fileTime.toString (true, true, true, true), c.stored.toString (true, true, true, true)) << c.name;
+    }
+
+    UserScene fresh;
+    const auto restore = runPresets ({ "restore", zip.getFullPathName() }, 30);
+    EXPECT_FALSE (restore.timedOut);
+    EXPECT_EQ (restore.exitCode, 0) << lastLines (restore);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (fresh.root().getChildFile ("User").getChildFile (c.name).loadFileAsString(), presetText (c.name)) << c.name;
+}
