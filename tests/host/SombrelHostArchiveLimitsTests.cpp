@@ -535,6 +535,7 @@ TEST (SombrelHostArchiveLimits, EveryTreeTheToolsMakeRestoresWhole)
     ASSERT_EQ (runPresets ({ "mkdir", longKanji }, 30).exitCode, 0);
 
     importInto ("~x.xml", "");
+    importInto ("~x.xml", ""); // numbered beside the first, not read as a home folder
     importInto ("~.xml", "");
     importInto ("Root.xml", "");
     importInto (longAscii, "");
@@ -583,7 +584,7 @@ TEST (SombrelHostArchiveLimits, EveryTreeTheToolsMakeRestoresWhole)
     EXPECT_EQ (relisted.output.fromFirstOccurrenceOf ("\n", false, false), listed.output.fromFirstOccurrenceOf ("\n", false, false));
     expectSameTree (filesOnly (snapshot (fresh.root())), filesOnly (snapshot (root)));
 
-    for (const auto* name : { "~x.xml", "~.xml", "User/~Pad.xml", "Expansions/Pack One/~b.xml", "Folder 1000/p.xml" })
+    for (const auto* name : { "~x.xml", "~x (2).xml", "~.xml", "User/~Pad.xml", "Expansions/Pack One/~b.xml", "Folder 1000/p.xml" })
         EXPECT_TRUE (rawtree::exists (fresh.root(), name)) << name;
 }
 
