@@ -1,7 +1,8 @@
 // Archives at the edges of what a zip can hold, through the real `sombrel-host presets`
 // command line: entry counts around the 16-bit limit of a zip's end record (JUCE's archives and
-// zip64 ones), backups of trees the scan does not read whole, archives full of folder entries
-// and archives naming one file twice. Each case checks the exit code and the message, that
+// zip64 ones), backups of trees the scan does not read whole or a restore would not take whole,
+// archives full of folder entries, archives naming one file twice, a backup of every kind of
+// name the tree takes and of dates a zip cannot hold. Each case checks the exit code and the message, that
 // nothing outside the preset root changed, that every preset the user had is as it was, and
 // how long the run took.
 #include "support/PresetsUserScene.h"
