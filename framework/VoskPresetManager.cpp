@@ -557,6 +557,14 @@ bool liesInside (const juce::File& inner, const juce::File& outer)
     return ! relative.empty() && relative != "." && *relative.begin() != "..";
 }
 
+// Where a restore puts a backup's entry: the entries of the root's own presets are stored
+// under "Root/". The backup asks the same rule, so that it holds nothing a restore would refuse.
+juce::String restoredPathOf (const juce::String& entryName)
+{
+    const auto rootPrefix = rootEntryFolder + "/";
+    return entryName.startsWith (rootPrefix) ? entryName.substring (rootPrefix.length()) : entryName;
+}
+
 vosk::ZipEntryRule presetEntriesBelow (const juce::String& folderKey)
 {
     const auto prefix = folderKey.isEmpty() ? juce::String() : folderKey + "/";
@@ -1022,9 +1030,15 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
             continue;
         }
 
-        // What every restore would refuse (a backslash in a name, a blank folder name) is named
-        // here, rather than found missing after a restore.
-        if (const auto why = checkListedFolder (preset.category.isEmpty() ? preset.file.getFileName() : storedPath); why.isNotEmpty())
+        // Whatever a restore would refuse for its name (a backslash, a folder name the tree
+        // reserves) is named here, by the restore's own rules, rather than found missing after it.
+        auto why = vosk::placeZipEntry (storedPath, restoredPathOf, checkListedFolder).refusal;
+
+        // A folder named like the root's own entries would come back as the root.
+        if (why.isEmpty() && preset.category.isNotEmpty())
+            why = checkListedFolder (storedPath);
+
+        if (why.isNotEmpty())
         {
             leaveOut (vosk::printableText (storedPath), why + "; rename it to back it up");
             continue;
@@ -1064,7 +1078,7 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
             return false;
 
         builder.addEntry (new juce::MemoryInputStream (std::move (data)), backupCompressionLevel, storedPath,
-                          preset.file.getLastModificationTime());
+                          vosk::zipEntryTime (preset.file.getLastModificationTime()));
     }
 
     // What the scan would not read is no preset, and is not backed up either; the user hears
@@ -1101,13 +1115,7 @@ bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::ZipExtr
         return false;
     }
 
-    const auto rootPrefix = rootEntryFolder + "/";
-    const auto rule = [rootPrefix] (const juce::String& name)
-    {
-        return name.startsWith (rootPrefix) ? name.substring (rootPrefix.length()) : name;
-    };
-
-    vosk::extractZipSafely (*zip, root, rule, vosk::ZipOverwrite::replace, report, checkListedFolder);
+    vosk::extractZipSafely (*zip, root, restoredPathOf, vosk::ZipOverwrite::replace, report, checkListedFolder);
     scanPresets();
     return true;
 }

@@ -241,4 +241,23 @@ juce::uint32 crc32Of (const void* data, size_t numBytes)
 
     return (juce::uint32) crc;
 }
+
+juce::Time zipEntryTime (juce::Time time)
+{
+    // JUCE's writer stores the local year less 1980 in seven bits and shifts it without a check:
+    // before 1980 that is undefined behaviour (in practice a date in 2098), after 2107 it wraps.
+    // It also stores the seconds where a zip keeps half of them, so that 56 s reads back a
+    // minute and 48 s later (and 23:59:58 on the last day as the next year): it is given them
+    // halved.
+    const auto year = time.getYear();
+
+    if (year < firstZipYear)
+        return juce::Time (firstZipYear, 0, 1, 0, 0, 0, 0, true);
+
+    if (year > lastZipYear)
+        time = juce::Time (lastZipYear, 11, 31, 23, 59, 58, 0, true);
+
+    return juce::Time (time.getYear(), time.getMonth(), time.getDayOfMonth(), time.getHours(), time.getMinutes(),
+                       time.getSeconds() / 2, 0, true);
+}
 } // namespace vosk

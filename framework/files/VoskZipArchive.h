@@ -45,6 +45,15 @@ private:
     juce::int64 numEntriesHeld = 0;
 };
 
+/** The years a zip entry's date can hold. */
+constexpr int firstZipYear = 1980;
+constexpr int lastZipYear = 2107;
+
+/** What to hand juce::ZipFile::Builder as an entry's time so that the archive stores that time
+    (local, to the even second, as a zip does), or the nearest one a zip can hold. Every time
+    given to the builder goes through this first. */
+juce::Time zipEntryTime (juce::Time time);
+
 /** zlib's CRC-32 of the bytes, as a zip stores it. */
 juce::uint32 crc32Of (const void* data, size_t numBytes);
 } // namespace vosk

@@ -28,9 +28,10 @@ juce::String checkStoredPath (const juce::String& path)
     if (path.startsWithChar ('/') || (path.length() >= 2 && juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':'))
         return "absolute path";
 
-    // juce::File reads a leading "~" as the home folder.
-    if (path.startsWithChar ('~'))
-        return "starts with ~";
+    // "~/x" and "~name/x" are read as a home folder by the shell and by juce::File. A file name
+    // that starts with '~' is an ordinary name: targets are made without that reading.
+    if (path.startsWithChar ('~') && path.containsChar ('/'))
+        return "starts with a folder named ~..., which reads as a home folder";
 
     for (const auto& segment : juce::StringArray::fromTokens (path, "/", {}))
         if (segment == "..")
@@ -217,29 +218,68 @@ juce::String checkArchiveTotal (juce::ZipFile& zip, const juce::File& destinatio
     return {};
 }
 
-// How many folders the archive's entries would make below the destination, counted on their
-// names before any is made: one that names thousands must not cost a folder each first.
-juce::int64 countFoldersToMake (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule)
+// Calls add (folder) for every folder on the way to the path, and for the path itself when it
+// names a folder: "a/b/c.xml" gives a and a/b, "a/b/" gives a and a/b. Empty and "." segments are
+// no folders of their own, so "a//b/" and "a/./b/" name a/b too.
+template <typename Add>
+void forEachFolderOf (const juce::String& path, Add&& add)
 {
-    std::unordered_set<std::string> folders;
+    std::string folder;
+    std::string segment;
 
-    forEachPickedEntry (zip, rule, [&folders] (const juce::ZipFile::ZipEntry&, const juce::String& path)
+    for (const auto* c = path.toRawUTF8();; ++c)
     {
-        if (segmentCount (path) > maxZipEntryDepth || checkStoredPath (path).isNotEmpty())
+        if (*c != '/' && *c != 0)
+        {
+            segment += *c;
+            continue;
+        }
+
+        // The last segment of a file's path is the file.
+        if (*c == 0)
             return;
 
-        // Every folder on the way: "a/b/c.xml" makes a and a/b.
-        const auto* raw = path.toRawUTF8();
+        if (! segment.empty() && segment != ".")
+        {
+            folder += (folder.empty() ? "" : "/") + segment;
+            add (folder);
+        }
 
-        for (const auto* c = raw; *c != 0; ++c)
-            if (*c == '/' && c != raw && c[-1] != '/')
-                folders.emplace (raw, (size_t) (c - raw));
-    });
+        segment.clear();
+    }
+}
+
+// How many folders the archive's folder entries would make below the destination that none of
+// its files needs, counted on their names before any is made. The folders its files need are
+// bounded by the entries themselves (at most 65,535, each a few levels deep), and every tree
+// the manager makes has presets in its folders; entries of folders alone would each cost the
+// disk an inode and the scan a listing, with nothing in them to restore.
+juce::int64 countFoldersNoFileNeeds (juce::ZipFile& zip, const juce::File& destination, const ZipEntryRule& rule,
+                                     const ZipPathCheck& checkPath)
+{
+    std::unordered_set<std::string> needed, alone;
+
+    for (int index = 0; index < zip.getNumEntries(); ++index)
+    {
+        const auto* entry = zip.getEntry (index);
+
+        if (entry == nullptr)
+            continue;
+
+        // An entry refused for its name makes no folder.
+        const auto placed = placeZipEntry (entry->filename, rule, checkPath);
+
+        if (placed.path.isEmpty())
+            continue;
+
+        auto& into = placed.path.endsWithChar ('/') ? alone : needed;
+        forEachFolderOf (placed.path, [&into] (const std::string& folder) { into.insert (folder); });
+    }
 
     juce::int64 toMake = 0;
 
-    for (const auto& folder : folders)
-        if (! destination.getChildFile (juce::String::fromUTF8 (folder.data(), (int) folder.size())).exists())
+    for (const auto& folder : alone)
+        if (needed.count (folder) == 0 && ! childFile (destination, juce::String::fromUTF8 (folder.data(), (int) folder.size())).exists())
             ++toMake;
 
     return toMake;
@@ -282,6 +322,43 @@ private:
 };
 } // namespace
 
+ZipEntryPlacement placeZipEntry (const juce::String& storedName, const ZipEntryRule& rule, const ZipPathCheck& checkPath)
+{
+    const auto refused = [] (const juce::String& why) { return ZipEntryPlacement { {}, why }; };
+
+    if (! isValidUtf8 (storedName))
+        return refused ("name is not valid UTF-8");
+
+    if (mixesSeparators (storedName))
+        return refused ("a backslash in a name: Windows reads it as a folder separator, so it cannot be placed as it was");
+
+    const auto name = storedName.replaceCharacter ('\\', '/');
+
+    if (name.isEmpty())
+        return refused ("empty name");
+
+    const auto path = rule (name);
+
+    if (path.isEmpty())
+        return {};
+
+    if (segmentCount (path) > maxZipEntryDepth)
+        return refused ("more than " + juce::String (maxZipEntryDepth) + " levels deep");
+
+    auto problem = checkStoredPath (name);
+
+    if (problem.isEmpty())
+        problem = checkStoredPath (path);
+
+    if (problem.isEmpty() && checkPath != nullptr)
+        problem = checkPath (path);
+
+    if (problem.isNotEmpty())
+        return refused (problem);
+
+    return { path, {} };
+}
+
 juce::File makeClashFreeSibling (const juce::File& file, const std::function<bool (const juce::File&)>& isTaken)
 {
     const auto folder = file.getParentDirectory();
@@ -290,7 +367,7 @@ juce::File makeClashFreeSibling (const juce::File& file, const std::function<boo
     auto candidate = file;
 
     for (int number = 2; candidate.exists() || candidate.isSymbolicLink() || (isTaken != nullptr && isTaken (candidate)); ++number)
-        candidate = folder.getChildFile (stem + " (" + juce::String (number) + ")" + extension);
+        candidate = childFile (folder, stem + " (" + juce::String (number) + ")" + extension);
 
     return candidate;
 }
@@ -313,12 +390,12 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
             return 0;
         }
 
-        if (const auto folders = countFoldersToMake (zip, destination, rule); folders > maxZipFoldersMade)
+        if (const auto folders = countFoldersNoFileNeeds (zip, destination, rule, checkPath); folders > maxZipFoldersMade)
         {
             if (report != nullptr)
             {
-                report->failure = "the archive would make " + juce::String (folders) + " folders, more than the "
-                                  + juce::String (maxZipFoldersMade) + " folders one archive may make";
+                report->failure = "the archive would make " + juce::String (folders) + " folders that none of its files needs, more than the "
+                                  + juce::String (maxZipFoldersMade) + " such folders one archive may make";
                 report->refusedUnnamed = zip.getNumEntries();
             }
 
@@ -353,37 +430,25 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
         if (entry == nullptr)
             continue;
 
-        // JUCE's string functions walk past the end of broken UTF-8, so nothing may touch
-        // such a name but this check.
-        const auto validName = isValidUtf8 (entry->filename);
-        const auto shownName = validName ? printableText (entry->filename) : printableBytes (entry->filename.toRawUTF8());
+        // JUCE's string functions walk past the end of broken UTF-8: such a name is shown by its
+        // bytes, and placeZipEntry refuses it before anything else reads it.
+        const auto shownName = isValidUtf8 (entry->filename) ? printableText (entry->filename)
+                                                             : printableBytes (entry->filename.toRawUTF8());
 
         const auto refuse = [&] (const juce::String& reason)
         {
             refusals.emplace_back (index, shownName + ": " + reason);
         };
 
-        if (! validName)
+        const auto placed = placeZipEntry (entry->filename, rule, checkPath);
+
+        if (placed.refusal.isNotEmpty())
         {
-            refuse ("name is not valid UTF-8");
+            refuse (placed.refusal);
             continue;
         }
 
-        if (mixesSeparators (entry->filename))
-        {
-            refuse ("a backslash in a name: Windows reads it as a folder separator, so it cannot be placed as it was");
-            continue;
-        }
-
-        const auto name = entry->filename.replaceCharacter ('\\', '/');
-
-        if (name.isEmpty())
-        {
-            refuse ("empty name");
-            continue;
-        }
-
-        const auto path = rule (name);
+        const auto& path = placed.path;
 
         if (path.isEmpty())
         {
@@ -393,27 +458,7 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
             continue;
         }
 
-        if (segmentCount (path) > maxZipEntryDepth)
-        {
-            refuse ("more than " + juce::String (maxZipEntryDepth) + " levels deep");
-            continue;
-        }
-
-        auto problem = checkStoredPath (name);
-
-        if (problem.isEmpty())
-            problem = checkStoredPath (path);
-
-        if (problem.isEmpty() && checkPath != nullptr)
-            problem = checkPath (path);
-
-        if (problem.isNotEmpty())
-        {
-            refuse (problem);
-            continue;
-        }
-
-        auto target = destination.getChildFile (path);
+        auto target = childFile (destination, path);
 
         if (! target.isAChildOf (destination))
         {

@@ -20,8 +20,9 @@ constexpr juce::int64 maxZipArchiveBytes = 256 * 1024 * 1024;
     thousands of folders deep is refused before any of them. */
 constexpr int maxZipEntryDepth = 6;
 
-/** Folders one archive may make in the tree: a backup of every folder and pack a user keeps
-    needs a few dozen, while each one made costs the disk an inode and the scan a listing. */
+/** Folders one archive may make in the tree that none of its files needs (folder entries with
+    nothing in them): each costs the disk an inode and the scan a listing, and holds nothing to
+    restore. The folders its files need are bounded by the entries themselves. */
 constexpr int maxZipFoldersMade = 1000;
 
 enum class ZipOverwrite
@@ -52,6 +53,20 @@ struct ZipExtractionReport
     int getNumRefused() const { return refused.size() + refusedUnnamed; }
 };
 
+/** Where an extraction would place an entry, judged on its stored name alone. */
+struct ZipEntryPlacement
+{
+    juce::String path;    // below the destination; empty when refused or passed over by the rule
+    juce::String refusal; // why the name is refused; empty when it is not
+};
+
+/** What extractZipSafely makes of an entry's stored name before it looks at the disk: the
+    rule's path, or why the name is refused (not UTF-8, both kinds of separator, empty, deeper
+    than maxZipEntryDepth, absolute, "..", a leading "~" folder, or what checkPath says). Both
+    empty: the rule passes the entry over. A writer of archives asks this, with the rule and
+    check its reader will use, so that it writes nothing that reader would refuse. */
+ZipEntryPlacement placeZipEntry (const juce::String& storedName, const ZipEntryRule& rule, const ZipPathCheck& checkPath = nullptr);
+
 /** The file itself when nothing is there, else "Name (2).ext", "Name (3).ext", ...
     isTaken marks names that are spoken for but not on disk yet. */
 juce::File makeClashFreeSibling (const juce::File& file, const std::function<bool (const juce::File&)>& isTaken = nullptr);
@@ -63,10 +78,11 @@ juce::File makeClashFreeSibling (const juce::File& file, const std::function<boo
     names is refused; the first one is kept. A file is only ever replaced by a complete
     entry; one that already holds the entry's bytes is left as it is. Every check runs before
     the disk is touched. An archive that would unpack to more than maxZipArchiveBytes, or to
-    more than the disk has free, or that would make more than maxZipFoldersMade folders, writes
-    nothing. An entry that cannot be written (a full disk, a name the file system does not
-    take) is refused on its own, the file it would have replaced kept whole, and no folder made
-    for it is left behind; the others are still written.
+    more than the disk has free, or whose folder entries would make more than maxZipFoldersMade
+    folders that none of its files needs, writes nothing. An entry that cannot be written (a
+    full disk, a name the file system does not take) is refused on its own, the file it would
+    have replaced kept whole, and no folder made for it is left behind; the others are still
+    written.
     When no file was written, no folder the extraction made is left, even one the archive
     names as an entry of its own. Returns the number of files written. */
 int extractZipSafely (ZipArchive& archive, const juce::File& destination, const ZipEntryRule& rule,

@@ -1,10 +1,12 @@
 // Archives at the edges of what a zip can hold, through the real `sombrel-host presets`
 // command line: entry counts around the 16-bit limit of a zip's end record (JUCE's archives and
-// zip64 ones), backups of trees the scan does not read whole, archives full of folder entries
-// and archives naming one file twice. Each case checks the exit code and the message, that
+// zip64 ones), backups of trees the scan does not read whole or a restore would not take whole,
+// archives full of folder entries, archives naming one file twice, a backup of every kind of
+// name the tree takes and of dates a zip cannot hold. Each case checks the exit code and the message, that
 // nothing outside the preset root changed, that every preset the user had is as it was, and
 // how long the run took.
 #include "support/PresetsUserScene.h"
+#include "support/RawTree.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +309,49 @@ TEST (SombrelHostArchiveLimits, ABackupNamesEveryFileTheScanWouldNotReadAndSaysI
     expectSameTree (outsideAfter, outsideBefore);
 }
 
+// Files the tree lists but whose names a restore would refuse: the backup leaves them out and
+// names them with the restore's own reason, so that what it holds restores whole.
+TEST (SombrelHostArchiveLimits, ABackupLeavesOutAndNamesWhatARestoreWouldRefuse)
+{
+    struct Case
+    {
+        const char* folder; // below the root, made outside the tools
+        const char* file;
+        const char* leftOut;
+    };
+
+    const Case cases[] = {
+        { "", "C:x.xml", "left out Root/C:x.xml: absolute path; rename it to back it up" },
+        { "C:", "p.xml", "left out C:/p.xml: absolute path; rename it to back it up" },
+        { "~Tilde", "p.xml", "left out ~Tilde/p.xml: starts with a folder named ~" },
+        { "Root", "p.xml", "left out Root/p.xml: a folder cannot be named Root" },
+    };
+
+    UserScene scene;
+
+    // Not getChildFile, which reads a leading '~' as a home folder.
+    for (const auto& c : cases)
+        ASSERT_TRUE (rawtree::write (*c.folder == 0 ? scene.root() : juce::File (scene.root().getFullPathName() + "/" + c.folder),
+                                     c.file, presetText (c.file).toStdString()));
+
+    const auto zip = scene.downloads().getChildFile ("presets_backup.zip");
+    const auto backup = runPresets ({ "backup", zip.getFullPathName() }, 30);
+    EXPECT_FALSE (backup.timedOut);
+    EXPECT_EQ (backup.exitCode, 1) << lastLines (backup);
+    expectPrinted (backup, { "incomplete: 4 presets are not in the backup" });
+
+    for (const auto& c : cases)
+        expectPrinted (backup, { c.leftOut });
+
+    // The rest restores whole, nothing refused.
+    const auto written = juce::ZipFile (zip).getNumEntries();
+    UserScene fresh;
+    const auto restore = runPresets ({ "restore", zip.getFullPathName() }, 30);
+    EXPECT_FALSE (restore.timedOut);
+    EXPECT_EQ (restore.exitCode, 0) << lastLines (restore);
+    expectPrinted (restore, { juce::String (written) + " files written, 0 entries refused\n" });
+}
+
 TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothingLeavesNoFolder)
 {
     const auto folderEntries = [] (int count)
@@ -336,17 +381,35 @@ TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothi
         std::function<juce::MemoryBlock()> archive;
         int exitCode;
         juce::StringArray printed;
-        juce::StringArray foldersMade; // below the root, left by the restore; a restore that exits 0 adds one preset
+        juce::StringArray foldersMade; // below the root, left by the restore
         double maxWallSeconds;
+        int presetsAdded = 1; // by a restore that exits 0
     };
 
-    const juce::String bound = "more than the 1000 folders one archive may make";
+    // Each folder beside its own preset, with or without an entry for the folder itself, as
+    // `zip -r` makes one: every folder holds a file, so none counts against the bound.
+    const auto foldersEachWithAPreset = [] (int count, bool folderEntries)
+    {
+        testzip::ArchiveBuilder builder;
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (folderEntries)
+                builder.add ("F" + juce::String (i) + "/", juce::String(), 0);
+
+            builder.add ("F" + juce::String (i) + "/p.xml", presetText ("p"));
+        }
+
+        return builder.build();
+    };
+
+    const juce::String bound = "that none of its files needs, more than the 1000 such folders one archive may make";
 
     const Case cases[] = {
         { "20,000 folder entries", [=] { return folderEntries (20000); }, 1,
-          { "would make 20000 folders, " + bound, "0 files written, 20000 entries refused" }, {}, 5.0 },
+          { "would make 20000 folders " + bound, "0 files written, 20000 entries refused" }, {}, 5.0 },
         { "65,535 folder entries", [=] { return folderEntries (65535); }, 1,
-          { "would make 65535 folders, " + bound, "0 files written, 65535 entries refused" }, {}, 10.0 },
+          { "would make 65535 folders " + bound, "0 files written, 65535 entries refused" }, {}, 10.0 },
         { "folders of the user's and new ones, and no preset", []
           {
               testzip::ArchiveBuilder b;
@@ -357,7 +420,11 @@ TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothi
         { "1,000 folder entries beside a preset", [=] { return userFoldersBesideAPreset (1000); },
           0, { "1 files written, 0 entries refused, 1000 folder entries\n" }, { "User/f0", "User/f999" }, 5.0 },
         { "1,001 folder entries beside a preset", [=] { return userFoldersBesideAPreset (1001); },
-          1, { "nothing restored from ", "would make 1001 folders, " + bound, "0 files written, 1002 entries refused" }, {}, 5.0 },
+          1, { "nothing restored from ", "would make 1001 folders " + bound, "0 files written, 1002 entries refused" }, {}, 5.0 },
+        { "1,500 folders each with a preset", [=] { return foldersEachWithAPreset (1500, false); },
+          0, { "1500 files written, 0 entries refused\n" }, { "F0", "F1499" }, 10.0, 1500 },
+        { "1,500 folder entries each beside its preset", [=] { return foldersEachWithAPreset (1500, true); },
+          0, { "1500 files written, 0 entries refused, 1500 folder entries\n" }, { "F0", "F1499" }, 10.0, 1500 },
         { "an entry for the root folder itself beside a preset", []
           {
               testzip::ArchiveBuilder b;
@@ -388,11 +455,11 @@ TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothi
         for (const auto& folder : c.foldersMade)
             EXPECT_TRUE (scene.root().getChildFile (folder).isDirectory()) << folder;
 
-        // A refused restore leaves the tree as it was; the others add their one preset.
+        // A refused restore leaves the tree as it was; the others add their presets.
         if (c.exitCode != 0)
             expectSameTree (snapshot (scene.root()), rootBefore);
         else
-            EXPECT_EQ (filesOnly (snapshot (scene.root())).size(), filesOnly (rootBefore).size() + 1);
+            EXPECT_EQ (filesOnly (snapshot (scene.root())).size(), filesOnly (rootBefore).size() + (size_t) c.presetsAdded);
     }
 }
 
@@ -439,4 +506,141 @@ TEST (SombrelHostArchiveLimits, AnEntryNamedTwiceKeepsTheFirstAndReportsTheSecon
         expectedRoot["User/Other.xml"] = "file:" + presetText ("other").toStdString();
         expectSameTree (filesOnly (snapshot (scene.root())), expectedRoot);
     }
+}
+
+// Every kind of name the tree takes, backed up and restored into a fresh HOME: the listing and
+// every file come back as they were. The names come through the tool where it makes them (a
+// folder, an import into the root, a pack) and as files the user put there, which the tree lists.
+TEST (SombrelHostArchiveLimits, EveryTreeTheToolsMakeRestoresWhole)
+{
+    constexpr int foldersOfTheirOwn = 1001; // one past the bound on folders an archive may make alone
+
+    UserScene scene;
+    const auto src = scene.home.getFolder().getChildFile ("src");
+    const auto root = scene.root();
+
+    const auto importInto = [&] (const std::string& name, const juce::String& folder)
+    {
+        ASSERT_TRUE (rawtree::write (src, name, presetText (juce::String::fromUTF8 (name.c_str())).toStdString()));
+        const auto run = runPresets ({ "import", src.getFullPathName() + "/" + juce::String::fromUTF8 (name.c_str()), "--folder", folder }, 30);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+    };
+
+    const auto longAscii = std::string (251, 'a') + ".xml";                                           // 255 bytes
+    const auto longAccented = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 125) + ".xml"; // 254 bytes
+    const auto longKanji = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe6\xbc\xa2"), 85);          // 255 bytes
+
+    for (const auto* folder : { "Caf\xc3\xa9 \xe2\x80\x94 n\xc2\xba 2", "root", " Old " })
+        ASSERT_EQ (runPresets ({ "mkdir", juce::String::fromUTF8 (folder) }, 30).exitCode, 0) << folder;
+
+    ASSERT_EQ (runPresets ({ "mkdir", longKanji }, 30).exitCode, 0);
+
+    importInto ("~x.xml", "");
+    importInto ("~x.xml", ""); // numbered beside the first, not read as a home folder
+    importInto ("~.xml", "");
+    importInto ("Root.xml", "");
+    importInto (longAscii, "");
+    importInto ("~Pad.xml", "User");
+    importInto ("It's 50% [x] & y; #1.xml", "User");
+    importInto ("\xf0\x9f\x8e\xb9 Gr\xc3\xbc\xc3\x9f" "e.xml", juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x80\x94 n\xc2\xba 2"));
+    importInto (longAccented.toStdString(), longKanji);
+    importInto ("x.xml", "root");
+    importInto ("x.xml", " Old ");
+
+    // The deepest the tree lists: a pack's presets, three levels down.
+    for (const auto* pack : { "Pack One", "\xe6\xbc\xa2\xe5\xad\x97" })
+    {
+        testzip::ArchiveBuilder builder;
+        builder.add ("a.xml", presetText ("a")).add ("~b.xml", presetText ("b"));
+        const auto zip = src.getChildFile (juce::String::fromUTF8 (pack) + ".zip");
+        ASSERT_TRUE (builder.writeTo (zip));
+        const auto run = runPresets ({ "install-expansion", zip.getFullPathName() }, 30);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+    }
+
+    for (int i = 0; i < foldersOfTheirOwn; ++i)
+        writeText (root.getChildFile ("Folder " + juce::String (i).paddedLeft ('0', 4)).getChildFile ("p.xml"), presetText ("p"));
+
+    const auto listed = runPresets ({ "list" }, 60);
+    ASSERT_EQ (listed.exitCode, 0) << lastLines (listed);
+    const auto numListed = listedPresets();
+    ASSERT_GT (numListed, foldersOfTheirOwn);
+
+    const auto zip = scene.downloads().getChildFile ("presets_backup.zip");
+    const auto backup = runPresets ({ "backup", zip.getFullPathName() }, 120);
+    std::cout << "[ figures  ] backup of " << numListed << " presets: exit " << backup.exitCode << ", " << timing (backup) << "\n";
+    EXPECT_FALSE (backup.timedOut);
+    ASSERT_EQ (backup.exitCode, 0) << lastLines (backup);
+    expectPrinted (backup, { "backed up " + juce::String (numListed) + " presets" });
+
+    UserScene fresh;
+    const auto restore = runPresets ({ "restore", zip.getFullPathName() }, 120);
+    std::cout << "[ figures  ] restore of that backup into a fresh HOME: exit " << restore.exitCode << ", " << timing (restore) << "\n";
+    EXPECT_FALSE (restore.timedOut);
+    EXPECT_EQ (restore.exitCode, 0) << lastLines (restore);
+    expectPrinted (restore, { juce::String (numListed) + " files written, 0 entries refused\n" });
+
+    // The fresh scene's own presets are in the backup too, so the trees match whole.
+    const auto relisted = runPresets ({ "list" }, 60);
+    EXPECT_EQ (relisted.output.fromFirstOccurrenceOf ("\n", false, false), listed.output.fromFirstOccurrenceOf ("\n", false, false));
+    expectSameTree (filesOnly (snapshot (fresh.root())), filesOnly (snapshot (root)));
+
+    for (const auto* name : { "~x.xml", "~x (2).xml", "~.xml", "User/~Pad.xml", "Expansions/Pack One/~b.xml", "Folder 1000/p.xml" })
+        EXPECT_TRUE (rawtree::exists (fresh.root(), name)) << name;
+}
+
+// A zip stores a date from 1980 to 2107, to the even second; a file's time outside that (a clock
+// reset to zero, an old archive's dates, a clock far ahead) is stored as the nearest one it can hold.
+TEST (SombrelHostArchiveLimits, PresetTimesOutsideWhatAZipHoldsAreStoredAsTheNearestItCan)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Time modified;
+        juce::Time stored;
+    };
+
+    const Case cases[] = {
+        { "Epoch.xml", juce::Time (1000), juce::Time (1980, 0, 1, 0, 0, 0) }, // JUCE sets no time of 0 itself
+        { "Seventies.xml", juce::Time (1975, 5, 15, 10, 30, 0), juce::Time (1980, 0, 1, 0, 0, 0) },
+        { "LastBefore.xml", juce::Time (1979, 11, 31, 23, 59, 58), juce::Time (1980, 0, 1, 0, 0, 0) },
+        { "FirstDay.xml", juce::Time (1980, 0, 1, 0, 0, 0), juce::Time (1980, 0, 1, 0, 0, 0) },
+        { "Now.xml", juce::Time (2026, 5, 1, 12, 34, 56), juce::Time (2026, 5, 1, 12, 34, 56) },
+        { "OddSecond.xml", juce::Time (2026, 5, 1, 12, 59, 59), juce::Time (2026, 5, 1, 12, 59, 58) }, // a zip keeps even seconds
+        { "LastDay.xml", juce::Time (2107, 11, 31, 23, 59, 58), juce::Time (2107, 11, 31, 23, 59, 58) },
+        { "Far.xml", juce::Time (2150, 5, 1, 0, 0, 0), juce::Time (2107, 11, 31, 23, 59, 58) },
+    };
+
+    UserScene scene;
+    const auto user = scene.root().getChildFile ("User");
+
+    for (const auto& c : cases)
+    {
+        const auto file = user.getChildFile (c.name);
+        writeText (file, presetText (c.name));
+        ASSERT_TRUE (file.setLastModificationTime (c.modified)) << c.name;
+        ASSERT_EQ (file.getLastModificationTime().getYear(), c.modified.getYear()) << c.name;
+    }
+
+    const auto zip = scene.downloads().getChildFile ("presets_backup.zip");
+    const auto backup = runPresets ({ "backup", zip.getFullPathName() }, 30);
+    EXPECT_FALSE (backup.timedOut);
+    ASSERT_EQ (backup.exitCode, 0) << lastLines (backup);
+
+    juce::ZipFile written (zip);
+
+    for (const auto& c : cases)
+    {
+        const auto* entry = written.getEntry ("User/" + juce::String (c.name));
+        ASSERT_NE (entry, nullptr) << c.name;
+        EXPECT_EQ (entry->fileTime.toString (true, true, true, true), c.stored.toString (true, true, true, true)) << c.name;
+    }
+
+    UserScene fresh;
+    const auto restore = runPresets ({ "restore", zip.getFullPathName() }, 30);
+    EXPECT_FALSE (restore.timedOut);
+    EXPECT_EQ (restore.exitCode, 0) << lastLines (restore);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (fresh.root().getChildFile ("User").getChildFile (c.name).loadFileAsString(), presetText (c.name)) << c.name;
 }

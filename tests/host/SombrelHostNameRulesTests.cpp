@@ -141,7 +141,7 @@ TEST (SombrelHostNameRules, BackslashesAreRefusedWhereverANameIsMade)
               rawtree::write (h.root().getChildFile ("User"), "A\\B.xml", aPreset);
               return juce::StringArray { "backup", backupTo (h) };
           },
-          1, { "left out User/A\\B.xml: a name cannot hold a backslash", "incomplete: 1 presets are not in the backup" }, { "User/A\\B.xml" }, {} },
+          1, { "left out User/A\\B.xml: a backslash in a name", "incomplete: 1 presets are not in the backup" }, { "User/A\\B.xml" }, {} },
     };
 
     for (const auto& c : cases)

@@ -23,7 +23,8 @@ juce::MemoryBlock endRecordPointingAt (juce::uint32 directoryOffset)
 juce::MemoryBlock smallZip()
 {
     juce::ZipFile::Builder builder;
-    builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("preset", 6), true), 0, "User/p.xml", {});
+    builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock ("preset", 6), true), 0, "User/p.xml",
+                      vosk::zipEntryTime ({}));
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);
     return out.getMemoryBlock();
