@@ -418,7 +418,11 @@ TEST (SampleFileDecoder, LoadsOrRefusesCraftedFilesAtOnce)
     const Case cases[] = {
         { "Ogg Vorbis and a 50 MB zero tail", oggVorbisWithZeroTail (tmp.dir.getChildFile ("tail.ogg"), 50LL << 20),
           {}, craftedFrames, 0.5f, -1, -1, 32 },
+        { "Ogg Vorbis and a 2 GB zero tail", oggVorbisWithZeroTail (tmp.dir.getChildFile ("long tail.ogg"), 2LL << 30),
+          {}, craftedFrames, 0.5f, -1, -1, 32 },
         { "AIFF and 64 full MARK chunks", aiffWithMarkChunks (tmp.dir.getChildFile ("marks.aif"), 64, true),
+          {}, craftedFrames, 0.5f, 100, 4000, 32 },
+        { "AIFF and 256 full MARK chunks", aiffWithMarkChunks (tmp.dir.getChildFile ("more marks.aif"), 256, true),
           {}, craftedFrames, 0.5f, 100, 4000, 32 },
         { "AIFF and 50 MARK chunks of a count alone", aiffWithMarkChunks (tmp.dir.getChildFile ("counts.aif"), 50, false),
           {}, craftedFrames, 0.5f, -1, -1, 32 },
