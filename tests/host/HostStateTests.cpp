@@ -55,6 +55,21 @@ juce::String rampCurveText()
 
     return points.joinIntoString (",");
 }
+
+// The plug-in's own state naming this sample and no loop points, so that the loop comes from the file.
+std::unique_ptr<juce::XmlElement> stateNamingSample (juce::AudioPluginInstance& plugin, const juce::File& sample)
+{
+    auto xml = pluginXml (plugin);
+
+    if (xml != nullptr)
+    {
+        xml->setAttribute ("texSamplePath", sample.getFullPathName());
+        xml->removeAttribute ("texLoopStart");
+        xml->removeAttribute ("texLoopEnd");
+    }
+
+    return xml;
+}
 } // namespace
 
 TEST (HostState, EveryParameterAndTheCurveReachAFreshInstance)
@@ -114,11 +129,8 @@ TEST (HostState, ASamplePathThatLeadsToNoAudioFileRestoresAtOnceWithoutTheSample
         auto plugin = loadSombrel (sampleRate, blockSize);
         ASSERT_NE (plugin, nullptr);
 
-        auto xml = pluginXml (*plugin);
+        const auto xml = stateNamingSample (*plugin, c.file);
         ASSERT_NE (xml, nullptr);
-        xml->setAttribute ("texSamplePath", c.file.getFullPathName());
-        xml->removeAttribute ("texLoopStart");
-        xml->removeAttribute ("texLoopEnd");
         const auto pathBefore = testsupport::describePath (c.file);
 
         const auto seconds = testsupport::secondsTaken ("restoring a state naming " + c.name,
@@ -163,11 +175,8 @@ TEST (HostState, ASampleThatHeldTheRestoreForSecondsRestoresAtOnce)
         auto plugin = loadSombrel (sampleRate, blockSize);
         ASSERT_NE (plugin, nullptr);
 
-        auto xml = pluginXml (*plugin);
+        const auto xml = stateNamingSample (*plugin, c.file);
         ASSERT_NE (xml, nullptr);
-        xml->setAttribute ("texSamplePath", c.file.getFullPathName());
-        xml->removeAttribute ("texLoopStart");
-        xml->removeAttribute ("texLoopEnd");
 
         double seconds = 0.0;
         const auto peakMiB = testsupport::peakMiBAbove ([&]

@@ -8,26 +8,15 @@
 
 namespace testsupport
 {
-inline std::optional<long> residentHighWaterKiB()
+// A figure of /proc/self/status in KiB, such as "VmRSS" or "VmHWM" (the peak).
+inline std::optional<long> statusKiB (const std::string& key)
 {
     std::ifstream status ("/proc/self/status");
     std::string line;
 
     while (std::getline (status, line))
-        if (line.rfind ("VmHWM:", 0) == 0)
-            return std::stol (line.substr (6));
-
-    return std::nullopt;
-}
-
-inline std::optional<long> residentKiB()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-
-    while (std::getline (status, line))
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stol (line.substr (6));
+        if (line.rfind (key + ":", 0) == 0)
+            return std::stol (line.substr (key.size() + 1));
 
     return std::nullopt;
 }
@@ -42,9 +31,9 @@ std::optional<double> peakMiBAbove (Work&& work)
         reset = static_cast<bool> (clear << "5" << std::flush);
     }
 
-    const auto before = residentKiB();
+    const auto before = statusKiB ("VmRSS");
     work();
-    const auto peak = residentHighWaterKiB();
+    const auto peak = statusKiB ("VmHWM");
 
     if (! reset || ! before || ! peak)
         return std::nullopt;
