@@ -30,11 +30,11 @@ inline juce::File writeAt (const juce::File& file, juce::int64 position, const B
     return file;
 }
 
-// A real Ogg Vorbis of craftedFrames stereo frames, as JUCE's writer makes it.
-inline juce::File oggVorbis (const juce::File& file)
+// A real Ogg Vorbis of stereo frames, as JUCE's writer makes it.
+inline juce::File oggVorbis (const juce::File& file, int frames = craftedFrames)
 {
-    juce::AudioBuffer<float> source (2, craftedFrames);
-    for (int i = 0; i < craftedFrames; ++i)
+    juce::AudioBuffer<float> source (2, frames);
+    for (int i = 0; i < frames; ++i)
         for (int ch = 0; ch < 2; ++ch)
             source.setSample (ch, i, 0.5f * (float) std::sin (i * 0.05));
 
@@ -44,7 +44,7 @@ inline juce::File oggVorbis (const juce::File& file)
     EXPECT_NE (writer, nullptr);
     if (writer != nullptr)
     {
-        EXPECT_TRUE (writer->writeFromAudioSampleBuffer (source, 0, craftedFrames));
+        EXPECT_TRUE (writer->writeFromAudioSampleBuffer (source, 0, frames));
     }
     return file;
 }

@@ -420,6 +420,9 @@ TEST (SampleFileDecoder, LoadsOrRefusesCraftedFilesAtOnce)
           {}, craftedFrames, 0.5f, -1, -1, 32 },
         { "Ogg Vorbis and a 2 GB zero tail", oggVorbisWithZeroTail (tmp.dir.getChildFile ("long tail.ogg"), 2LL << 30),
           {}, craftedFrames, 0.5f, -1, -1, 32 },
+        // Its pages walked to the end, every one of them whole.
+        { "a one-minute Ogg Vorbis", oggVorbis (tmp.dir.getChildFile ("minute.ogg"), 60 * (int) craftedRate),
+          {}, 60 * (int) craftedRate, 0.5f, -1, -1, 64 },
         { "AIFF and 64 full MARK chunks", aiffWithMarkChunks (tmp.dir.getChildFile ("marks.aif"), 64, true),
           {}, craftedFrames, 0.5f, 100, 4000, 32 },
         { "AIFF and 256 full MARK chunks", aiffWithMarkChunks (tmp.dir.getChildFile ("more marks.aif"), 256, true),
