@@ -222,6 +222,8 @@ TEST (SampleFileDecoder, CompressedHeaderCannotClaimMoreAudioThanTheFileHolds)
         { "short tone", writeFlac ("tone.flac", 100, 0.5f), true, 100 },
         { "ten seconds of silence", writeFlac ("silence.flac", 480000, 0.0f), true, 480000 },
         { "short tone claiming 4 million frames", claimFrames (writeFlac ("liar.flac", 100, 0.5f), 4000000), false, 0 },
+        // Zero stands for a length the encoder did not know: the frames are counted.
+        { "short tone not saying its length", claimFrames (writeFlac ("unsaid.flac", 100, 0.5f), 0), true, 100 },
     };
 
     for (const auto& c : cases)
@@ -496,6 +498,7 @@ TEST (SampleFileDecoder, SaysHowLongASampleIsAndHowLongItMayBe)
         { 25 * 60 * 48000 + 3 * 48000, 48000.0, "the sample is 25 min 3 s long; at most 23 min 18 s at 48000 Hz can be loaded (512 MiB)" },
         { SampleFileDecoder::kMaxFrames + 1LL, 192000.0, "the sample is 5 min 50 s long; at most 5 min 49 s at 192000 Hz can be loaded (512 MiB)" },
         { 100'000'000, 768000.0, "the sample is 2 min 11 s long; at most 1 min 27 s at 768000 Hz can be loaded (512 MiB)" },
+        { 100'000'000, 0.0, "the sample is 100000000 frames long; at most 67108864 can be loaded (512 MiB)" },
     };
 
     for (const auto& c : cases)

@@ -526,6 +526,10 @@ juce::Result SampleFileDecoder::checkLength (juce::int64 frames, double sampleRa
     if (frames <= kMaxFrames)
         return juce::Result::ok();
 
+    if (! (sampleRate > 0.0))
+        return fail ("the sample is " + juce::String (frames) + " frames long; at most " + juce::String (kMaxFrames)
+                     + " can be loaded (" + juce::String (kMaxSampleBytes >> 20) + " MiB)");
+
     // The sample's length rounded up and the limit rounded down, so that the two never read
     // the same.
     const auto sampleSeconds = (juce::int64) std::ceil ((double) frames / sampleRate);
