@@ -4,6 +4,8 @@
 #include "PluginHost.h"
 #include "host/HostStateFraming.h"
 #include "host/HostedSombrel.h"
+#include "support/CraftedSampleFiles.h"
+#include "support/PeakMemory.h"
 #include "support/UnreadablePaths.h"
 #include "support/TemporaryHome.h"
 
@@ -52,6 +54,21 @@ juce::String rampCurveText()
         points.add (juce::String ((double) j / 255.0, 3));
 
     return points.joinIntoString (",");
+}
+
+// The plug-in's own state naming this sample and no loop points, so that the loop comes from the file.
+std::unique_ptr<juce::XmlElement> stateNamingSample (juce::AudioPluginInstance& plugin, const juce::File& sample)
+{
+    auto xml = pluginXml (plugin);
+
+    if (xml != nullptr)
+    {
+        xml->setAttribute ("texSamplePath", sample.getFullPathName());
+        xml->removeAttribute ("texLoopStart");
+        xml->removeAttribute ("texLoopEnd");
+    }
+
+    return xml;
 }
 } // namespace
 
@@ -112,11 +129,8 @@ TEST (HostState, ASamplePathThatLeadsToNoAudioFileRestoresAtOnceWithoutTheSample
         auto plugin = loadSombrel (sampleRate, blockSize);
         ASSERT_NE (plugin, nullptr);
 
-        auto xml = pluginXml (*plugin);
+        const auto xml = stateNamingSample (*plugin, c.file);
         ASSERT_NE (xml, nullptr);
-        xml->setAttribute ("texSamplePath", c.file.getFullPathName());
-        xml->removeAttribute ("texLoopStart");
-        xml->removeAttribute ("texLoopEnd");
         const auto pathBefore = testsupport::describePath (c.file);
 
         const auto seconds = testsupport::secondsTaken ("restoring a state naming " + c.name,
@@ -138,6 +152,50 @@ TEST (HostState, ASamplePathThatLeadsToNoAudioFileRestoresAtOnceWithoutTheSample
             EXPECT_LT (seconds, 0.5);
             EXPECT_FALSE (restored->hasAttribute ("texSamplePath"));
         }
+    }
+}
+
+TEST (HostState, ASampleThatHeldTheRestoreForSecondsRestoresAtOnce)
+{
+    const TemporaryHome home;
+    const auto folder = home.getFolder().getChildFile ("samples");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    struct Case { const char* name; juce::File file; int loopStart, loopEnd; };
+    const Case cases[] = {
+        // The loop the whole sample, as for any file without loop points.
+        { "an Ogg Vorbis and a 50 MB zero tail", testfiles::oggVorbisWithZeroTail (folder.getChildFile ("tail.ogg"), 50LL << 20),
+          0, testfiles::craftedFrames },
+        { "an AIFF and 64 full MARK chunks", testfiles::aiffWithMarkChunks (folder.getChildFile ("marks.aif"), 64, true), 100, 4000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = loadSombrel (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+
+        const auto xml = stateNamingSample (*plugin, c.file);
+        ASSERT_NE (xml, nullptr);
+
+        double seconds = 0.0;
+        const auto peakMiB = testsupport::peakMiBAbove ([&]
+        {
+            seconds = testsupport::secondsTaken (juce::String ("restoring a state naming ") + c.name,
+                                                 [&] { loadPluginXml (*plugin, *xml); });
+        });
+
+        EXPECT_LT (seconds, 10.0); // milliseconds are expected; this allows for a loaded machine
+        if (peakMiB.has_value())
+        {
+            EXPECT_LT (*peakMiB, 64.0);
+        }
+
+        const auto restored = pluginXml (*plugin);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->getStringAttribute ("texSamplePath"), c.file.getFullPathName());
+        EXPECT_EQ (restored->getIntAttribute ("texLoopStart"), c.loopStart);
+        EXPECT_EQ (restored->getIntAttribute ("texLoopEnd"), c.loopEnd);
     }
 }
 

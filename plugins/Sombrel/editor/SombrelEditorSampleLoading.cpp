@@ -37,12 +37,18 @@ void SombrelEditor::onSampleChosen (const juce::File& file)
 
 bool SombrelEditor::loadTextureSample (const juce::File& file)
 {
-    if (sombrelProcessor.getTextureEngine().loadSample (file).failed())
+    if (const auto loaded = sombrelProcessor.getTextureEngine().loadSample (file); loaded.failed())
     {
+        // The reason follows the path, which the message already names on its own line.
+        const auto pathPrefix = file.getFullPathName() + ": ";
+        auto reason = loaded.getErrorMessage();
+        if (reason.startsWith (pathPrefix))
+            reason = reason.substring (pathPrefix.length());
+
         juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                           .withIconType (juce::MessageBoxIconType::WarningIcon)
                                           .withTitle ("Sombrel")
-                                          .withMessage ("No se pudo cargar el sample:\n" + file.getFullPathName())
+                                          .withMessage ("No se pudo cargar el sample:\n" + file.getFullPathName() + "\n\n" + reason)
                                           .withButton ("OK"),
                                       nullptr);
         return false;

@@ -1,5 +1,7 @@
 #include "engine/texture/SampleFileDecoder.h"
 #include "engine/texture/SampleLoopReader.h"
+#include "support/CraftedSampleFiles.h"
+#include "support/PeakMemory.h"
 #include "support/UnreadablePaths.h"
 #include "support/TestAudioFiles.h"
 
@@ -87,7 +89,7 @@ TEST (SampleFileDecoder, RejectsOrBoundsHostileHeaders)
         { "20482 channels", riff ({ manyChannels, wavData (64, 1, 16, silence) }), false, 0 },
         { "float flag on 16-bit data", riff ({ floatButSixteenBits, wavData (64, 1, 16, silence) }), false, 0 },
         { "block align disagrees", riff ({ badBlockAlign, wavData (64, 2, 16, silence) }), false, 0 },
-        { "12-bit PCM", riff ({ wavFormat (1, 44100, 12), wavData (64, 1, 16, silence) }), false, 0 },
+        { "12-bit PCM whose block size says one byte", riff ({ wavFormat (1, 44100, 12), wavData (64, 1, 16, silence) }), false, 0 },
         { "sample rate 0", riff ({ wavFormat (1, 0, 16), wavData (64, 1, 16, silence) }), false, 0 },
         { "compressed format tag", riff ({ wavFormat (1, 44100, 16, 2), wavData (64, 1, 16, silence) }), false, 0 },
         { "no data chunk", riff ({ wavFormat (1, 44100, 16) }), false, 0 },
@@ -122,19 +124,6 @@ TEST (SampleFileDecoder, RejectsOrBoundsHostileHeaders)
             EXPECT_FALSE (result.getErrorMessage().isEmpty()) << c.name;
         }
     }
-}
-
-TEST (SampleFileDecoder, RejectsSamplesLongerThanTheLimit)
-{
-    TempFolder tmp;
-    SampleFileDecoder decoder;
-    const int frames = SampleFileDecoder::kMaxFrames + 1;
-    Bytes file = riff ({ wavFormat (1, 44100, 8), { "data", Bytes ((size_t) frames, 128) } });
-
-    SampleFileDecoder::Decoded out;
-    const auto result = decoder.decode (write (tmp.dir, "long.wav", file), out);
-    EXPECT_TRUE (result.failed());
-    EXPECT_TRUE (result.getErrorMessage().contains ("too long"));
 }
 
 TEST (SampleFileDecoder, TurnsNonFiniteValuesIntoSilence)
@@ -233,6 +222,8 @@ TEST (SampleFileDecoder, CompressedHeaderCannotClaimMoreAudioThanTheFileHolds)
         { "short tone", writeFlac ("tone.flac", 100, 0.5f), true, 100 },
         { "ten seconds of silence", writeFlac ("silence.flac", 480000, 0.0f), true, 480000 },
         { "short tone claiming 4 million frames", claimFrames (writeFlac ("liar.flac", 100, 0.5f), 4000000), false, 0 },
+        // Zero stands for a length the encoder did not know: the frames are counted.
+        { "short tone not saying its length", claimFrames (writeFlac ("unsaid.flac", 100, 0.5f), 0), true, 100 },
     };
 
     for (const auto& c : cases)
@@ -354,4 +345,162 @@ TEST (SampleFileDecoder, TellsTheFormatFromTheFirstBytesAndRefusesAnythingElseAt
             EXPECT_NEAR (out.audio.getNumSamples(), frames, 64) << c.name;
         }
     }
+}
+
+namespace
+{
+// A FLAC whose frames hold 16-bit samples while its stream info announces another depth.
+juce::File flacAnnouncingDepth (const juce::File& file, int announcedBits)
+{
+    juce::FlacAudioFormat flacFormat;
+    writeEncoded (file, flacFormat, 4410);
+
+    // STREAMINFO's bits-per-sample minus one: the low bit of byte 20 and the high nibble of byte 21.
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    auto* b = static_cast<juce::uint8*> (bytes.getData());
+    const int field = announcedBits - 1;
+    b[20] = (juce::uint8) ((b[20] & 0xfe) | (field >> 4));
+    b[21] = (juce::uint8) ((b[21] & 0x0f) | ((field & 0x0f) << 4));
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+// Integers of `bits` significant bits, left-justified in whole bytes as WAV and AIFF store them.
+Bytes leftJustified (int bits, bool bigEndian, bool offsetBinary)
+{
+    const int bytesPerSample = (bits + 7) / 8;
+    const auto tone = sine (440.0, craftedRate);
+    Writer w;
+    for (int i = 0; i < craftedFrames; ++i)
+    {
+        const auto scale = std::ldexp (1.0, bits - 1);
+        auto v = (juce::uint64) (juce::int64) juce::jlimit (-scale, scale - 1.0, std::round (tone (i, 0) * scale));
+        v <<= (8 * bytesPerSample - bits);
+        if (offsetBinary)
+            v ^= (juce::uint64) 1 << (8 * bytesPerSample - 1);
+        for (int b = 0; b < bytesPerSample; ++b)
+            w.u8 ((std::uint32_t) (v >> (8 * (bigEndian ? bytesPerSample - 1 - b : b))));
+    }
+    return w.bytes;
+}
+
+juce::File wavOfDepth (const juce::File& folder, int bits)
+{
+    auto format = wavFormat (1, (int) craftedRate, 8 * ((bits + 7) / 8));
+    format.data[14] = (std::uint8_t) bits;
+    return write (folder, "depth" + juce::String (bits) + ".wav", riff ({ format, { "data", leftJustified (bits, false, bits <= 8) } }));
+}
+
+juce::File aiffOfDepth (const juce::File& folder, int bits)
+{
+    return write (folder, "depth" + juce::String (bits) + ".aif",
+                  aiff ({ aiffComm (1, craftedFrames, bits, craftedRate), aiffSound (leftJustified (bits, true, false)) }));
+}
+} // namespace
+
+// Files that held a host, the editor or the render tool for seconds, or decoded wrong: each
+// loads or is refused with its reason at once, in little memory.
+TEST (SampleFileDecoder, LoadsOrRefusesCraftedFilesAtOnce)
+{
+    TempFolder tmp;
+    SampleFileDecoder decoder;
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        juce::String refusal; // empty when the file loads
+        int frames;           // when it loads
+        float peak;           // when it loads, within 0.02; < 0 not measured
+        int loopStart, loopEnd;
+        double maxMiB;
+    };
+
+    const Case cases[] = {
+        { "Ogg Vorbis and a 50 MB zero tail", oggVorbisWithZeroTail (tmp.dir.getChildFile ("tail.ogg"), 50LL << 20),
+          {}, craftedFrames, 0.5f, -1, -1, 32 },
+        { "Ogg Vorbis and a 2 GB zero tail", oggVorbisWithZeroTail (tmp.dir.getChildFile ("long tail.ogg"), 2LL << 30),
+          {}, craftedFrames, 0.5f, -1, -1, 32 },
+        // Its pages walked to the end, every one of them whole.
+        { "a one-minute Ogg Vorbis", oggVorbis (tmp.dir.getChildFile ("minute.ogg"), 60 * (int) craftedRate),
+          {}, 60 * (int) craftedRate, 0.5f, -1, -1, 64 },
+        { "AIFF and 64 full MARK chunks", aiffWithMarkChunks (tmp.dir.getChildFile ("marks.aif"), 64, true),
+          {}, craftedFrames, 0.5f, 100, 4000, 32 },
+        { "AIFF and 256 full MARK chunks", aiffWithMarkChunks (tmp.dir.getChildFile ("more marks.aif"), 256, true),
+          {}, craftedFrames, 0.5f, 100, 4000, 32 },
+        { "AIFF and 50 MARK chunks of a count alone", aiffWithMarkChunks (tmp.dir.getChildFile ("counts.aif"), 50, false),
+          {}, craftedFrames, 0.5f, -1, -1, 32 },
+        { "FLAC frames of 16 bits in a 24-bit stream", flacAnnouncingDepth (tmp.dir.getChildFile ("24.flac"), 24),
+          "FLAC frames of 16-bit samples in a stream of 24-bit samples are not supported", 0, 0, -1, -1, 32 },
+        { "FLAC frames of 16 bits in an 8-bit stream", flacAnnouncingDepth (tmp.dir.getChildFile ("8.flac"), 8),
+          "FLAC frames of 16-bit samples in a stream of 8-bit samples are not supported", 0, 0, -1, -1, 32 },
+        { "7-bit WAV", wavOfDepth (tmp.dir, 7), {}, craftedFrames, 0.5f, -1, -1, 32 },
+        { "7-bit AIFF", aiffOfDepth (tmp.dir, 7), {}, craftedFrames, 0.5f, -1, -1, 32 },
+        { "12-bit AIFF", aiffOfDepth (tmp.dir, 12), {}, craftedFrames, 0.5f, -1, -1, 32 },
+        { "64-bit integer AIFF", aiffOfDepth (tmp.dir, 64), {}, craftedFrames, 0.5f, -1, -1, 32 },
+        { "40-bit AIFF", write (tmp.dir, "40.aif", aiff ({ aiffComm (1, 10, 40, craftedRate), aiffSound (Bytes (50, 0)) })),
+          "40-bit samples are not supported", 0, 0, -1, -1, 32 },
+        { "a WAV one frame longer than the limit", sparseWav (tmp.dir.getChildFile ("over.wav"), SampleFileDecoder::kMaxFrames + 1LL),
+          "the sample is 23 min 19 s long; at most 23 min 18 s at 48000 Hz can be loaded (512 MiB)", 0, 0, -1, -1, 32 },
+        // Mono, so half the limit's memory: the frame limit is the same for one channel as for two.
+        { "a mono WAV as long as the limit", sparseWav (tmp.dir.getChildFile ("limit.wav"), SampleFileDecoder::kMaxFrames),
+          {}, SampleFileDecoder::kMaxFrames, 0.0f, -1, -1, 256 + 32 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto result = juce::Result::ok();
+        SampleLoopPoints loop;
+        SampleFileDecoder::Decoded out;
+        double seconds = 0.0;
+
+        const auto peakMiB = testsupport::peakMiBAbove ([&]
+        {
+            seconds = testsupport::secondsTaken (juce::String ("decoding ") + c.name, [&]
+            {
+                result = decoder.decode (c.file, out);
+                loop = readSampleLoopPoints (c.file, result.wasOk() ? out.audio.getNumSamples() : craftedFrames);
+            });
+        });
+
+        EXPECT_LT (seconds, 10.0); // milliseconds are expected; this allows for a loaded machine
+        if (peakMiB.has_value())
+        {
+            EXPECT_LT (*peakMiB, c.maxMiB);
+        }
+
+        if (c.refusal.isNotEmpty())
+        {
+            EXPECT_TRUE (result.failed());
+            EXPECT_EQ (result.getErrorMessage(), c.refusal);
+            continue;
+        }
+
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (out.audio.getNumSamples(), c.frames);
+        EXPECT_EQ (out.sampleRate, craftedRate);
+        if (c.peak >= 0.0f)
+        {
+            EXPECT_NEAR (out.audio.getMagnitude (0, out.audio.getNumSamples()), c.peak, 0.02f);
+        }
+        EXPECT_EQ (loop.start, c.loopStart);
+        EXPECT_EQ (loop.end, c.loopEnd);
+    }
+}
+
+TEST (SampleFileDecoder, SaysHowLongASampleIsAndHowLongItMayBe)
+{
+    struct Case { juce::int64 frames; double rate; const char* refusal; };
+    const Case cases[] = {
+        { SampleFileDecoder::kMaxFrames, 48000.0, "" },
+        { 25 * 60 * 48000 + 3 * 48000, 48000.0, "the sample is 25 min 3 s long; at most 23 min 18 s at 48000 Hz can be loaded (512 MiB)" },
+        { SampleFileDecoder::kMaxFrames + 1LL, 192000.0, "the sample is 5 min 50 s long; at most 5 min 49 s at 192000 Hz can be loaded (512 MiB)" },
+        { 100'000'000, 768000.0, "the sample is 2 min 11 s long; at most 1 min 27 s at 768000 Hz can be loaded (512 MiB)" },
+        { 100'000'000, 0.0, "the sample is 100000000 frames long; at most 67108864 can be loaded (512 MiB)" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SampleFileDecoder::checkLength (c.frames, c.rate).getErrorMessage(), c.refusal) << c.frames << " at " << c.rate;
 }

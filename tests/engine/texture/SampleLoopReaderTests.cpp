@@ -84,6 +84,8 @@ TEST (SampleLoopReader, ReadsLoopPointsFromHandMadeFiles)
           aiffWith ({ odd ("NAME", 3), mark ({ { 1, 4, "" }, { 2, 8, "" } }), inst (1, 2) }), 1000, 4, 8 },
         { "aiff marker count beyond the chunk", ".aif",
           aiffWith ({ mark ({ { 1, 4, "" }, { 2, 8, "" } }, 65535), inst (1, 2) }), 1000, 4, 8 },
+        { "aiff markers in two chunks, the last of an identifier wins", ".aif",
+          aiffWith ({ mark ({ { 1, 10, "" }, { 2, 20, "" } }), mark ({ { 2, 30, "x" } }), inst (1, 2) }), 1000, 10, 30 },
         { "aiff lying chunk size", ".aif",
           aiffWith ({ mark ({ { 1, 4, "" }, { 2, 8, "" } }), { "junk", Bytes (2, 0), 0x7ffffff0u }, inst (1, 2) }), 1000, -1, -1 },
     };

@@ -1,5 +1,6 @@
 // The editor around its views: loading texture samples by chooser and drop, the loop
 // markers, the curve editor's edits and GEN, and what the 30 Hz timer feeds them.
+#include "support/CraftedSampleFiles.h"
 #include "support/EditorHarness.h"
 #include "support/ModalAlerts.h"
 #include "support/MouseEvents.h"
@@ -169,6 +170,41 @@ TEST_F (SombrelEditorViews, ADropLoadsTheFirstSupportedFileAndShowsTheTexturePag
     EXPECT_EQ (sample().getFilePath(), wav.getFullPathName());
     EXPECT_EQ (h.editor->getCurrentPage(), 1);
     EXPECT_TRUE (marked());
+}
+
+TEST_F (SombrelEditorViews, AFailedLoadSaysWhyWhetherChosenOrDropped)
+{
+    const auto current = tone ("current.wav");
+    ASSERT_TRUE (h.editor->loadTextureSample (current));
+    h.click ("txrLoad");
+    ASSERT_NE (chooserHandler, nullptr);
+
+    struct Case { juce::File file; juce::String reason; };
+    const Case cases[] = {
+        { sparseWav (tmp.dir.getChildFile ("long drone.wav"), SampleFileDecoder::kMaxFrames + 48000LL * 60),
+          "the sample is 24 min 19 s long; at most 23 min 18 s at 48000 Hz can be loaded (512 MiB)" },
+        { write (tmp.dir, "notes.wav", Bytes (64, 'a')), "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool dropped : { true, false })
+        {
+            SCOPED_TRACE (c.file.getFileName() + (dropped ? " dropped" : " chosen"));
+            closeAlerts();
+
+            if (dropped)
+                h.editor->filesDropped ({ c.file.getFullPathName() }, 0, 0);
+            else
+                chooserHandler (c.file);
+
+            testsupport::pumpMessages (20);
+            EXPECT_EQ (sample().getFilePath(), current.getFullPathName());
+            ASSERT_NE (modalAlert(), nullptr);
+            const auto message = "No se pudo cargar el sample:\n" + c.file.getFullPathName() + "\n\n" + c.reason;
+            EXPECT_TRUE (modalAlert()->getDescription().endsWith (message)) << modalAlert()->getDescription();
+        }
+    }
 }
 
 TEST_F (SombrelEditorViews, AFailedDropStillShowsTheTexturePage)

@@ -3,6 +3,8 @@
 #include "engine/texture/SampleFileFormat.h"
 #include "framework/files/VoskRegularFile.h"
 
+#include <FLAC/stream_decoder.h>
+
 #include <cmath>
 #include <new>
 
@@ -35,6 +37,16 @@ bool readExact (juce::InputStream& in, void* dest, int numBytes)
 bool idIs (const char* id, const char* tag) { return std::memcmp (id, tag, 4) == 0; }
 
 juce::Result fail (const juce::String& why) { return juce::Result::fail (why); }
+
+// Integer samples of a depth that is not a whole number of bytes are stored left-justified
+// in the bytes that hold them, so they read as samples of that many bytes.
+bool isIntegerDepth (int bits) { return (bits >= 1 && bits <= 32) || bits == 64; }
+int containerBytes (int bits) { return (bits + 7) / 8; }
+
+juce::Result unsupportedDepth (int bits, bool floatingPoint)
+{
+    return fail (juce::String (bits) + "-bit " + (floatingPoint ? "floating-point " : "") + "samples are not supported");
+}
 
 // 80-bit IEEE extended, as AIFF stores its sample rate.
 double readExtended (const juce::uint8* b)
@@ -69,10 +81,7 @@ juce::Result checkCommon (PcmLayout& layout, juce::int64 fileLength, juce::int64
 
     if (layout.frames <= 0)
         return fail ("the file holds no audio");
-    if (layout.frames > SampleFileDecoder::kMaxFrames)
-        return fail ("the sample is too long");
-
-    return juce::Result::ok();
+    return SampleFileDecoder::checkLength (layout.frames, layout.sampleRate);
 }
 
 juce::Result parseWav (juce::InputStream& in, PcmLayout& layout)
@@ -127,14 +136,18 @@ juce::Result parseWav (juce::InputStream& in, PcmLayout& layout)
     if (! haveFormat || ! haveData)
         return fail ("no format or data chunk");
 
-    if (formatTag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32))
-        layout.encoding = bits == 8 ? Encoding::pcmUnsigned8 : Encoding::pcmSigned;
+    if (formatTag == 1 && isIntegerDepth (bits))
+        layout.encoding = containerBytes (bits) == 1 ? Encoding::pcmUnsigned8 : Encoding::pcmSigned;
     else if (formatTag == 3 && (bits == 32 || bits == 64))
         layout.encoding = bits == 32 ? Encoding::float32 : Encoding::float64;
+    else if (formatTag == 1)
+        return unsupportedDepth (bits, false);
+    else if (formatTag == 3)
+        return unsupportedDepth (bits, true);
     else
         return fail ("unsupported WAV encoding");
 
-    layout.bytesPerSample = bits / 8;
+    layout.bytesPerSample = containerBytes (bits);
     layout.bigEndian = false;
     layout.frames = -1;
 
@@ -197,16 +210,14 @@ juce::Result parseAiff (juce::InputStream& in, PcmLayout& layout, bool isAifc)
     if (! haveComm || ! haveData)
         return fail ("no COMM or SSND chunk");
 
-    const bool pcmBits = bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    layout.bigEndian = true;
+    const bool integer = idIs (compression, "NONE") || idIs (compression, "twos") || idIs (compression, "sowt");
+    layout.bigEndian = ! idIs (compression, "sowt");
 
-    if ((idIs (compression, "NONE") || idIs (compression, "twos")) && pcmBits)
+    if (integer && ! isIntegerDepth (bits))
+        return unsupportedDepth (bits, false);
+
+    if (integer)
         layout.encoding = Encoding::pcmSigned;
-    else if (idIs (compression, "sowt") && pcmBits)
-    {
-        layout.encoding = Encoding::pcmSigned;
-        layout.bigEndian = false;
-    }
     else if (idIs (compression, "fl32") || idIs (compression, "FL32"))
     {
         layout.encoding = Encoding::float32;
@@ -220,7 +231,7 @@ juce::Result parseAiff (juce::InputStream& in, PcmLayout& layout, bool isAifc)
     else
         return fail ("unsupported AIFF encoding");
 
-    layout.bytesPerSample = bits / 8;
+    layout.bytesPerSample = containerBytes (bits);
     return checkCommon (layout, total, dataBytes);
 }
 
@@ -233,13 +244,13 @@ float decodeOne (const juce::uint8* p, const PcmLayout& layout)
 
         case Encoding::pcmSigned:
         {
-            juce::uint32 raw = 0;
+            juce::uint64 raw = 0;
             const int n = layout.bytesPerSample;
             for (int i = 0; i < n; ++i)
                 raw = (raw << 8) | p[layout.bigEndian ? i : n - 1 - i];
 
-            const auto value = (juce::int32) (raw << (32 - 8 * n)); // sign-extend via the top bits
-            return (float) ((double) value * (1.0 / 2147483648.0));
+            const auto value = (juce::int64) (raw << (64 - 8 * n)); // sign-extend via the top bits
+            return (float) ((double) value * (1.0 / 9223372036854775808.0));
         }
 
         case Encoding::float32:
@@ -317,13 +328,219 @@ juce::Result decodePcm (juce::InputStream& in, const PcmLayout& layout, SampleFi
     return juce::Result::ok();
 }
 
+// What a compressed stream's header announces, checked before anything is allocated for it.
+juce::Result checkCompressedStream (int channels, double sampleRate, juce::int64 frames, juce::int64 readableBytes)
+{
+    if (channels < 1 || channels > SampleFileDecoder::kMaxFileChannels)
+        return fail ("unsupported channel count " + juce::String (channels));
+    if (! (sampleRate >= SampleFileDecoder::kMinSampleRateHz && sampleRate <= SampleFileDecoder::kMaxSampleRateHz))
+        return fail ("unsupported sample rate");
+    if (frames <= 0)
+        return fail ("the file holds no audio");
+    if (const auto length = SampleFileDecoder::checkLength (frames, sampleRate); length.failed())
+        return length;
+    if (frames > readableBytes * SampleFileDecoder::kMaxFramesPerCompressedByte)
+        return fail ("the header claims more audio than the file holds");
+
+    return juce::Result::ok();
+}
+
+void sanitiseAll (juce::AudioBuffer<float>& audio)
+{
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        auto* d = audio.getWritePointer (ch);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            d[i] = sanitise (d[i]);
+    }
+}
+
+// FLAC through libFLAC itself rather than JUCE's reader, which scales every frame by the
+// stream's bit depth: a frame at another depth came out as silence or as full-scale noise.
+// Such a frame, or one with another channel count, is refused. Samples come out as JUCE's
+// reader gives them (left-justified in 32 bits, times 1 / 0x7fffffff), gaps as silence.
+class FlacStreamDecoding
+{
+public:
+    FlacStreamDecoding (juce::InputStream& source, juce::int64 readableBytes)
+        : stream (&source, 0, readableBytes, false), readable (readableBytes)
+    {
+    }
+
+    juce::Result decode (SampleFileDecoder::Decoded& out)
+    {
+        if (! run (Pass::metadataOnly) || sampleRate <= 0.0)
+            return fail ("the FLAC file cannot be read");
+
+        // A stream that does not say its length is counted first, as JUCE's reader does;
+        // the readable bytes bound the count.
+        if (totalFrames == 0)
+        {
+            run (Pass::counting);
+            totalFrames = counted;
+            if (refusal.isNotEmpty())
+                return fail (refusal);
+        }
+
+        if (const auto checked = checkCompressedStream (channels, sampleRate, totalFrames, readable); checked.failed())
+            return checked;
+
+        SampleFileDecoder::Decoded decoded;
+        if (! allocate (decoded.audio, juce::jmin (channels, 2), (int) totalFrames))
+            return fail ("not enough memory for the sample");
+
+        audio = &decoded.audio;
+        run (Pass::decoding);
+
+        if (refusal.isNotEmpty())
+            return fail (refusal);
+
+        sanitiseAll (decoded.audio);
+        decoded.sampleRate = sampleRate;
+        out = std::move (decoded);
+        return juce::Result::ok();
+    }
+
+private:
+    enum class Pass { metadataOnly, counting, decoding };
+
+    // One decoder from the stream's start; false when it could not start.
+    bool run (Pass pass)
+    {
+        current = pass;
+        if (! stream.setPosition (0))
+            return false;
+
+        auto* decoder = FLAC__stream_decoder_new();
+        if (decoder == nullptr)
+            return false;
+
+        const bool started = FLAC__stream_decoder_init_stream (decoder, readCallback, nullptr, nullptr, nullptr, eofCallback,
+                                                               writeCallback, metadataCallback, errorCallback, this)
+                             == FLAC__STREAM_DECODER_INIT_STATUS_OK;
+        if (started)
+        {
+            if (pass == Pass::metadataOnly)
+                FLAC__stream_decoder_process_until_end_of_metadata (decoder);
+            else
+                FLAC__stream_decoder_process_until_end_of_stream (decoder);
+        }
+
+        FLAC__stream_decoder_delete (decoder);
+        return started;
+    }
+
+    bool takeFrame (const FLAC__Frame& frame, const FLAC__int32* const buffer[])
+    {
+        if ((int) frame.header.bits_per_sample != bitsPerSample)
+        {
+            refusal = "FLAC frames of " + juce::String (frame.header.bits_per_sample) + "-bit samples in a stream of "
+                    + juce::String (bitsPerSample) + "-bit samples are not supported";
+            return false;
+        }
+
+        if ((int) frame.header.channels != channels)
+        {
+            refusal = "FLAC frames of " + juce::String (frame.header.channels) + " channels in a stream of "
+                    + juce::String (channels) + " channels are not supported";
+            return false;
+        }
+
+        if (current == Pass::counting)
+        {
+            counted += frame.header.blocksize;
+            // Past the limit the count is already an answer.
+            return counted <= SampleFileDecoder::kMaxFrames;
+        }
+
+        const auto n = (int) juce::jmin ((juce::int64) frame.header.blocksize, (juce::int64) audio->getNumSamples() - written);
+        const int shift = 32 - bitsPerSample;
+        constexpr float scale = 1.0f / (float) 0x7fffffff;
+
+        for (int ch = 0; ch < audio->getNumChannels(); ++ch)
+        {
+            auto* dest = audio->getWritePointer (ch, (int) written);
+            for (int i = 0; i < n; ++i)
+                dest[i] = (float) (juce::int32) ((juce::uint32) buffer[ch][i] << shift) * scale;
+        }
+
+        written += n;
+        return written < audio->getNumSamples();
+    }
+
+    static FLAC__StreamDecoderReadStatus readCallback (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* self)
+    {
+        auto& in = static_cast<FlacStreamDecoding*> (self)->stream;
+        *bytes = (size_t) juce::jmax (0, in.read (buffer, (int) juce::jmin (*bytes, (size_t) 1 << 20)));
+        return *bytes == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+
+    static FLAC__bool eofCallback (const FLAC__StreamDecoder*, void* self)
+    {
+        return static_cast<FlacStreamDecoding*> (self)->stream.isExhausted();
+    }
+
+    static FLAC__StreamDecoderWriteStatus writeCallback (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                         const FLAC__int32* const buffer[], void* self)
+    {
+        return static_cast<FlacStreamDecoding*> (self)->takeFrame (*frame, buffer) ? FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE
+                                                                                 : FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+
+    static void metadataCallback (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* self)
+    {
+        auto& d = *static_cast<FlacStreamDecoding*> (self);
+        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO || d.current != Pass::metadataOnly)
+            return;
+
+        const auto& info = metadata->data.stream_info;
+        d.sampleRate = info.sample_rate;
+        d.channels = (int) info.channels;
+        d.bitsPerSample = (int) info.bits_per_sample;
+        d.totalFrames = (juce::int64) info.total_samples;
+    }
+
+    // A damaged frame is left silent, as JUCE's reader leaves it.
+    static void errorCallback (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+    juce::SubregionStream stream;
+    const juce::int64 readable;
+    Pass current = Pass::metadataOnly;
+    double sampleRate = 0.0;
+    int channels = 0, bitsPerSample = 0;
+    juce::int64 totalFrames = 0, counted = 0, written = 0;
+    juce::AudioBuffer<float>* audio = nullptr;
+    juce::String refusal;
+};
+
+// "25 min 3 s", or "48 s" under a minute.
+juce::String minutesAndSeconds (juce::int64 seconds)
+{
+    const auto minutes = seconds / 60;
+    return (minutes > 0 ? juce::String (minutes) + " min " : juce::String()) + juce::String (seconds % 60) + " s";
+}
 } // namespace
+
+juce::Result SampleFileDecoder::checkLength (juce::int64 frames, double sampleRate)
+{
+    if (frames <= kMaxFrames)
+        return juce::Result::ok();
+
+    if (! (sampleRate > 0.0))
+        return fail ("the sample is " + juce::String (frames) + " frames long; at most " + juce::String (kMaxFrames)
+                     + " can be loaded (" + juce::String (kMaxSampleBytes >> 20) + " MiB)");
+
+    // The sample's length rounded up and the limit rounded down, so that the two never read
+    // the same.
+    const auto sampleSeconds = (juce::int64) std::ceil ((double) frames / sampleRate);
+    const auto limitSeconds = (juce::int64) std::floor ((double) kMaxFrames / sampleRate);
+    return fail ("the sample is " + minutesAndSeconds (sampleSeconds) + " long; at most " + minutesAndSeconds (limitSeconds)
+                 + " at " + juce::String (juce::roundToInt (sampleRate)) + " Hz can be loaded ("
+                 + juce::String (kMaxSampleBytes >> 20) + " MiB)");
+}
 
 SampleFileDecoder::SampleFileDecoder()
 {
-   #if JUCE_USE_FLAC
-    flacFormat = std::make_unique<juce::FlacAudioFormat>();
-   #endif
    #if JUCE_USE_OGGVORBIS
     oggVorbisFormat = std::make_unique<juce::OggVorbisAudioFormat>();
    #endif
@@ -345,7 +562,7 @@ juce::Result SampleFileDecoder::decode (juce::InputStream& in, Decoded& out)
     const auto format = type.format;
 
     if (format == SampleFileFormat::flac)
-        return decodeWithJuceReader (flacFormat.get(), in, type.readableBytes, out);
+        return FlacStreamDecoding (in, type.readableBytes).decode (out);
 
     if (format == SampleFileFormat::oggVorbis)
         return decodeWithJuceReader (oggVorbisFormat.get(), in, type.readableBytes, out);
@@ -379,22 +596,13 @@ juce::Result SampleFileDecoder::decodeWithJuceReader (juce::AudioFormat* format,
     if (reader == nullptr)
         return fail ("the " + format->getFormatName() + " cannot be read");
 
-    PcmLayout layout;
-    layout.channels = (int) reader->numChannels;
-    layout.sampleRate = reader->sampleRate;
-    if (layout.channels < 1 || layout.channels > kMaxFileChannels)
-        return fail ("unsupported channel count " + juce::String (layout.channels));
-    if (! (layout.sampleRate >= kMinSampleRateHz && layout.sampleRate <= kMaxSampleRateHz))
-        return fail ("unsupported sample rate");
-    if (reader->lengthInSamples <= 0)
-        return fail ("the file holds no audio");
-    if (reader->lengthInSamples > kMaxFrames)
-        return fail ("the sample is too long");
-    if (reader->lengthInSamples > in.getTotalLength() * kMaxFramesPerCompressedByte)
-        return fail ("the header claims more audio than the file holds");
+    const auto checked = checkCompressedStream ((int) reader->numChannels, reader->sampleRate, reader->lengthInSamples,
+                                                readableBytes);
+    if (checked.failed())
+        return checked;
 
     const int frames = (int) reader->lengthInSamples;
-    const int channels = juce::jmin (layout.channels, 2);
+    const int channels = juce::jmin ((int) reader->numChannels, 2);
 
     Decoded decoded;
     if (! allocate (decoded.audio, channels, frames))
@@ -403,14 +611,8 @@ juce::Result SampleFileDecoder::decodeWithJuceReader (juce::AudioFormat* format,
     if (! reader->read (decoded.audio.getArrayOfWritePointers(), channels, 0, frames))
         return fail ("the file cannot be decoded");
 
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* d = decoded.audio.getWritePointer (ch);
-        for (int i = 0; i < frames; ++i)
-            d[i] = sanitise (d[i]);
-    }
-
-    decoded.sampleRate = layout.sampleRate;
+    sanitiseAll (decoded.audio);
+    decoded.sampleRate = reader->sampleRate;
     out = std::move (decoded);
     return juce::Result::ok();
 }

@@ -6,8 +6,8 @@
 // The format is told from the file's first bytes. WAV and AIFF/AIFC are parsed
 // and decoded here (after validating every header field that sizes a read or an
 // allocation), so a lying header can neither hang a reader nor ask for more
-// memory than the file holds. FLAC and Ogg Vorbis go to JUCE's reader for that
-// format alone, under the same length bound; anything else is refused.
+// memory than the file holds. FLAC goes to libFLAC and Ogg Vorbis to JUCE's reader
+// for that format alone, under the same length bound; anything else is refused.
 class SampleFileDecoder
 {
 public:
@@ -17,8 +17,10 @@ public:
         double sampleRate = 0.0;
     };
 
-    // About 5.8 minutes at 48 kHz; 128 MiB for a stereo sample.
-    static constexpr int kMaxFrames = 1 << 24;
+    // The longest sample is set by the memory it takes decoded: 512 MiB as two channels of
+    // floats, about 23 minutes at 48 kHz. A mono sample may be as long as a stereo one.
+    static constexpr juce::int64 kMaxSampleBytes = (juce::int64) 512 << 20;
+    static constexpr int kMaxFrames = (int) (kMaxSampleBytes / (2 * (juce::int64) sizeof (float)));
     // A frame wider than this is not a sample anybody meant to play.
     static constexpr int kMaxFileChannels = 8;
     static constexpr double kMinSampleRateHz = 1000.0;
@@ -32,6 +34,10 @@ public:
 
     SampleFileDecoder();
 
+    // Why a sample of this many frames at this rate is too long to load, with both lengths
+    // in minutes and seconds; ok when it is not.
+    static juce::Result checkLength (juce::int64 frames, double sampleRate);
+
     // Message thread. Fills `out` only on success. Only a regular file is opened.
     juce::Result decode (const juce::File& file, Decoded& out);
 
@@ -39,7 +45,7 @@ public:
     juce::Result decode (juce::InputStream& contents, Decoded& out);
 
 private:
-    std::unique_ptr<juce::AudioFormat> flacFormat, oggVorbisFormat; // null when not built in
+    std::unique_ptr<juce::AudioFormat> oggVorbisFormat; // null when not built in
 
     juce::Result decodeWithJuceReader (juce::AudioFormat* format, juce::InputStream& contents, juce::int64 readableBytes,
                                        Decoded& out);

@@ -116,6 +116,50 @@ bool isOggVorbis (juce::InputStream& in)
     juce::uint8 packet[7];
     return segments > 0 && readAt (in, kPageHeaderBytes + segments, packet, 7) && is (packet, "\x01vorbis", 7);
 }
+
+// Where the last whole Ogg page ends, walking the pages from the start. libvorbis finds a
+// stream's length by searching backwards from the end of what it is given, in ever longer
+// reads: after a tail of zeros (a download that stopped in a preallocated file) that search
+// takes seconds per ten megabytes. Given only whole pages, it finds the last one at once.
+juce::int64 endOfLastOggPage (juce::InputStream& in)
+{
+    constexpr int kPageHeaderBytes = 27;
+    constexpr int kWalkBufferBytes = 1 << 16;
+    const auto total = in.getTotalLength();
+
+    if (! in.setPosition (0))
+        return 0;
+
+    // Pages are mostly a few kilobytes: reading through a buffer keeps a long file's walk
+    // to one read per buffer instead of two per page.
+    juce::BufferedInputStream buffered (&in, kWalkBufferBytes, false);
+    juce::int64 position = 0;
+
+    for (;;)
+    {
+        juce::uint8 header[kPageHeaderBytes];
+        juce::uint8 lacing[255];
+
+        if (! buffered.setPosition (position) || buffered.read (header, kPageHeaderBytes) != kPageHeaderBytes
+            || ! is (header, "OggS", 4) || header[4] != 0)
+            break;
+
+        const int segments = header[26];
+        if (buffered.read (lacing, segments) != segments)
+            break;
+
+        juce::int64 pageBytes = kPageHeaderBytes + segments;
+        for (int i = 0; i < segments; ++i)
+            pageBytes += lacing[i];
+
+        if (position + pageBytes > total)
+            break;
+
+        position += pageBytes;
+    }
+
+    return position;
+}
 } // namespace
 
 SampleFileType recogniseSampleFile (juce::InputStream& stream)
@@ -136,7 +180,10 @@ SampleFileType recogniseSampleFile (juce::InputStream& stream)
     if (type.format == SampleFileFormat::unknown && isFlac (stream, type.readableBytes))
         type.format = SampleFileFormat::flac;
     else if (type.format == SampleFileFormat::unknown && isOggVorbis (stream))
+    {
         type.format = SampleFileFormat::oggVorbis;
+        type.readableBytes = endOfLastOggPage (stream);
+    }
 
     return type;
 }

@@ -3,6 +3,7 @@
 #include "engine/texture/SampleFileFormat.h"
 #include "framework/files/VoskRegularFile.h"
 
+#include <optional>
 #include <vector>
 
 namespace
@@ -139,8 +140,10 @@ SampleLoopPoints readAiffLoopPoints (juce::InputStream& in, int length)
         || ! (idIs (id, "AIFF") || idIs (id, "AIFC")))
         return {};
 
-    struct Marker { juce::uint16 id; juce::uint32 position; };
-    std::vector<Marker> markers;
+    // First the chunk headers alone, as for WAV: where the markers are, and which two of
+    // them the sustain loop names (the last "INST" wins).
+    struct Extent { juce::int64 start, end; };
+    std::vector<Extent> markerChunks;
     juce::uint16 beginId = 0, endId = 0;
 
     const auto walkEnd = juce::jmin ((juce::int64) formSize + kChunkHeaderBytes, total);
@@ -154,33 +157,10 @@ SampleLoopPoints readAiffLoopPoints (juce::InputStream& in, int length)
             break;
 
         const auto dataStart = pos + kChunkHeaderBytes;
-        const auto dataEnd = juce::jmin (dataStart + (juce::int64) size, total);
 
         if (idIs (id, "MARK") && size > 1)
         {
-            juce::uint16 count = 0;
-            if (! readU16BE (in, count))
-                break;
-
-            for (int i = 0; i < (int) count; ++i)
-            {
-                // Each marker is at least 7 bytes before its name; a count that
-                // overstates the chunk stops at the chunk's end.
-                if (in.getPosition() + 7 > dataEnd)
-                    break;
-
-                juce::uint16 markerId = 0;
-                juce::uint32 position = 0;
-                juce::uint8 nameLength = 0;
-                if (! readU16BE (in, markerId) || ! readU32BE (in, position) || ! readU8 (in, nameLength))
-                    break;
-
-                const int skip = (nameLength % 2 == 0) ? nameLength + 1 : nameLength;
-                if (! in.setPosition (in.getPosition() + skip))
-                    break;
-
-                markers.push_back ({ markerId, position });
-            }
+            markerChunks.push_back ({ dataStart, juce::jmin (dataStart + (juce::int64) size, total) });
         }
         else if (idIs (id, "INST") && size >= kInstMinBytes)
         {
@@ -192,21 +172,50 @@ SampleLoopPoints readAiffLoopPoints (juce::InputStream& in, int length)
         pos = paddedChunkEnd (dataStart, size);
     }
 
-    if (markers.empty() || beginId == endId)
+    if (markerChunks.empty() || beginId == endId)
         return {};
 
-    const Marker* begin = nullptr;
-    const Marker* end = nullptr;
-    for (const auto& m : markers)
+    // Then the markers, through a buffer, keeping only the positions of those two (the last
+    // marker with an identifier wins). A file has one "MARK" chunk of at most 65,535 markers;
+    // reading no more than that in all bounds the walk when a file claims more.
+    constexpr int kMaxMarkersRead = 65535;
+    constexpr int kMarkerBufferBytes = 1 << 16;
+    juce::BufferedInputStream buffered (&in, kMarkerBufferBytes, false);
+    std::optional<juce::uint32> beginPosition, endPosition;
+    int markersRead = 0;
+
+    for (const auto& chunk : markerChunks)
     {
-        if (m.id == beginId) begin = &m;
-        if (m.id == endId) end = &m;
+        juce::uint16 count = 0;
+        if (! buffered.setPosition (chunk.start) || ! readU16BE (buffered, count))
+            break;
+
+        for (int i = 0; i < (int) count && markersRead < kMaxMarkersRead; ++i, ++markersRead)
+        {
+            // Each marker is at least 7 bytes before its name; a count that
+            // overstates the chunk stops at the chunk's end.
+            if (buffered.getPosition() + 7 > chunk.end)
+                break;
+
+            juce::uint16 markerId = 0;
+            juce::uint32 position = 0;
+            juce::uint8 nameLength = 0;
+            if (! readU16BE (buffered, markerId) || ! readU32BE (buffered, position) || ! readU8 (buffered, nameLength))
+                break;
+
+            const int skip = (nameLength % 2 == 0) ? nameLength + 1 : nameLength;
+            if (! buffered.setPosition (buffered.getPosition() + skip))
+                break;
+
+            if (markerId == beginId) beginPosition = position;
+            if (markerId == endId) endPosition = position;
+        }
     }
 
-    if (begin == nullptr || end == nullptr)
+    if (! beginPosition.has_value() || ! endPosition.has_value())
         return {};
 
-    return clampLoop (begin->position, end->position, length);
+    return clampLoop (*beginPosition, *endPosition, length);
 }
 
 SampleLoopPoints readSampleLoopPoints (const juce::File& file, int length)
