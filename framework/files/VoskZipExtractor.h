@@ -27,7 +27,8 @@ constexpr int maxZipFoldersMade = 1000;
 enum class ZipOverwrite
 {
     replace,  // a complete entry replaces a file of the same name
-    keepBoth  // an existing file stays; the entry is written as "Name (2).xml"
+    keepBoth  // an existing file stays; the entry is written as "Name (2).xml", claimed so that
+              // another writer at the same time never gets the same name
 };
 
 /** Maps an entry's name (backslashes already read as slashes) to its path below the
@@ -51,10 +52,6 @@ struct ZipExtractionReport
 
     int getNumRefused() const { return refused.size() + refusedUnnamed; }
 };
-
-/** The file itself when nothing is there, else "Name (2).ext", "Name (3).ext", ...
-    isTaken marks names that are spoken for but not on disk yet. */
-juce::File makeClashFreeSibling (const juce::File& file, const std::function<bool (const juce::File&)>& isTaken = nullptr);
 
 /** Extracts the entries the rule picks, each only when it lands strictly inside the
     destination without passing through a symbolic link, is no link itself, is no deeper than

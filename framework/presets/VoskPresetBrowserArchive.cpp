@@ -70,8 +70,10 @@ void VoskPresetBrowser::addFolderNamed (const juce::String& typed)
     if (presetManager == nullptr || name.isEmpty())
         return;
 
-    if (presetManager->createFolder (name))
+    if (juce::String problem; presetManager->createFolder (name, &problem))
         refreshFolders();
+    else
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Not Created", "Could not create \"" + name + "\": " + problem + ".");
 
     treeChanged();
 }
@@ -100,7 +102,11 @@ void VoskPresetBrowser::renameFolderTo (const juce::String& key, const juce::Str
 
     const auto keysBefore = folderKeys;
 
-    if (presetManager->renameFolder (key, name))
+    juce::String problem;
+
+    if (! presetManager->renameFolder (key, name, &problem))
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Not Renamed", "Could not rename \"" + key + "\": " + problem + ".");
+    else
     {
         refreshFolders();
 
@@ -170,10 +176,14 @@ void VoskPresetBrowser::renamePresetTo (const VoskPresetManager::PresetInfo& pre
 
     auto renamed = preset;
 
-    if (presetManager->renamePreset (renamed, name))
+    if (juce::String problem; presetManager->renamePreset (renamed, name, &problem))
     {
         refreshPresets();
         treeChanged();
+    }
+    else
+    {
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Renamed", "Could not rename \"" + preset.name + "\": " + problem + ".");
     }
 }
 
@@ -373,7 +383,7 @@ void VoskPresetBrowser::backupChosenFile (const juce::File& zip)
 
     if (! presetManager->backupToZip (zip, &leftOut, &failure))
         showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Failed",
-                     "Could not write the backup " + quoted (zip) + (failure.isEmpty() ? "." : ": " + failure + "."));
+                     "No backup was written to " + quoted (zip) + (failure.isEmpty() ? "." : ": " + failure + "."));
     else if (! leftOut.isEmpty())
         showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Incomplete",
                      "The backup was written without these presets:" + listed (leftOut));
