@@ -122,7 +122,7 @@ TEST (SombrelHostSharedTree, WritersAtOnceEachGetAWholeFileUnderTheNamePrinted)
         expected.add (path.fromFirstOccurrenceOf ("User/", false, false));
 
     expected.sort (false);
-    EXPECT_EQ (filesIn (h.root().getChildFile ("User")), expected);
+    EXPECT_EQ (filesIn (h.root().getChildFile ("User")).joinIntoString ("\n"), expected.joinIntoString ("\n"));
 }
 
 TEST (SombrelHostSharedTree, ZipImportsAtOnceReportExactlyWhatTheFolderHolds)
@@ -161,7 +161,7 @@ TEST (SombrelHostSharedTree, ZipImportsAtOnceReportExactlyWhatTheFolderHolds)
     juce::StringArray distinct (expected);
     distinct.removeDuplicates (false);
     EXPECT_EQ (distinct.size(), expected.size()) << expected.joinIntoString ("\n");
-    EXPECT_EQ (filesIn (h.root().getChildFile ("Z")), expected);
+    EXPECT_EQ (filesIn (h.root().getChildFile ("Z")).joinIntoString ("\n"), expected.joinIntoString ("\n"));
 }
 
 TEST (SombrelHostSharedTree, NothingIsWrittenThroughALinkedFolder)
