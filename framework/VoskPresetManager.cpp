@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <map>
 
 namespace
 {
@@ -536,6 +537,28 @@ FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
 
     return { true, {} };
 }
+
+// The disk's own paths of listed files, each folder listed once: presets in a folder whose
+// name is not UTF-8 are found on disk only through listings, and two per preset are quadratic.
+class DiskPaths
+{
+public:
+    std::filesystem::path find (const juce::File& listed)
+    {
+        auto [folder, added] = folders.try_emplace (listed.getParentDirectory().getFullPathName());
+
+        if (added)
+            for (const auto& child : vosk::listChildren (listed.getParentDirectory(), false))
+                if (! child.shownLikeAnother)
+                    folder->second.emplace (child.file.getFileName(), child.pathOnDisk);
+
+        const auto found = folder->second.find (listed.getFileName());
+        return found == folder->second.end() ? std::filesystem::path() : found->second;
+    }
+
+private:
+    std::map<juce::String, std::map<juce::String, std::filesystem::path>> folders;
+};
 
 // A path below top in the disk's own bytes, as the reports show a name that is not UTF-8.
 juce::String shownBytesBelow (const std::filesystem::path& onDisk, const juce::File& top)
@@ -1154,6 +1177,7 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
 
     juce::ZipFile::Builder builder;
     totalBytes = 0;
+    DiskPaths diskPaths;
 
     const auto leaveOut = [leftOut] (const juce::String& shownPath, const juce::String& why)
     {
@@ -1168,7 +1192,8 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
 
         // Listed by its shown form, which is not the name on disk: every restore refuses a
         // name that is not UTF-8, so the preset could never come back from here.
-        if (const auto onDisk = vosk::pathOnDisk (preset.file); ! onDisk.empty() && ! vosk::isNamedAsOnDisk (preset.file))
+        if (const auto onDisk = vosk::isNamedAsOnDisk (preset.file) ? std::filesystem::path() : diskPaths.find (preset.file);
+            ! onDisk.empty())
         {
             leaveOut ((preset.category.isEmpty() ? rootEntryFolder + "/" : juce::String()) + shownBytesBelow (onDisk, getPresetsRoot()),
                       "its name is not valid UTF-8; rename it to back it up");
@@ -1279,20 +1304,38 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce:
     if (newRoot != oldRoot && liesInside (newRoot, oldRoot))
         return false;
 
-    if (! newRoot.createDirectory() || ! copyFolderRecursively (oldRoot, newRoot, notMoved))
+    // A move that fails takes away the folders it made, so that no half-copied tree is left
+    // that looks like a moved one. A tree that was there before keeps what it had.
+    juce::File firstFolderMade;
+
+    for (auto folder = newRoot; ! folder.exists() && ! folder.isSymbolicLink() && folder != folder.getParentDirectory();
+         folder = folder.getParentDirectory())
+        firstFolderMade = folder;
+
+    const auto undo = [&firstFolderMade]
+    {
+        std::error_code error;
+
+        if (firstFolderMade != juce::File())
+            std::filesystem::remove_all (vosk::pathOf (firstFolderMade), error);
+
         return false;
+    };
+
+    if (! newRoot.createDirectory() || ! copyFolderRecursively (oldRoot, newRoot, notMoved))
+        return undo();
 
     const auto productFolder = getProductFolder();
 
     if (! productFolder.createDirectory())
-        return false;
+        return undo();
 
     // The path alone: no line end, no byte-order mark.
     const auto path = newRoot.getFullPathName().toUTF8();
 
     if (! vosk::replaceFileSafely (productFolder.getChildFile (locationFileName), path.getAddress(),
                                    path.sizeInBytes() - 1))
-        return false;
+        return undo();
 
     scanPresets();
     return true;

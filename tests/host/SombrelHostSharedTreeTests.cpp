@@ -290,3 +290,38 @@ TEST (SombrelHostSharedTree, AMovedTreeThatIsGoneStopsEveryVerbThatWrites)
         EXPECT_FALSE (drive.exists());
     }
 }
+
+TEST (SombrelHostSharedTree, AMoveTakesThePresetsAloneAndAFailedOneLeavesNothing)
+{
+    // Into a folder of the user's own: the next start keeps samples and marker where they were.
+    {
+        Home h;
+        const auto dir = h.home.getFolder().getChildFile ("Music");
+        rawtree::write (dir, "mine.txt", "the user's own");
+
+        const auto moved = runPresets ({ "move", dir.getFullPathName() });
+        EXPECT_EQ (moved.exitCode, 0) << moved.output;
+        EXPECT_TRUE (moved.output.contains ("presets now in " + dir.getFullPathName() + "/Sombrel Presets")) << moved.output;
+
+        const auto next = runPresets ({ "list" });
+        EXPECT_EQ (next.exitCode, 0) << next.output;
+        EXPECT_TRUE (next.output.contains ("presets root: " + dir.getFullPathName() + "/Sombrel Presets")) << next.output;
+        EXPECT_EQ (filesIn (dir).joinIntoString (","), "Sombrel Presets,mine.txt");
+        EXPECT_TRUE (h.product().getChildFile ("factory_version.txt").existsAsFile());
+        EXPECT_TRUE (h.product().getChildFile ("Samples").isDirectory());
+    }
+
+    // A move that cannot record its new place takes away the copy it made.
+    {
+        Home h;
+        rawtree::write (h.product().getChildFile ("preset_location.txt"), "in the way", "a folder with a file in it");
+        const auto dir = h.home.getFolder().getChildFile ("New/Deeper");
+
+        const auto moved = runPresets ({ "move", dir.getFullPathName() });
+        EXPECT_FALSE (moved.timedOut);
+        EXPECT_EQ (moved.exitCode, 1) << moved.output;
+        EXPECT_TRUE (moved.output.contains ("could not move the presets")) << moved.output;
+        EXPECT_FALSE (h.home.getFolder().getChildFile ("New").exists());
+        EXPECT_TRUE (h.root().getChildFile ("Factory").isDirectory());
+    }
+}
