@@ -145,9 +145,12 @@ TEST (VoskPresetArchives, AFailedBackupLeavesTheOlderOneUntouched)
     }
     EXPECT_EQ (fileBytes (zipFile), older);
 
-    // A listed preset removed since the scan would cut the archive short.
+    // A listed preset removed since the scan would cut the archive short; the failure names it,
+    // not the destination, which is fine.
     ASSERT_TRUE (root.getChildFile ("User/Big.xml").deleteFile());
-    EXPECT_FALSE (f.manager.backupToZip (zipFile));
+    juce::String failure;
+    EXPECT_FALSE (f.manager.backupToZip (zipFile, nullptr, &failure));
+    EXPECT_TRUE (failure.startsWith ("the preset User/Big.xml could not be read")) << failure;
     EXPECT_EQ (fileBytes (zipFile), older);
 
     // A folder in the way of the target.
