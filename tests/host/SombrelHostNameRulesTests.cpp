@@ -2,7 +2,7 @@
 // is given, the reserved folders kept as the browser keeps them, and names that are not UTF-8
 // listed and left alone. Each case checks the exit code and the message, that nothing outside
 // the preset root changed and that every preset already there is byte for byte as it was.
-#include "support/PresetsCommand.h"
+#include "support/PresetsCommandHome.h"
 #include "support/RawTree.h"
 #include "support/TemporaryHome.h"
 #include "support/ZipTestFiles.h"
@@ -13,7 +13,7 @@
 
 namespace
 {
-const std::string aPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VXPreset presetName=\"p\"><PARAMS/></VXPreset>\n";
+const std::string& aPreset = presetscommand::plainPresetText;
 
 // Bounded: a run that hangs is killed and fails the case.
 presetscommand::ToolRun runPresets (const juce::StringArray& arguments)
@@ -21,33 +21,7 @@ presetscommand::ToolRun runPresets (const juce::StringArray& arguments)
     return presetscommand::runPresets (arguments, 30);
 }
 
-struct Home
-{
-    Home()
-    {
-        const auto first = runPresets ({ "list" });
-        EXPECT_EQ (first.exitCode, 0) << first.output;
-        src.createDirectory();
-        out.createDirectory();
-    }
-
-    juce::File root() const { return home.getDocuments().getChildFile ("Fennmarrow/Sombrel/Presets"); }
-    juce::String source (const std::string& name, const std::string& bytes = aPreset) const
-    {
-        rawtree::write (src, name, bytes);
-        return src.getFullPathName() + "/" + juce::String::fromUTF8 (name.c_str());
-    }
-    juce::String zip (const juce::String& name, const testzip::ArchiveBuilder& builder) const
-    {
-        const auto file = src.getChildFile (name);
-        EXPECT_TRUE (builder.writeTo (file));
-        return file.getFullPathName();
-    }
-
-    TemporaryHome home;
-    juce::File src = home.getFolder().getChildFile ("src");
-    juce::File out = home.getFolder().getChildFile ("out"); // where backups are written
-};
+using presetscommand::Home;
 
 struct Case
 {

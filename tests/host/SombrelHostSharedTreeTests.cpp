@@ -1,7 +1,7 @@
 // One preset tree shared by several writers, linked folders and a moved tree that is gone,
 // through the real `sombrel-host presets` command line. Every case has a time bound, its
 // exit code and its message.
-#include "support/PresetsCommand.h"
+#include "support/PresetsCommandHome.h"
 #include "support/RawTree.h"
 #include "support/TemporaryHome.h"
 #include "support/ZipTestFiles.h"
@@ -13,7 +13,7 @@
 
 namespace
 {
-const std::string aPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VXPreset presetName=\"p\"><PARAMS/></VXPreset>\n";
+const std::string& aPreset = presetscommand::plainPresetText;
 
 // Generous: a loaded machine runs 16 of these at once.
 constexpr int boundSeconds = 60;
@@ -37,32 +37,7 @@ std::vector<presetscommand::ToolRun> runAtOnce (int count, const juce::StringArr
     return runs;
 }
 
-struct Home
-{
-    Home()
-    {
-        const auto first = runPresets ({ "list" });
-        EXPECT_EQ (first.exitCode, 0) << first.output;
-        src.createDirectory();
-    }
-
-    juce::File product() const { return home.getDocuments().getChildFile ("Fennmarrow/Sombrel"); }
-    juce::File root() const { return product().getChildFile ("Presets"); }
-    juce::String source (const std::string& name, const std::string& bytes = aPreset) const
-    {
-        rawtree::write (src, name, bytes);
-        return src.getFullPathName() + "/" + juce::String::fromUTF8 (name.c_str());
-    }
-    juce::String zip (const juce::String& name, const testzip::ArchiveBuilder& builder) const
-    {
-        const auto file = src.getChildFile (name);
-        EXPECT_TRUE (builder.writeTo (file));
-        return file.getFullPathName();
-    }
-
-    TemporaryHome home;
-    juce::File src = home.getFolder().getChildFile ("src");
-};
+using presetscommand::Home;
 
 // The paths below the folder, in the printed form "Folder/Name.xml", that each successful run
 // reports with the prefix.
@@ -89,6 +64,33 @@ juce::StringArray filesIn (const juce::File& folder)
     names.sort (false);
     return names;
 }
+// Every run succeeded; each file it reports (below the root, after the prefix) is its own,
+// holds the whole preset, and the folder holds those files and nothing else.
+void expectEachReportedFileAlone (const Home& h, const std::vector<presetscommand::ToolRun>& runs, const juce::String& prefix,
+                                  const juce::String& suffix, const juce::String& folder, int expectedFiles)
+{
+    for (const auto& run : runs)
+    {
+        EXPECT_FALSE (run.timedOut);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+    }
+
+    const auto reported = reportedPaths (runs, prefix, suffix);
+    ASSERT_EQ (reported.size(), expectedFiles);
+    juce::StringArray names;
+
+    for (const auto& path : reported)
+    {
+        EXPECT_EQ (h.root().getChildFile (path).loadFileAsString(), juce::String (aPreset)) << path;
+        names.add (path.fromFirstOccurrenceOf (folder + "/", false, false));
+    }
+
+    names.sort (false);
+    juce::StringArray distinct (names);
+    distinct.removeDuplicates (false);
+    EXPECT_EQ (distinct.size(), names.size()) << names.joinIntoString ("\n");
+    EXPECT_EQ (filesIn (h.root().getChildFile (folder)).joinIntoString ("\n"), names.joinIntoString ("\n"));
+}
 } // namespace
 
 TEST (SombrelHostSharedTree, WritersAtOnceEachGetAWholeFileUnderTheNamePrinted)
@@ -99,30 +101,7 @@ TEST (SombrelHostSharedTree, WritersAtOnceEachGetAWholeFileUnderTheNamePrinted)
 
     const auto runs = runAtOnce (writers, { "import", source });
 
-    for (const auto& run : runs)
-    {
-        EXPECT_FALSE (run.timedOut);
-        EXPECT_EQ (run.exitCode, 0) << run.output;
-    }
-
-    // Every reported destination is its own, holds the whole preset, and nothing else is there.
-    auto reported = reportedPaths (runs, "imported " + source + " into '", "'");
-    ASSERT_EQ (reported.size(), writers);
-    reported.sort (false);
-    juce::StringArray distinct (reported);
-    distinct.removeDuplicates (false);
-    EXPECT_EQ (distinct.size(), writers) << reported.joinIntoString ("\n");
-
-    for (const auto& path : reported)
-        EXPECT_EQ (h.root().getChildFile (path).loadFileAsString(), juce::String (aPreset)) << path;
-
-    juce::StringArray expected;
-
-    for (const auto& path : reported)
-        expected.add (path.fromFirstOccurrenceOf ("User/", false, false));
-
-    expected.sort (false);
-    EXPECT_EQ (filesIn (h.root().getChildFile ("User")).joinIntoString ("\n"), expected.joinIntoString ("\n"));
+    expectEachReportedFileAlone (h, runs, "imported " + source + " into '", "'", "User", writers);
 }
 
 TEST (SombrelHostSharedTree, ZipImportsAtOnceReportExactlyWhatTheFolderHolds)
@@ -140,28 +119,9 @@ TEST (SombrelHostSharedTree, ZipImportsAtOnceReportExactlyWhatTheFolderHolds)
     const auto runs = runAtOnce (writers, { "import", zip, "--folder", "Z" });
 
     for (const auto& run : runs)
-    {
-        EXPECT_FALSE (run.timedOut);
-        EXPECT_EQ (run.exitCode, 0) << run.output;
         EXPECT_TRUE (run.output.contains ("5 files written, 0 entries refused")) << run.output;
-    }
 
-    auto written = reportedPaths (runs, "wrote ", {});
-    ASSERT_EQ (written.size(), writers * 5);
-
-    for (const auto& path : written)
-        EXPECT_EQ (h.root().getChildFile (path).loadFileAsString(), juce::String (aPreset)) << path;
-
-    juce::StringArray expected;
-
-    for (const auto& path : written)
-        expected.add (path.fromFirstOccurrenceOf ("Z/", false, false));
-
-    expected.sort (false);
-    juce::StringArray distinct (expected);
-    distinct.removeDuplicates (false);
-    EXPECT_EQ (distinct.size(), expected.size()) << expected.joinIntoString ("\n");
-    EXPECT_EQ (filesIn (h.root().getChildFile ("Z")).joinIntoString ("\n"), expected.joinIntoString ("\n"));
+    expectEachReportedFileAlone (h, runs, "wrote ", {}, "Z", writers * 5);
 }
 
 TEST (SombrelHostSharedTree, NothingIsWrittenThroughALinkedFolder)
