@@ -78,6 +78,8 @@ juce::Result moveWithoutReplacing (const std::filesystem::path& source, const st
     const auto taken = juce::Result::fail ("'" + juce::String::fromUTF8 (target.filename().string().c_str()) + "' is there already");
 
    #if JUCE_WINDOWS
+    // No hard link here: the name is looked at first, so two writers at the very same moment
+    // could still meet.
     std::error_code error;
 
     if (std::filesystem::exists (std::filesystem::symlink_status (target, error)))
@@ -86,26 +88,40 @@ juce::Result moveWithoutReplacing (const std::filesystem::path& source, const st
     std::filesystem::rename (source, target, error);
     return error ? juce::Result::fail (error.message()) : juce::Result::ok();
    #else
-    if (link (source.c_str(), target.c_str()) != 0)
+    if (link (source.c_str(), target.c_str()) == 0)
     {
-        if (errno == EEXIST)
-            return taken;
-
-       #if JUCE_LINUX
-        // A file system without hard links (FAT on a stick) may still rename without replacing.
-        if (renameat2 (AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-            return juce::Result::ok();
-
-        if (errno == EEXIST)
-            return taken;
-       #endif
-
-        return juce::Result::fail (std::strerror (errno));
+        // Both names lead to the whole file now; the new one stays even should this fail.
+        unlink (source.c_str());
+        return juce::Result::ok();
     }
 
-    // Both names lead to the whole file now; the new one stays even should this fail.
-    unlink (source.c_str());
-    return juce::Result::ok();
+    if (errno == EEXIST)
+        return taken;
+
+   #if JUCE_LINUX
+    // A file system without hard links (FAT on a stick) may still rename without replacing.
+    if (renameat2 (AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return juce::Result::ok();
+
+    if (errno == EEXIST)
+        return taken;
+   #endif
+
+    // Neither (some network shares): the name is taken by creating it, which only one writer
+    // can do, and the whole file then moved over that empty one.
+    const auto placeholder = open (target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+    if (placeholder < 0)
+        return errno == EEXIST ? taken : juce::Result::fail (std::strerror (errno));
+
+    close (placeholder);
+
+    if (std::rename (source.c_str(), target.c_str()) == 0)
+        return juce::Result::ok();
+
+    const auto why = juce::Result::fail (std::strerror (errno));
+    unlink (target.c_str());
+    return why;
    #endif
 }
 
