@@ -75,6 +75,9 @@ juce::String checkNameLength (const juce::String& fileName)
 // folder included. A link as the presets folder itself is followed.
 juce::String checkNoLinkOnTheWay (const juce::File& root, const juce::File& target)
 {
+    if (! target.isAChildOf (root))
+        return "'" + vosk::printableText (target.getFullPathName()) + "' is not in the presets tree";
+
     if (! vosk::passesThroughLink (root, target))
         return {};
 
