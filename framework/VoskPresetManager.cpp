@@ -893,26 +893,30 @@ bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::St
     return true;
 }
 
-bool VoskPresetManager::deleteFolder (const juce::String& key)
+bool VoskPresetManager::deleteFolder (const juce::String& key, juce::String* problem)
 {
-    if (key.isEmpty() || key == factoryFolderName)
-        return false;
+    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
+
+    if (key == factoryFolderName)
+        return fail ("Factory holds the factory presets; it cannot be deleted");
 
     const auto root = getPresetsRoot();
     const auto folder = resolveFolderKey (key);
     const auto onDisk = folder == juce::File() ? std::filesystem::path() : vosk::pathOnDisk (folder);
     std::error_code error;
 
-    if (folder == root || onDisk.empty() || ! std::filesystem::is_directory (onDisk, error)
-        || checkNoLinkOnTheWay (root, folder).isNotEmpty())
-        return false;
+    if (key.isEmpty() || folder == root || onDisk.empty() || ! std::filesystem::is_directory (onDisk, error))
+        return fail ("'" + vosk::printableText (key) + "' is not a folder of the presets tree");
+
+    if (const auto why = checkNoLinkOnTheWay (root, folder); why.isNotEmpty())
+        return fail (why);
 
     // A linked folder loses only the link, never what it points at. Not JUCE's own deletion,
     // whose listing mangles names that are not UTF-8.
     std::filesystem::remove_all (onDisk, error);
 
     if (error)
-        return false;
+        return fail (error.message());
 
     if (currentCategory == key || currentCategory.startsWith (key + "/"))
     {
@@ -925,20 +929,27 @@ bool VoskPresetManager::deleteFolder (const juce::String& key)
     return true;
 }
 
-bool VoskPresetManager::deletePreset (const PresetInfo& info)
+bool VoskPresetManager::deletePreset (const PresetInfo& info, juce::String* problem)
 {
+    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
+
     // The caller's entry may live in `presets`, which the rescan rebuilds.
     const auto chosen = info;
 
     const auto onDisk = vosk::pathOnDisk (chosen.file);
     std::error_code error;
 
-    if (chosen.isFactory || onDisk.empty() || std::filesystem::is_directory (onDisk, error)
-        || checkNoLinkOnTheWay (getPresetsRoot(), chosen.file).isNotEmpty())
-        return false;
+    if (chosen.isFactory)
+        return fail ("factory presets cannot be deleted");
+
+    if (onDisk.empty() || std::filesystem::is_directory (onDisk, error))
+        return fail ("the preset's file is not there any more");
+
+    if (const auto why = checkNoLinkOnTheWay (getPresetsRoot(), chosen.file); why.isNotEmpty())
+        return fail (why);
 
     if (! std::filesystem::remove (onDisk, error))
-        return false;
+        return fail (error.message());
 
     if (currentPresetName == chosen.name && currentCategory == chosen.category)
     {

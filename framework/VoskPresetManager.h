@@ -80,8 +80,8 @@ public:
     // The name is trimmed first; problem, when given, says why nothing was done.
     bool createFolder (const juce::String& name, juce::String* problem = nullptr);
     bool renameFolder (const juce::String& oldKey, const juce::String& newName, juce::String* problem = nullptr);
-    bool deleteFolder (const juce::String& key);
-    bool deletePreset (const PresetInfo& info);
+    bool deleteFolder (const juce::String& key, juce::String* problem = nullptr);
+    bool deletePreset (const PresetInfo& info, juce::String* problem = nullptr);
     /** Renames the file to the legal form of the name; the caller's info follows. */
     bool renamePreset (PresetInfo& info, const juce::String& newName, juce::String* problem = nullptr);
     juce::Array<PresetInfo> getPresetsInCategory (const juce::String& key) const;

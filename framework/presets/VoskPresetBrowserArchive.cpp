@@ -145,7 +145,9 @@ void VoskPresetBrowser::deleteFolderAnswered (int result, const juce::String& ke
     if (result != 1 || presetManager == nullptr)
         return;
 
-    presetManager->deleteFolder (key);
+    if (juce::String problem; ! presetManager->deleteFolder (key, &problem))
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Not Deleted", "Could not delete \"" + key + "\": " + problem + ".");
+
     selectedFolder = 0;
     selectedPreset = -1;
     refreshFolders();
@@ -206,7 +208,9 @@ void VoskPresetBrowser::deletePresetAnswered (int result, const VoskPresetManage
     if (result != 1 || presetManager == nullptr)
         return;
 
-    presetManager->deletePreset (preset);
+    if (juce::String problem; ! presetManager->deletePreset (preset, &problem))
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Deleted", "Could not delete \"" + preset.name + "\": " + problem + ".");
+
     selectedPreset = -1;
     refreshPresets();
     treeChanged();

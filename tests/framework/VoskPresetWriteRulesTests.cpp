@@ -89,7 +89,9 @@ TEST (VoskPresetWriteRules, NothingIsWrittenThroughALinkedFolderInsideTheTree)
     problem = {};
     EXPECT_FALSE (f.manager.renamePreset (info, "Renamed", &problem));
     EXPECT_TRUE (problem.contains ("passes through a symbolic link")) << problem;
-    EXPECT_FALSE (f.manager.deletePreset (listed[0]));
+    problem = {};
+    EXPECT_FALSE (f.manager.deletePreset (listed[0], &problem));
+    EXPECT_TRUE (problem.contains ("passes through a symbolic link")) << problem;
 
     problem = {};
     EXPECT_FALSE (f.manager.importPresetFile (outside.getChildFile ("There.xml"), "Linked", &problem));
