@@ -1,5 +1,7 @@
 #include "VoskFileWriting.h"
 
+#include "VoskFolderListing.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -127,8 +129,7 @@ juce::Result moveWithoutReplacing (const std::filesystem::path& source, const st
 
 juce::Result moveWithoutReplacing (const juce::File& source, const juce::File& target)
 {
-    return moveWithoutReplacing (std::filesystem::path (source.getFullPathName().toStdString()),
-                                 std::filesystem::path (target.getFullPathName().toStdString()));
+    return moveWithoutReplacing (pathOf (source), pathOf (target));
 }
 
 juce::Result moveToFreeName (const juce::File& source, const juce::File& target, juce::File& claimed)
