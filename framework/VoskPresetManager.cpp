@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <map>
 
 namespace
 {
@@ -20,6 +21,7 @@ const juce::String factoryFolderName { "Factory" };
 const juce::String userFolderName { "User" };
 const juce::String expansionsFolderName { "Expansions" };
 const juce::String locationFileName { "preset_location.txt" };
+const juce::String defaultRootName { "Presets" };
 const juce::String presetExtension { ".xml" };
 // Backups store the presets lying in the root itself under this folder name.
 const juce::String rootEntryFolder { "Root" };
@@ -33,6 +35,79 @@ constexpr int backupCompressionLevel = 6;
 const char* const transientStateAttributes[] = { "presetName", "currentPresetName", "isPresetDirty",
                                                  "lastUIWidth", "lastUIHeight",
                                                  "editorWidth", "editorHeight", "currentPreset" };
+
+bool failBecause (juce::String* problem, const juce::String& why)
+{
+    if (problem != nullptr)
+        *problem = why;
+
+    return false;
+}
+
+// Names are made on Linux but must also be names on Windows, where a preset comes back from a
+// backup: no control character, and no more than the 255 bytes most file systems take.
+constexpr int maxFileNameBytes = 255;
+
+bool holdsControlCharacter (const juce::String& name)
+{
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        if (p.getAndAdvance() < 0x20)
+            return true;
+
+    return false;
+}
+
+const juce::String controlRefusal { "a name cannot hold a control character (a line break, a tab): "
+                                    "Windows takes none in a file name" };
+
+juce::String checkNameLength (const juce::String& fileName)
+{
+    const auto bytes = (int) fileName.getNumBytesAsUTF8();
+
+    if (bytes <= maxFileNameBytes)
+        return {};
+
+    return "the name is too long: as a file name it takes " + juce::String (bytes) + " bytes, more than the "
+           + juce::String (maxFileNameBytes) + " a file system takes";
+}
+
+// Nothing is written through a link inside the tree: it may lead anywhere, outside the presets
+// folder included. A link as the presets folder itself is followed.
+juce::String checkNoLinkOnTheWay (const juce::File& root, const juce::File& target)
+{
+    if (! target.isAChildOf (root))
+        return "'" + vosk::printableText (target.getFullPathName()) + "' is not in the presets tree";
+
+    if (! vosk::passesThroughLink (root, target))
+        return {};
+
+    return "'" + vosk::printableText (target.getRelativePathFrom (root).replaceCharacter ('\\', '/'))
+           + "' passes through a symbolic link; nothing is written through one";
+}
+
+// One file written whole beside the target, then given its name as placing says; landedAt,
+// when given, is the name it has now.
+juce::Result writeWhole (const juce::File& target, const void* data, size_t numBytes,
+                         vosk::SafeFileBatch::Placing placing, juce::File* landedAt = nullptr)
+{
+    // An empty block has no data pointer, and the writer hands it to memcpy.
+    static const char noBytes = 0;
+    vosk::SafeFileBatch batch;
+
+    if (auto staged = batch.stage (target, numBytes > 0 ? data : &noBytes, numBytes, placing); staged.failed())
+        return staged;
+
+    std::vector<juce::Result> placed;
+    std::vector<juce::File> landed;
+
+    if (! batch.commit (placed, &landed))
+        return juce::Result::fail ("the disk could not be flushed");
+
+    if (landedAt != nullptr && placed[0].wasOk())
+        *landedAt = landed[0];
+
+    return placed[0];
+}
 
 const juce::XmlElement* findStateElement (const juce::XmlElement& root, const juce::String& stateType)
 {
@@ -58,29 +133,46 @@ VoskPresetManager::VoskPresetManager (juce::AudioProcessorValueTreeState& state,
 
 juce::File VoskPresetManager::getProductFolder() const
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-        .getChildFile (companyName)
-        .getChildFile (productName);
+    return getProductFolder (productName, companyName);
+}
+
+juce::File VoskPresetManager::getProductFolder (const juce::String& product, const juce::String& company)
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (company).getChildFile (product);
+}
+
+juce::File VoskPresetManager::getConfiguredPresetsRoot (const juce::File& productFolder)
+{
+    // A location file that cannot be read as a small regular file counts as absent.
+    const auto path = vosk::readSettingsText (productFolder.getChildFile (locationFileName)).trim();
+
+    // A relative path would resolve against whatever the host's working folder is.
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
 juce::File VoskPresetManager::getDefaultPresetsRoot() const
 {
-    return getProductFolder().getChildFile ("Presets");
+    return getProductFolder().getChildFile (defaultRootName);
+}
+
+juce::String VoskPresetManager::describeMissingPresetsRoot (const juce::File& productFolder)
+{
+    const auto movedRoot = getConfiguredPresetsRoot (productFolder);
+
+    if (movedRoot == juce::File() || movedRoot.isDirectory())
+        return {};
+
+    return "the presets folder named in " + vosk::printableText (productFolder.getChildFile (locationFileName).getFullPathName())
+           + ", " + vosk::printableText (movedRoot.getFullPathName()) + ", is missing (a drive not connected?); the plug-in uses "
+           + vosk::printableText (productFolder.getChildFile (defaultRootName).getFullPathName()) + " instead until it is back";
 }
 
 juce::File VoskPresetManager::getPresetsRoot() const
 {
-    // A location file that cannot be read as a small regular file counts as absent.
-    const auto path = vosk::readSettingsText (getProductFolder().getChildFile (locationFileName)).trim();
-
-    // A relative path would resolve against whatever the host's working folder is.
-    if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
-    {
-        const juce::File movedRoot (path);
-
-        if (movedRoot.isDirectory())
-            return movedRoot;
-    }
+    // A moved tree that is not there (a drive not mounted) falls back without a word: the
+    // plug-in must still open with presets.
+    if (const auto movedRoot = getConfiguredPresetsRoot (getProductFolder()); movedRoot.isDirectory())
+        return movedRoot;
 
     return getDefaultPresetsRoot();
 }
@@ -302,24 +394,37 @@ bool VoskPresetManager::loadPreviousPreset()
 }
 
 bool VoskPresetManager::savePreset (const juce::String& name, const juce::String& folder,
-                                    const juce::String& author, const juce::String& description)
+                                    const juce::String& author, const juce::String& description, juce::String* problem)
 {
+    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
+
     if (name.isEmpty())
-        return false;
+        return fail ("a preset needs a name");
+
+    if (const auto why = checkPresetName (name); why.isNotEmpty())
+        return fail (why);
 
     const auto folderKey = makeSaveFolderKey (folder);
     const auto root = getPresetsRoot();
     const auto directory = folderKey.isEmpty() ? root : root.getChildFile (folderKey);
     const auto legalName = makePresetFileName (name);
+    const auto file = vosk::childFile (directory, legalName + presetExtension);
 
-    if (directory != root && (! directory.isAChildOf (root) || checkListedFolder (folderKey + "/" + legalName + presetExtension).isNotEmpty()))
-        return false;
+    if (directory != root && ! directory.isAChildOf (root))
+        return fail ("'" + vosk::printableText (folderKey) + "' is not a folder of the presets tree");
 
-    if (! directory.createDirectory())
-        return false;
+    if (const auto why = directory == root ? juce::String() : checkListedFolder (folderKey + "/" + file.getFileName()); why.isNotEmpty())
+        return fail (why);
 
-    if (! writePresetFile (vosk::childFile (directory, legalName + ".xml"), legalName, author, description))
-        return false;
+    if (const auto why = checkNoLinkOnTheWay (root, file); why.isNotEmpty())
+        return fail (why);
+
+    if (const auto created = directory.createDirectory(); created.failed())
+        return fail (created.getErrorMessage());
+
+    // Saving over a preset of the same name is what was asked for: it is replaced whole.
+    if (! writePresetFile (file, legalName, author, description))
+        return fail ("it could not be written to " + vosk::printableText (file.getFullPathName()));
 
     currentPresetName = legalName;
     currentCategory = folderKey;
@@ -354,8 +459,21 @@ bool VoskPresetManager::writePresetFile (const juce::File& file, const juce::Str
 
 juce::String VoskPresetManager::makePresetFileName (const juce::String& name)
 {
-    const auto legal = juce::File::createLegalFileName (name.trim());
+    // The characters juce::File::createLegalFileName drops, without its cut at 128 characters,
+    // which cost a name of non-ASCII letters far more than its bytes.
+    const auto legal = name.trim().removeCharacters ("\"#@,;:<>*^|?\\/");
     return legal.isEmpty() ? juce::String ("Untitled") : legal;
+}
+
+juce::String VoskPresetManager::checkPresetName (const juce::String& name)
+{
+    if (name.containsChar ('\\'))
+        return backslashRefusal;
+
+    if (holdsControlCharacter (name))
+        return controlRefusal;
+
+    return checkNameLength (makePresetFileName (name) + presetExtension);
 }
 
 juce::File VoskPresetManager::getUserPresetFile (const juce::String& name) const
@@ -423,13 +541,27 @@ FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
     return { true, {} };
 }
 
-bool failBecause (juce::String* problem, const juce::String& why)
+// The disk's own paths of listed files, each folder listed once: presets in a folder whose
+// name is not UTF-8 are found on disk only through listings, and two per preset are quadratic.
+class DiskPaths
 {
-    if (problem != nullptr)
-        *problem = why;
+public:
+    std::filesystem::path find (const juce::File& listed)
+    {
+        auto [folder, added] = folders.try_emplace (listed.getParentDirectory().getFullPathName());
 
-    return false;
-}
+        if (added)
+            for (const auto& child : vosk::listChildren (listed.getParentDirectory(), false))
+                if (! child.shownLikeAnother)
+                    folder->second.emplace (child.file.getFileName(), child.pathOnDisk);
+
+        const auto found = folder->second.find (listed.getFileName());
+        return found == folder->second.end() ? std::filesystem::path() : found->second;
+    }
+
+private:
+    std::map<juce::String, std::map<juce::String, std::filesystem::path>> folders;
+};
 
 // A path below top in the disk's own bytes, as the reports show a name that is not UTF-8.
 juce::String shownBytesBelow (const std::filesystem::path& onDisk, const juce::File& top)
@@ -571,7 +703,8 @@ vosk::ZipEntryRule presetEntriesBelow (const juce::String& folderKey)
 
     return [prefix] (const juce::String& name)
     {
-        return name.endsWith (presetExtension) ? prefix + name : juce::String();
+        // In any case, as the list takes them.
+        return name.endsWithIgnoreCase (presetExtension) ? prefix + name : juce::String();
     };
 }
 } // namespace
@@ -595,8 +728,14 @@ juce::String VoskPresetManager::checkFolderName (const juce::String& name)
     if (name.containsChar ('\\'))
         return backslashRefusal;
 
+    if (holdsControlCharacter (name))
+        return controlRefusal;
+
     if (name.containsChar ('/'))
         return "a folder name cannot hold a slash";
+
+    if (const auto why = checkNameLength (name); why.isNotEmpty())
+        return why;
 
     if (name.startsWithChar ('~'))
         return "a folder name cannot start with ~";
@@ -620,8 +759,13 @@ juce::String VoskPresetManager::checkListedFolder (const juce::String& pathBelow
     // Archive names reach here with backslashes read as slashes already; a file or folder name
     // made any other way must not hold one.
     for (const auto& segment : segments)
+    {
         if (segment.containsChar ('\\'))
             return backslashRefusal;
+
+        if (holdsControlCharacter (segment))
+            return controlRefusal + " ('" + vosk::printableText (segment) + "')";
+    }
 
     const auto numFolders = pathBelowRoot.endsWithChar ('/') ? segments.size() : segments.size() - 1;
     const auto listedLevel = segments[0] == expansionsFolderName ? 1 : 0;
@@ -721,9 +865,13 @@ bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::St
     if (const auto why = checkFolderName (name); why.isNotEmpty())
         return fail (why);
 
+    const auto root = getPresetsRoot();
     const auto source = resolveFolderKey (oldKey);
+    // A name that is not UTF-8 is listed by its shown form; the folder is acted on by its bytes.
+    const auto sourceOnDisk = source == juce::File() ? std::filesystem::path() : vosk::pathOnDisk (source);
+    std::error_code error;
 
-    if (oldKey.isEmpty() || source == juce::File() || source == getPresetsRoot() || ! source.isDirectory())
+    if (oldKey.isEmpty() || source == root || sourceOnDisk.empty() || ! std::filesystem::is_directory (sourceOnDisk, error))
         return fail ("'" + vosk::printableText (oldKey) + "' is not a folder of the presets tree");
 
     // A pack stays a pack.
@@ -733,13 +881,18 @@ bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::St
         return fail (expansionsRefusal);
 
     const auto newKey = isPack ? expansionsFolderName + "/" + name : name;
-    const auto target = getPresetsRoot().getChildFile (newKey);
+    const auto target = root.getChildFile (newKey);
 
-    if (target.exists())
+    if (const auto why = checkNoLinkOnTheWay (root, source); why.isNotEmpty())
+        return fail (why);
+
+    if (target.exists() || target.isSymbolicLink())
         return fail ("'" + vosk::printableText (newKey) + "' is there already");
 
-    if (! source.moveFileTo (target))
-        return fail ("the folder could not be moved");
+    std::filesystem::rename (sourceOnDisk, vosk::pathOf (target), error);
+
+    if (error)
+        return fail ("the folder could not be moved: " + juce::String (error.message()));
 
     if (currentCategory == oldKey)
         currentCategory = newKey;
@@ -748,23 +901,30 @@ bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::St
     return true;
 }
 
-bool VoskPresetManager::deleteFolder (const juce::String& key)
+bool VoskPresetManager::deleteFolder (const juce::String& key, juce::String* problem)
 {
-    if (key.isEmpty() || key == factoryFolderName)
-        return false;
+    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
 
+    if (key == factoryFolderName)
+        return fail ("Factory holds the factory presets; it cannot be deleted");
+
+    const auto root = getPresetsRoot();
     const auto folder = resolveFolderKey (key);
+    const auto onDisk = folder == juce::File() ? std::filesystem::path() : vosk::pathOnDisk (folder);
+    std::error_code error;
 
-    if (folder == juce::File() || folder == getPresetsRoot() || ! folder.isDirectory())
-        return false;
+    if (key.isEmpty() || folder == root || onDisk.empty() || ! std::filesystem::is_directory (onDisk, error))
+        return fail ("'" + vosk::printableText (key) + "' is not a folder of the presets tree");
+
+    if (const auto why = checkNoLinkOnTheWay (root, folder); why.isNotEmpty())
+        return fail (why);
 
     // A linked folder loses only the link, never what it points at. Not JUCE's own deletion,
     // whose listing mangles names that are not UTF-8.
-    std::error_code error;
-    std::filesystem::remove_all (vosk::pathOf (folder), error);
+    std::filesystem::remove_all (onDisk, error);
 
     if (error)
-        return false;
+        return fail (error.message());
 
     if (currentCategory == key || currentCategory.startsWith (key + "/"))
     {
@@ -777,19 +937,27 @@ bool VoskPresetManager::deleteFolder (const juce::String& key)
     return true;
 }
 
-bool VoskPresetManager::deletePreset (const PresetInfo& info)
+bool VoskPresetManager::deletePreset (const PresetInfo& info, juce::String* problem)
 {
+    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
+
     // The caller's entry may live in `presets`, which the rescan rebuilds.
     const auto chosen = info;
 
     const auto onDisk = vosk::pathOnDisk (chosen.file);
     std::error_code error;
 
-    if (chosen.isFactory || onDisk.empty() || std::filesystem::is_directory (onDisk, error) || ! chosen.file.isAChildOf (getPresetsRoot()))
-        return false;
+    if (chosen.isFactory)
+        return fail ("factory presets cannot be deleted");
+
+    if (onDisk.empty() || std::filesystem::is_directory (onDisk, error))
+        return fail ("the preset's file is not there any more");
+
+    if (const auto why = checkNoLinkOnTheWay (getPresetsRoot(), chosen.file); why.isNotEmpty())
+        return fail (why);
 
     if (! std::filesystem::remove (onDisk, error))
-        return false;
+        return fail (error.message());
 
     if (currentPresetName == chosen.name && currentCategory == chosen.category)
     {
@@ -802,24 +970,35 @@ bool VoskPresetManager::deletePreset (const PresetInfo& info)
     return true;
 }
 
-bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newName)
+bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newName, juce::String* problem)
 {
-    if (info.isFactory || newName.isEmpty())
-        return false;
+    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
+
+    if (info.isFactory)
+        return fail ("factory presets keep their names");
+
+    if (newName.isEmpty())
+        return fail ("a preset needs a name");
+
+    if (const auto why = checkPresetName (newName); why.isNotEmpty())
+        return fail (why);
 
     const auto source = info.file;
     const auto sourceOnDisk = vosk::pathOnDisk (source);
     std::error_code error;
 
-    if (sourceOnDisk.empty() || std::filesystem::is_directory (sourceOnDisk, error) || ! source.isAChildOf (getPresetsRoot()))
-        return false;
+    if (sourceOnDisk.empty() || std::filesystem::is_directory (sourceOnDisk, error))
+        return fail ("the preset's file is not there any more");
+
+    if (const auto why = checkNoLinkOnTheWay (getPresetsRoot(), source); why.isNotEmpty())
+        return fail (why);
 
     // The list shows file names, so the current name follows the file, not the typed text.
     const auto legalName = makePresetFileName (newName);
     const auto target = vosk::childFile (source.getParentDirectory(), legalName + presetExtension);
 
-    if (target.exists())
-        return false;
+    if (target.exists() || target.isSymbolicLink())
+        return fail ("'" + vosk::printableText (target.getFileName()) + "' is there already");
 
     // Only a document that parses cleanly is written back: the lenient parser also returns
     // the readable start of a damaged file, and rewriting that would drop the rest.
@@ -830,21 +1009,24 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
     {
         xml->setAttribute ("presetName", newName);
 
-        if (! vosk::writeXmlSafely (*xml, target))
-            return false;
+        // Claimed only while the name is free: a preset another writer saved under it in the
+        // meantime stays.
+        juce::MemoryOutputStream text;
+        xml->writeTo (text);
+
+        if (const auto written = writeWhole (target, text.getData(), text.getDataSize(), vosk::SafeFileBatch::Placing::onlyIfFree);
+            written.failed())
+            return fail (written.getErrorMessage());
 
         if (! std::filesystem::remove (sourceOnDisk, error))
         {
             target.deleteFile();
-            return false;
+            return fail ("the old file could not be removed");
         }
     }
-    else
+    else if (const auto moved = vosk::moveWithoutReplacing (sourceOnDisk, vosk::pathOf (target)); moved.failed())
     {
-        std::filesystem::rename (sourceOnDisk, vosk::pathOf (target), error);
-
-        if (error)
-            return false;
+        return fail (moved.getErrorMessage());
     }
 
     if (currentPresetName == info.name && currentCategory == info.category)
@@ -881,6 +1063,9 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
     if (const auto refused = checkListedFolder (key + "/" + source.getFileName()); refused.isNotEmpty())
         return fail (refused);
 
+    if (const auto why = checkNoLinkOnTheWay (getPresetsRoot(), vosk::childFile (folder, source.getFileName())); why.isNotEmpty())
+        return fail (why);
+
     // Read first, within a preset's size: a pipe or a link to a device is refused before
     // anything is created.
     juce::MemoryBlock data;
@@ -896,13 +1081,15 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
 
     auto target = vosk::childFile (folder, source.getFileName());
 
-    // Importing a file onto itself leaves it as it is.
+    // Importing a file onto itself leaves it as it is. Otherwise the finished copy claims the
+    // first free name, so that imports at the same time, from other hosts or the tool, never
+    // take the same one.
     if (target != source)
     {
-        target = vosk::makeClashFreeSibling (target);
+        const auto written = writeWhole (target, data.getData(), data.getSize(), vosk::SafeFileBatch::Placing::firstFreeNumber, &target);
 
-        if (! vosk::replaceFileSafely (target, data.getData(), data.getSize()))
-            return fail ("could not be written into " + target.getParentDirectory().getFullPathName());
+        if (written.failed())
+            return fail ("could not be written into " + vosk::printableText (folder.getFullPathName()) + ": " + written.getErrorMessage());
     }
 
     if (imported != nullptr)
@@ -984,6 +1171,9 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
 {
     const auto fail = [failure] (const juce::String& why) { return failBecause (failure, why); };
 
+    if (const auto root = getPresetsRoot(); ! root.isDirectory())
+        return fail ("the presets folder " + vosk::printableText (root.getFullPathName()) + " is not a folder");
+
     // No restore could read more: an archive's plain end record counts to 65,535, and JUCE
     // writes no zip64 one.
     if (presets.size() > vosk::maxReadableZipEntries)
@@ -1009,6 +1199,7 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
 
     juce::ZipFile::Builder builder;
     totalBytes = 0;
+    DiskPaths diskPaths;
 
     const auto leaveOut = [leftOut] (const juce::String& shownPath, const juce::String& why)
     {
@@ -1023,7 +1214,8 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
 
         // Listed by its shown form, which is not the name on disk: every restore refuses a
         // name that is not UTF-8, so the preset could never come back from here.
-        if (const auto onDisk = vosk::pathOnDisk (preset.file); ! onDisk.empty() && ! vosk::isNamedAsOnDisk (preset.file))
+        if (const auto onDisk = vosk::isNamedAsOnDisk (preset.file) ? std::filesystem::path() : diskPaths.find (preset.file);
+            ! onDisk.empty())
         {
             leaveOut ((preset.category.isEmpty() ? rootEntryFolder + "/" : juce::String()) + shownBytesBelow (onDisk, getPresetsRoot()),
                       "its name is not valid UTF-8; rename it to back it up");
@@ -1052,8 +1244,9 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
         {
             const auto why = notCopied (preset.file, opened);
 
+            // The destination is not at fault: the preset is named.
             if (why.leftOutBecause.isEmpty())
-                return false;
+                return fail ("the preset " + vosk::printableText (storedPath) + " could not be read: " + opened.whyNot);
 
             leaveOut (vosk::printableText (storedPath), why.leftOutBecause);
             continue;
@@ -1075,7 +1268,7 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
         juce::MemoryBlock data;
 
         if (opened.stream->readIntoMemoryBlock (data, (ssize_t) size) != (size_t) size)
-            return false;
+            return fail ("the preset " + vosk::printableText (storedPath) + " could not be read whole");
 
         builder.addEntry (new juce::MemoryInputStream (std::move (data)), backupCompressionLevel, storedPath,
                           vosk::zipEntryTime (preset.file.getLastModificationTime()));
@@ -1092,9 +1285,10 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
     juce::MemoryOutputStream archive;
 
     if (! builder.writeToStream (archive, nullptr))
-        return false;
+        return fail ("a preset could not be read while the archive was made");
 
-    return vosk::replaceFileSafely (zipFile, archive.getData(), archive.getDataSize());
+    return vosk::replaceFileSafely (zipFile, archive.getData(), archive.getDataSize())
+        || fail ("the file could not be written (the old one, if any, is as it was)");
 }
 
 bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::ZipExtractionReport* report)
@@ -1132,20 +1326,38 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce:
     if (newRoot != oldRoot && liesInside (newRoot, oldRoot))
         return false;
 
-    if (! newRoot.createDirectory() || ! copyFolderRecursively (oldRoot, newRoot, notMoved))
+    // A move that fails takes away the folders it made, so that no half-copied tree is left
+    // that looks like a moved one. A tree that was there before keeps what it had.
+    juce::File firstFolderMade;
+
+    for (auto folder = newRoot; ! folder.exists() && ! folder.isSymbolicLink() && folder != folder.getParentDirectory();
+         folder = folder.getParentDirectory())
+        firstFolderMade = folder;
+
+    const auto undo = [&firstFolderMade]
+    {
+        std::error_code error;
+
+        if (firstFolderMade != juce::File())
+            std::filesystem::remove_all (vosk::pathOf (firstFolderMade), error);
+
         return false;
+    };
+
+    if (! newRoot.createDirectory() || ! copyFolderRecursively (oldRoot, newRoot, notMoved))
+        return undo();
 
     const auto productFolder = getProductFolder();
 
     if (! productFolder.createDirectory())
-        return false;
+        return undo();
 
     // The path alone: no line end, no byte-order mark.
     const auto path = newRoot.getFullPathName().toUTF8();
 
     if (! vosk::replaceFileSafely (productFolder.getChildFile (locationFileName), path.getAddress(),
                                    path.sizeInBytes() - 1))
-        return false;
+        return undo();
 
     scanPresets();
     return true;

@@ -40,6 +40,14 @@ public:
     juce::File getPresetsRoot() const;
     juce::File getDefaultPresetsRoot() const;
     juce::File getProductFolder() const;
+    /** Where a product's folder is, for tools that must look before a manager exists. */
+    static juce::File getProductFolder (const juce::String& productName, const juce::String& companyName);
+    /** The folder that the product folder's preset_location.txt names, there or not; an empty
+        File when it names none. getPresetsRoot uses it only when it is a folder. */
+    static juce::File getConfiguredPresetsRoot (const juce::File& productFolder);
+    /** When preset_location.txt names a folder that is not there: says so, and which folder is used
+        instead. An empty string otherwise. */
+    static juce::String describeMissingPresetsRoot (const juce::File& productFolder);
     void ensureFolders();
 
     void scanPresets();
@@ -53,12 +61,17 @@ public:
     bool loadNextPreset();
     bool loadPreviousPreset();
 
+    /** Replaces a preset of the same name in that folder. problem, when given, says why nothing
+        was saved. */
     bool savePreset (const juce::String& name, const juce::String& folder,
-                     const juce::String& author, const juce::String& description);
+                     const juce::String& author, const juce::String& description, juce::String* problem = nullptr);
     bool writePresetFile (const juce::File& file, const juce::String& presetName,
                           const juce::String& author, const juce::String& description);
 
     static juce::String makePresetFileName (const juce::String& name);
+    /** Why a name cannot be a preset's (a backslash, a control character, a file name over 255
+        bytes), or an empty string when it can. Save and rename refuse such a name, never cut it. */
+    static juce::String checkPresetName (const juce::String& name);
     juce::File getUserPresetFile (const juce::String& name) const;
     void markDirty();
 
@@ -67,10 +80,10 @@ public:
     // The name is trimmed first; problem, when given, says why nothing was done.
     bool createFolder (const juce::String& name, juce::String* problem = nullptr);
     bool renameFolder (const juce::String& oldKey, const juce::String& newName, juce::String* problem = nullptr);
-    bool deleteFolder (const juce::String& key);
-    bool deletePreset (const PresetInfo& info);
+    bool deleteFolder (const juce::String& key, juce::String* problem = nullptr);
+    bool deletePreset (const PresetInfo& info, juce::String* problem = nullptr);
     /** Renames the file to the legal form of the name; the caller's info follows. */
-    bool renamePreset (PresetInfo& info, const juce::String& newName);
+    bool renamePreset (PresetInfo& info, const juce::String& newName, juce::String* problem = nullptr);
     juce::Array<PresetInfo> getPresetsInCategory (const juce::String& key) const;
 
     /** Copies one file into a folder ("Factory" means "User"); a name clash keeps both. Only a

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <filesystem>
+
 namespace vosk
 {
 /** Writes the bytes beside the target and moves them over it only once they are all on disk,
@@ -17,6 +19,21 @@ juce::File makeTemporarySibling (const juce::File& target);
 
 /** The longest start of a file name that fits in maxBytes of UTF-8, cut between characters. */
 juce::String fitFileName (const juce::String& name, int maxBytes);
+
+/** "Name (2).ext" for 2 and so on: the name a clash gives the second copy of a file. The stem is
+    shortened, between characters, so that the numbered name still fits in 255 bytes. */
+juce::File makeNumberedSibling (const juce::File& file, int number);
+
+/** Gives a finished file the target's name only when nothing has it yet: a hard link, which
+    fails when another writer got there first, then the old name is removed. Never replaces
+    anything, so two writers can never both report the same file. */
+juce::Result moveWithoutReplacing (const juce::File& source, const juce::File& target);
+/** The same for paths in the disk's own bytes, which a juce::File may not be able to hold. */
+juce::Result moveWithoutReplacing (const std::filesystem::path& source, const std::filesystem::path& target);
+
+/** moveWithoutReplacing to the target, or else to the first free of makeNumberedSibling (2, 3,
+    ...); claimed is the name the file has now. */
+juce::Result moveToFreeName (const juce::File& source, const juce::File& target, juce::File& claimed);
 
 /** The XML document, written with replaceFileSafely. */
 bool writeXmlSafely (const juce::XmlElement& xml, const juce::File& target);

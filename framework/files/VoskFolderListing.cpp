@@ -213,4 +213,16 @@ bool isNamedAsOnDisk (const juce::File& file)
 {
     return isThere (pathOf (file));
 }
+
+bool passesThroughLink (const juce::File& top, const juce::File& path)
+{
+    if (! path.isAChildOf (top))
+        return true;
+
+    for (auto folder = path.getParentDirectory(); folder != top; folder = folder.getParentDirectory())
+        if (folder.isSymbolicLink())
+            return true;
+
+    return false;
+}
 } // namespace vosk

@@ -45,6 +45,11 @@ juce::File childFile (const juce::File& folder, const juce::String& name);
 /** The file's path as it is named, for std::filesystem. */
 std::filesystem::path pathOf (const juce::File& file);
 
+/** Whether a folder on the way from top down to the path (top and the path itself not counted)
+    is a symbolic link, so that writing at the path would land wherever the link points. A path
+    that is not below top counts as passing through one. */
+bool passesThroughLink (const juce::File& top, const juce::File& path);
+
 /** Whether the file is named as the disk names it, so that JUCE can act on it. */
 bool isNamedAsOnDisk (const juce::File& file);
 } // namespace vosk

@@ -172,7 +172,7 @@ void SafeFileBatch::removeStaleTemporariesOnce (const juce::File& folder)
             file.deleteFile();
 }
 
-juce::Result SafeFileBatch::stage (const juce::File& target, const void* data, size_t numBytes)
+juce::Result SafeFileBatch::stage (const juce::File& target, const void* data, size_t numBytes, Placing placing)
 {
     removeStaleTemporariesOnce (target.getParentDirectory());
 
@@ -217,7 +217,7 @@ juce::Result SafeFileBatch::stage (const juce::File& target, const void* data, s
         return result;
     }
 
-    staged.push_back ({ target, temporary });
+    staged.push_back ({ target, temporary, placing });
     stagedTargets.insert (target.getFullPathName());
     return result;
 }
@@ -227,9 +227,12 @@ bool SafeFileBatch::willReplace (const juce::File& target) const
     return stagedTargets.count (target.getFullPathName()) > 0;
 }
 
-bool SafeFileBatch::commit (std::vector<juce::Result>& replaced)
+bool SafeFileBatch::commit (std::vector<juce::Result>& replaced, std::vector<juce::File>* landed)
 {
     replaced.assign (staged.size(), juce::Result::fail ("the disk could not be flushed"));
+
+    if (landed != nullptr)
+        landed->assign (staged.size(), juce::File());
 
    #if JUCE_LINUX
     std::set<juce::String> folders;
@@ -246,10 +249,22 @@ bool SafeFileBatch::commit (std::vector<juce::Result>& replaced)
 
     for (size_t i = 0; i < staged.size(); ++i)
     {
-        replaced[i] = moveOver (staged[i].temporary, staged[i].target);
+        const auto& file = staged[i];
+        auto landedAt = file.target;
+
+        // Another writer may take a name at any moment, so a name is claimed by an operation
+        // that fails when it is taken, never looked at first and then written.
+        if (file.placing == Placing::replace)
+            replaced[i] = moveOver (file.temporary, file.target);
+        else if (file.placing == Placing::onlyIfFree)
+            replaced[i] = moveWithoutReplacing (file.temporary, file.target);
+        else
+            replaced[i] = moveToFreeName (file.temporary, file.target, landedAt);
 
         if (replaced[i].failed())
-            staged[i].temporary.deleteFile();
+            file.temporary.deleteFile();
+        else if (landed != nullptr)
+            (*landed)[i] = landedAt;
     }
 
     staged.clear();

@@ -23,10 +23,18 @@ public:
     SafeFileBatch() = default;
     ~SafeFileBatch();
 
+    /** How a staged file takes its name at commit. */
+    enum class Placing
+    {
+        replace,         // over whatever file has the name
+        onlyIfFree,      // never over anything: fails when the name is taken by then
+        firstFreeNumber  // the name, or else "Name (2).ext", "Name (3).ext", ... whichever is free then
+    };
+
     /** Writes the bytes into a hidden file beside the target (its folder must exist). A failure,
         with the reason, when they did not all get there; the batch then holds nothing for
         this call. */
-    juce::Result stage (const juce::File& target, const void* data, size_t numBytes);
+    juce::Result stage (const juce::File& target, const void* data, size_t numBytes, Placing placing = Placing::replace);
 
     /** Whether a staged file is waiting to replace this target. */
     bool willReplace (const juce::File& target) const;
@@ -37,8 +45,9 @@ public:
         replaced[i] says whether the i-th one got there, or why not (a folder may have taken its
         place, or the name is too long for the file system). Returns false, with nothing
         replaced, when the files could not be made durable. The batch is empty afterwards
-        either way. */
-    bool commit (std::vector<juce::Result>& replaced);
+        either way. landed, when given, gets the name each file has now (the numbered one a
+        clash gave it), or an empty File for one that did not get there. */
+    bool commit (std::vector<juce::Result>& replaced, std::vector<juce::File>* landed = nullptr);
 
     /** Deletes every staged file; the targets keep what they had. */
     void discard();
@@ -51,6 +60,7 @@ private:
     {
         juce::File target;
         juce::File temporary;
+        Placing placing;
     };
 
     juce::File makeTemporaryFor (const juce::File& target);

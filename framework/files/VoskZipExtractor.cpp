@@ -45,15 +45,6 @@ juce::String notWritten (const juce::Result& why)
     return "could not be written (" + why.getErrorMessage() + "); nothing was replaced";
 }
 
-bool passesThroughLink (const juce::File& destination, const juce::File& target)
-{
-    for (auto folder = target.getParentDirectory(); folder != destination; folder = folder.getParentDirectory())
-        if (folder.isSymbolicLink())
-            return true;
-
-    return false;
-}
-
 // The whole entry, or false when it is unreadable or its data does not match its declared
 // size: a lying header must not produce a cut-off file.
 bool readWholeEntry (juce::ZipFile& zip, int index, juce::int64 declaredSize, juce::MemoryBlock& data)
@@ -359,19 +350,6 @@ ZipEntryPlacement placeZipEntry (const juce::String& storedName, const ZipEntryR
     return { path, {} };
 }
 
-juce::File makeClashFreeSibling (const juce::File& file, const std::function<bool (const juce::File&)>& isTaken)
-{
-    const auto folder = file.getParentDirectory();
-    const auto stem = file.getFileNameWithoutExtension();
-    const auto extension = file.getFileExtension();
-    auto candidate = file;
-
-    for (int number = 2; candidate.exists() || candidate.isSymbolicLink() || (isTaken != nullptr && isTaken (candidate)); ++number)
-        candidate = childFile (folder, stem + " (" + juce::String (number) + ")" + extension);
-
-    return candidate;
-}
-
 int extractZipSafely (ZipArchive& archive, const juce::File& destination, const ZipEntryRule& rule,
                       ZipOverwrite overwrite, ZipExtractionReport* report, const ZipPathCheck& checkPath)
 {
@@ -559,9 +537,6 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
             continue;
         }
 
-        if (overwrite == ZipOverwrite::keepBoth)
-            target = makeClashFreeSibling (target, [&batch] (const juce::File& f) { return batch.willReplace (f); });
-
         if (! createdFolders.create (target.getParentDirectory(), false))
         {
             refuse ("could not create its folder");
@@ -571,7 +546,11 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
         // An empty block has no data pointer, and the writer hands it to memcpy.
         static const char noBytes = 0;
 
-        const auto staged = batch.stage (target, data.getSize() > 0 ? data.getData() : &noBytes, data.getSize());
+        // A clash is numbered when the file is moved into place, where another writer's file
+        // of the same name is seen for sure.
+        const auto placing = overwrite == ZipOverwrite::keepBoth ? SafeFileBatch::Placing::firstFreeNumber
+                                                                 : SafeFileBatch::Placing::replace;
+        const auto staged = batch.stage (target, data.getSize() > 0 ? data.getData() : &noBytes, data.getSize(), placing);
 
         if (staged.failed())
         {
@@ -597,27 +576,33 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
 
     // When the disk cannot be flushed, nothing is moved and every staged entry says so.
     std::vector<juce::Result> replaced;
-    batch.commit (replaced);
+    std::vector<juce::File> landed;
+    batch.commit (replaced, &landed);
     size_t stagedIndex = 0;
     int filesWritten = 0;
 
     for (const auto& accepted : acceptedEntries)
     {
+        auto path = accepted.path;
+
         if (accepted.staged)
         {
-            const auto& outcome = replaced[stagedIndex++];
+            const auto& outcome = replaced[stagedIndex];
+            const auto& landedAt = landed[stagedIndex++];
 
             if (outcome.failed())
             {
                 refusals.emplace_back (accepted.index, accepted.shownName + ": " + notWritten (outcome));
                 continue;
             }
+
+            path = landedAt.getRelativePathFrom (destination).replaceCharacter ('\\', '/');
         }
 
         ++filesWritten;
 
         if (report != nullptr)
-            report->written.add (accepted.path);
+            report->written.add (path);
     }
 
     // Folders alone, with no preset in them, are no restore: they would only look like one.

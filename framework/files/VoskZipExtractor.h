@@ -28,7 +28,8 @@ constexpr int maxZipFoldersMade = 1000;
 enum class ZipOverwrite
 {
     replace,  // a complete entry replaces a file of the same name
-    keepBoth  // an existing file stays; the entry is written as "Name (2).xml"
+    keepBoth  // an existing file stays; the entry is written as "Name (2).xml", claimed so that
+              // another writer at the same time never gets the same name
 };
 
 /** Maps an entry's name (backslashes already read as slashes) to its path below the
@@ -66,10 +67,6 @@ struct ZipEntryPlacement
     empty: the rule passes the entry over. A writer of archives asks this, with the rule and
     check its reader will use, so that it writes nothing that reader would refuse. */
 ZipEntryPlacement placeZipEntry (const juce::String& storedName, const ZipEntryRule& rule, const ZipPathCheck& checkPath = nullptr);
-
-/** The file itself when nothing is there, else "Name (2).ext", "Name (3).ext", ...
-    isTaken marks names that are spoken for but not on disk yet. */
-juce::File makeClashFreeSibling (const juce::File& file, const std::function<bool (const juce::File&)>& isTaken = nullptr);
 
 /** Extracts the entries the rule picks, each only when it lands strictly inside the
     destination without passing through a symbolic link, is no link itself, is no deeper than

@@ -273,13 +273,12 @@ void VoskPresetBar::saveUserPreset (const juce::String& name)
     if (manager == nullptr || name.trim().isEmpty())
         return;
 
-    if (! manager->savePreset (name, userFolder, "User", {}))
+    if (juce::String problem; ! manager->savePreset (name, userFolder, "User", {}, &problem))
     {
         juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                           .withIconType (juce::MessageBoxIconType::WarningIcon)
                                           .withTitle ("Preset not saved")
-                                          .withMessage ("The preset could not be written to \""
-                                                        + manager->getUserPresetFile (name).getFullPathName() + "\".")
+                                          .withMessage ("The preset \"" + name + "\" was not saved: " + problem + ".")
                                           .withButton ("OK")
                                           .withAssociatedComponent (this),
                                       nullptr);

@@ -493,8 +493,11 @@ void VoskPresetBrowser::overwriteAnswered (int result, const juce::String& name,
     if (result != 1 || presetManager == nullptr)
         return;
 
-    if (! presetManager->savePreset (name, folderKey, {}, {}))
+    if (juce::String problem; ! presetManager->savePreset (name, folderKey, {}, {}, &problem))
+    {
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Saved", "Could not save \"" + name + "\": " + problem + ".");
         return;
+    }
 
     setDirty (false);
     refreshFolders();
@@ -523,8 +526,10 @@ void VoskPresetBrowser::replacePresetAnswered (int result, const VoskPresetManag
         return;
 
     // A failed write keeps the old file and the current preset, so the mark stays too.
-    if (presetManager->savePreset (preset.name, preset.category, preset.author, preset.description))
+    if (juce::String problem; presetManager->savePreset (preset.name, preset.category, preset.author, preset.description, &problem))
         setDirty (false);
+    else
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Saved", "Could not replace \"" + preset.name + "\": " + problem + ".");
 
     treeChanged();
     refreshPresets();

@@ -70,8 +70,10 @@ void VoskPresetBrowser::addFolderNamed (const juce::String& typed)
     if (presetManager == nullptr || name.isEmpty())
         return;
 
-    if (presetManager->createFolder (name))
+    if (juce::String problem; presetManager->createFolder (name, &problem))
         refreshFolders();
+    else
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Not Created", "Could not create \"" + name + "\": " + problem + ".");
 
     treeChanged();
 }
@@ -100,7 +102,11 @@ void VoskPresetBrowser::renameFolderTo (const juce::String& key, const juce::Str
 
     const auto keysBefore = folderKeys;
 
-    if (presetManager->renameFolder (key, name))
+    juce::String problem;
+
+    if (! presetManager->renameFolder (key, name, &problem))
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Not Renamed", "Could not rename \"" + key + "\": " + problem + ".");
+    else
     {
         refreshFolders();
 
@@ -139,7 +145,9 @@ void VoskPresetBrowser::deleteFolderAnswered (int result, const juce::String& ke
     if (result != 1 || presetManager == nullptr)
         return;
 
-    presetManager->deleteFolder (key);
+    if (juce::String problem; ! presetManager->deleteFolder (key, &problem))
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Not Deleted", "Could not delete \"" + key + "\": " + problem + ".");
+
     selectedFolder = 0;
     selectedPreset = -1;
     refreshFolders();
@@ -170,10 +178,14 @@ void VoskPresetBrowser::renamePresetTo (const VoskPresetManager::PresetInfo& pre
 
     auto renamed = preset;
 
-    if (presetManager->renamePreset (renamed, name))
+    if (juce::String problem; presetManager->renamePreset (renamed, name, &problem))
     {
         refreshPresets();
         treeChanged();
+    }
+    else
+    {
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Renamed", "Could not rename \"" + preset.name + "\": " + problem + ".");
     }
 }
 
@@ -196,7 +208,9 @@ void VoskPresetBrowser::deletePresetAnswered (int result, const VoskPresetManage
     if (result != 1 || presetManager == nullptr)
         return;
 
-    presetManager->deletePreset (preset);
+    if (juce::String problem; ! presetManager->deletePreset (preset, &problem))
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Deleted", "Could not delete \"" + preset.name + "\": " + problem + ".");
+
     selectedPreset = -1;
     refreshPresets();
     treeChanged();
@@ -373,7 +387,7 @@ void VoskPresetBrowser::backupChosenFile (const juce::File& zip)
 
     if (! presetManager->backupToZip (zip, &leftOut, &failure))
         showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Failed",
-                     "Could not write the backup " + quoted (zip) + (failure.isEmpty() ? "." : ": " + failure + "."));
+                     "No backup was written to " + quoted (zip) + (failure.isEmpty() ? "." : ": " + failure + "."));
     else if (! leftOut.isEmpty())
         showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Incomplete",
                      "The backup was written without these presets:" + listed (leftOut));

@@ -145,9 +145,12 @@ TEST (VoskPresetArchives, AFailedBackupLeavesTheOlderOneUntouched)
     }
     EXPECT_EQ (fileBytes (zipFile), older);
 
-    // A listed preset removed since the scan would cut the archive short.
+    // A listed preset removed since the scan would cut the archive short; the failure names it,
+    // not the destination, which is fine.
     ASSERT_TRUE (root.getChildFile ("User/Big.xml").deleteFile());
-    EXPECT_FALSE (f.manager.backupToZip (zipFile));
+    juce::String failure;
+    EXPECT_FALSE (f.manager.backupToZip (zipFile, nullptr, &failure));
+    EXPECT_TRUE (failure.startsWith ("the preset User/Big.xml could not be read")) << failure;
     EXPECT_EQ (fileBytes (zipFile), older);
 
     // A folder in the way of the target.
@@ -218,13 +221,15 @@ TEST (VoskPresetArchives, ExpansionTakesOnlyItsPresetEntries)
     ASSERT_TRUE (f.manager.installExpansion (zipFile));
     const auto pack = f.root().getChildFile ("Expansions/My Pack");
     EXPECT_TRUE (f.manager.categories.contains ("Expansions/My Pack"));
+    // ".XML" is a preset as the list takes it, in any case.
     const auto listed = f.manager.getPresetsInCategory ("Expansions/My Pack");
-    ASSERT_EQ (listed.size(), 1);
+    ASSERT_EQ (listed.size(), 2);
     EXPECT_EQ (listed[0].name, "a");
+    EXPECT_EQ (listed[1].name, "b");
     EXPECT_TRUE (listed[0].isExpansion);
     EXPECT_FALSE (listed[0].isFactory);
     EXPECT_TRUE (pack.getChildFile ("Sub/c.xml").existsAsFile()); // extracted, not listed
-    EXPECT_FALSE (pack.getChildFile ("b.XML").exists());
+    EXPECT_TRUE (pack.getChildFile ("b.XML").existsAsFile());
     EXPECT_FALSE (pack.getChildFile ("readme.txt").exists());
 
     // Installing it again replaces its files.
@@ -243,7 +248,6 @@ TEST (VoskPresetArchives, ExpansionWithNothingToInstallLeavesNoFolder)
 
     const Case cases[] = {
         { "Sounds.zip", [] (ArchiveBuilder& b) { b.add ("loop.wav", "RIFF"); } },
-        { "Upper.zip", [] (ArchiveBuilder& b) { b.add ("A.XML", presetText ("A")); } },
         { "Hostile.zip", [] (ArchiveBuilder& b) { b.add ("../evil.xml", "x").add ("~/evil.xml", "x"); } },
         { "Empty.zip", [] (ArchiveBuilder&) {} },
         { "Folders.zip", [] (ArchiveBuilder& b) { b.add ("Sub/", juce::String(), 0).add ("Sub/Deeper/", juce::String(), 0); } },

@@ -226,8 +226,8 @@ TEST (SombrelHostArchiveLimits, ABackupHoldsEveryPresetOrIsRefusedUpFront)
 
     const Case cases[] = {
         { maxPlainZipEntries, 0, { "backed up 65535 presets" } },
-        { maxPlainZipEntries + 1, 1, { "could not write the backup", "65536 presets, more than the 65535 one backup can hold" } },
-        { 70000, 1, { "could not write the backup", "70000 presets, more than the 65535 one backup can hold" } },
+        { maxPlainZipEntries + 1, 1, { "no backup written to", "65536 presets, more than the 65535 one backup can hold" } },
+        { 70000, 1, { "no backup written to", "70000 presets, more than the 65535 one backup can hold" } },
     };
 
     for (const auto& c : cases)

@@ -432,15 +432,15 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
           },
           1, { "could not import ", "larger than " } },
 
-        { "names with control characters are printed escaped and forge no line",
-          [] (Scene& s, Changes& changes, RunOptions&)
+        { "names with control characters are refused, printed escaped, and forge no line",
+          [] (Scene& s, Changes&, RunOptions&)
           {
               const juce::String forging = "Evil\nwrote Forged.xml\x1b[2K.xml";
               s.writeZip ("names.zip", { { "User/" + forging, "x" }, { "../\x1b]0;owned\x07.xml", "y" } });
-              changes[("User/" + forging).toStdString()] = fileValue ("x");
               return juce::StringArray { "restore", "names.zip" };
           },
-          1, { "wrote User/Evil\\x0awrote Forged.xml\\x1b[2K.xml\n", "refused ../\\x1b]0;owned\\x07.xml: contains ..\n" } },
+          1, { "refused User/Evil\\x0awrote Forged.xml\\x1b[2K.xml: a name cannot hold a control character",
+               "refused ../\\x1b]0;owned\\x07.xml: contains ..\n" } },
 
         { "an empty target for move is refused", [] (Scene&, Changes&, RunOptions&)
           { return juce::StringArray { "move", "" }; },

@@ -2,7 +2,7 @@
 // is given, the reserved folders kept as the browser keeps them, and names that are not UTF-8
 // listed and left alone. Each case checks the exit code and the message, that nothing outside
 // the preset root changed and that every preset already there is byte for byte as it was.
-#include "support/PresetsCommand.h"
+#include "support/PresetsCommandHome.h"
 #include "support/RawTree.h"
 #include "support/TemporaryHome.h"
 #include "support/ZipTestFiles.h"
@@ -13,7 +13,7 @@
 
 namespace
 {
-const std::string aPreset = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VXPreset presetName=\"p\"><PARAMS/></VXPreset>\n";
+const std::string& aPreset = presetscommand::plainPresetText;
 
 // Bounded: a run that hangs is killed and fails the case.
 presetscommand::ToolRun runPresets (const juce::StringArray& arguments)
@@ -21,33 +21,7 @@ presetscommand::ToolRun runPresets (const juce::StringArray& arguments)
     return presetscommand::runPresets (arguments, 30);
 }
 
-struct Home
-{
-    Home()
-    {
-        const auto first = runPresets ({ "list" });
-        EXPECT_EQ (first.exitCode, 0) << first.output;
-        src.createDirectory();
-        out.createDirectory();
-    }
-
-    juce::File root() const { return home.getDocuments().getChildFile ("Fennmarrow/Sombrel/Presets"); }
-    juce::String source (const std::string& name, const std::string& bytes = aPreset) const
-    {
-        rawtree::write (src, name, bytes);
-        return src.getFullPathName() + "/" + juce::String::fromUTF8 (name.c_str());
-    }
-    juce::String zip (const juce::String& name, const testzip::ArchiveBuilder& builder) const
-    {
-        const auto file = src.getChildFile (name);
-        EXPECT_TRUE (builder.writeTo (file));
-        return file.getFullPathName();
-    }
-
-    TemporaryHome home;
-    juce::File src = home.getFolder().getChildFile ("src");
-    juce::File out = home.getFolder().getChildFile ("out"); // where backups are written
-};
+using presetscommand::Home;
 
 struct Case
 {
@@ -274,4 +248,71 @@ TEST (SombrelHostNameRules, WhatABackupHoldsComesBackUnderTheSameName)
     const auto relisted = runPresets ({ "list" });
     EXPECT_EQ (relisted.output.fromFirstOccurrenceOf ("\n", false, false), listed.output.fromFirstOccurrenceOf ("\n", false, false));
     EXPECT_EQ (changedPaths (rawtree::snapshot (fresh.root()), rawtree::snapshot (h.root())), juce::String());
+}
+
+TEST (SombrelHostNameRules, ControlCharactersAndNamesTooLongForAFileSystemAreRefused)
+{
+    const auto han = [] (int count)
+    {
+        juce::String name;
+
+        for (int i = 0; i < count; ++i)
+            name << juce::String::fromUTF8 ("\xe6\xbc\xa2");
+
+        return name;
+    };
+
+    const Case cases[] = {
+        { "mkdir with a line break", [] (Home&) { return juce::StringArray { "mkdir", "two\nlines" }; },
+          1, { "cannot hold a control character (a line break, a tab): Windows takes none in a file name" }, {}, { "two\nlines" } },
+        { "mkdir with U+0001", [] (Home&) { return juce::StringArray { "mkdir", "A\x01" "B" }; }, 1, { "cannot hold a control character" }, {}, { "A\x01" "B" } },
+        { "rename-folder to a name with a tab", [] (Home&) { return juce::StringArray { "rename-folder", "User", "a\tb" }; },
+          1, { "cannot hold a control character" }, { "User" }, { "a\tb" } },
+        { "import a file whose name holds a line break", [] (Home& h) { return juce::StringArray { "import", h.source ("x\ny.xml") }; },
+          1, { "cannot hold a control character" }, {}, { "User/x\ny.xml" } },
+        { "restore an entry whose name holds U+0001", [] (Home& h)
+          { return juce::StringArray { "restore", h.zip ("c.zip", testzip::ArchiveBuilder().add ("User/a\x01.xml", aPreset).add ("User/b.xml", aPreset)) }; },
+          1, { "cannot hold a control character", "1 files written, 1 entries refused" }, { "User/b.xml" }, { "User/a\x01.xml" } },
+        { "mkdir of 85 Han characters, 255 bytes", [&] (Home&) { return juce::StringArray { "mkdir", han (85) }; },
+          0, { "created folder" }, { han (85).toStdString() }, {} },
+        { "mkdir of 86 Han characters, 258 bytes", [&] (Home&) { return juce::StringArray { "mkdir", han (86) }; },
+          1, { "the name is too long: as a file name it takes 258 bytes, more than the 255 a file system takes" }, {}, {} },
+        { "mkdir of 300 ASCII letters", [] (Home&) { return juce::StringArray { "mkdir", juce::String::repeatedString ("a", 300) }; },
+          1, { "takes 300 bytes" }, {}, {} },
+    };
+
+    for (const auto& c : cases)
+        check (c);
+}
+
+TEST (SombrelHostNameRules, OneRuleForPresetFilesAndFoldersAsTheyAreOnDisk)
+{
+    const Case cases[] = {
+        { "a pack takes .XML as the list does", [] (Home& h)
+          { return juce::StringArray { "install-expansion", h.zip ("Upper.zip", testzip::ArchiveBuilder().add ("A.XML", aPreset).add ("b.xml", aPreset)) }; },
+          0, { "wrote Expansions/Upper/A.XML", "wrote Expansions/Upper/b.xml" }, { "Expansions/Upper/A.XML" }, {} },
+        { "a folder whose name is not UTF-8 is renamed by the name the list shows", [] (Home& h)
+          {
+              rawtree::write (h.root().getChildFile ("Caf\xe9"), "x.xml", aPreset);
+              return juce::StringArray { "rename-folder", juce::String::fromUTF8 ("Caf\xef\xbf\xbd"), "Cafe" };
+          },
+          0, { "renamed folder" }, { "Cafe/x.xml" }, { "Caf\xe9", "Caf\xe9/x.xml" } },
+        { "list of a Presets that is a file", [] (Home& h)
+          {
+              std::filesystem::remove_all (rawtree::pathOf (h.root()));
+              rawtree::write (h.root().getParentDirectory(), "Presets", "not a folder");
+              return juce::StringArray { "list" };
+          },
+          1, { "Presets is a file, not a folder; move it out of the way" }, {}, {} },
+        { "backup of a Presets that is a file", [] (Home& h)
+          {
+              std::filesystem::remove_all (rawtree::pathOf (h.root()));
+              rawtree::write (h.root().getParentDirectory(), "Presets", "not a folder");
+              return juce::StringArray { "backup", backupTo (h) };
+          },
+          1, { "Presets is a file, not a folder" }, {}, {} },
+    };
+
+    for (const auto& c : cases)
+        check (c);
 }

@@ -23,6 +23,8 @@ int usage()
     return 2;
 }
 
+const juce::StringArray knownVerbs { "list", "backup", "restore", "install-expansion", "import", "move", "mkdir", "rename-folder" };
+
 int fail (const juce::String& message)
 {
     std::cerr << "sombrel-host presets: " << message << "\n";
@@ -99,6 +101,12 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         }
     }
 
+    // Presets listed from a file, or backed up from one, would come to "0 presets" as if the tree
+    // were empty.
+    if (const auto rootFile = manager.getPresetsRoot(); ! rootFile.isDirectory())
+        return fail ("the presets folder " + shown (root) + (rootFile.exists() ? " is a file, not a folder" : " is missing and could not be made")
+                     + "; move it out of the way, and the next start makes the folder");
+
     if (verb == "list" && args.size() == 1)
     {
         std::cout << "presets root: " << shown (root) << "\n";
@@ -122,7 +130,7 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         juce::String failure;
 
         if (! manager.backupToZip (zip, &leftOut, &failure))
-            return fail ("could not write the backup " + shown (zip.getFullPathName()) + (failure.isEmpty() ? "" : ": " + failure));
+            return fail ("no backup written to " + shown (zip.getFullPathName()) + ": " + failure);
 
         for (const auto& entry : leftOut)
             std::cout << "left out " << entry << "\n";
@@ -234,6 +242,25 @@ int main (int argc, char** argv)
         return usage();
 
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // The plug-in falls back to the default folder without a word; a script must not: a backup
+    // would replace a good one with the wrong tree, an import would land where nobody looks.
+    // list shows what the plug-in shows meanwhile.
+    const auto productFolder = VoskPresetManager::getProductFolder (SombrelProcessor::presetProductName,
+                                                                    SombrelProcessor::presetCompanyName);
+
+    if (const auto missing = VoskPresetManager::describeMissingPresetsRoot (productFolder); missing.isNotEmpty())
+    {
+        std::cerr << "sombrel-host presets: " << missing << "\n";
+
+        if (args[0] != "list")
+        {
+            if (! knownVerbs.contains (args[0]))
+                return usage();
+
+            return fail ("nothing was written: reconnect that folder, or remove preset_location.txt to use the default one");
+        }
+    }
 
     // The plug-in itself, so that the tree is what a first load makes of it: the factory
     // presets and samples are installed as the processor installs them.

@@ -53,8 +53,11 @@ namespace
     }
 }
 
-FactoryContentInstaller::FactoryContentInstaller (const juce::File& root, const juce::ValueTree& state)
-    : presetsRoot (root), parentFolder (root.getParentDirectory()), defaultState (state.createCopy())
+FactoryContentInstaller::FactoryContentInstaller (const juce::File& root, const juce::ValueTree& state,
+                                                  const juce::File& contentFolder)
+    : presetsRoot (root),
+      parentFolder (contentFolder == juce::File() ? root.getParentDirectory() : contentFolder),
+      defaultState (state.createCopy())
 {
 }
 

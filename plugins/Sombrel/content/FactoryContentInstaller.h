@@ -15,8 +15,11 @@ public:
     static constexpr const char* kFactoryAuthor = "Fenn Marrow";
     static constexpr const char* kFactoryDescription = "Factory";
 
-    /** defaultState: the parameter state every generated preset starts from. */
-    FactoryContentInstaller (const juce::File& presetsRoot, const juce::ValueTree& defaultState);
+    /** defaultState: the parameter state every generated preset starts from. contentFolder holds
+        the samples and the version marker: the product folder, which stays where it is when the
+        presets are moved; when none is given, the folder the presets root lies in. */
+    FactoryContentInstaller (const juce::File& presetsRoot, const juce::ValueTree& defaultState,
+                             const juce::File& contentFolder = {});
 
     /** Installs or tops up the content. True when every write it attempted worked. */
     bool run();

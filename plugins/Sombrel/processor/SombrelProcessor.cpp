@@ -3,7 +3,7 @@
 
 SombrelProcessor::SombrelProcessor()
     : parameters (*this, nullptr, "PARAMS", createParameterLayout()),
-      presetManager (parameters, "Sombrel", "Fennmarrow")
+      presetManager (parameters, presetProductName, presetCompanyName)
 {
     for (int k = 0; k < 16; ++k)
     {

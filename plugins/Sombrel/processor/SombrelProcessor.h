@@ -47,6 +47,9 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     VoskPresetManager& getPresetManager() noexcept { return presetManager; }
+    /** The names the preset tree is found by, under the user's Documents folder. */
+    static constexpr const char* presetProductName = "Sombrel";
+    static constexpr const char* presetCompanyName = "Fennmarrow";
     StringResonatorBank& getStringBank() noexcept { return stringBank; }
     TextureEngine& getTextureEngine() noexcept { return textureEngine; }
 

@@ -145,11 +145,15 @@ TEST_F (PresetBrowserActionsTest, ExpansionAndMoveReportTheirOutcome)
     EXPECT_EQ (title, "Import Failed");
     EXPECT_TRUE (text.contains ("Could not import \"missing.xml\": No such file")) << text;
 
-    // Whole backups and folder actions say nothing, whatever their result.
+    // A whole backup that went in says nothing; a folder that cannot be made says why.
     browser.backupChosenFile (home.getFolder().getChildFile ("backup.zip"));
-    browser.addFolderNamed ("a/b");
     EXPECT_EQ (modalAlert(), nullptr);
     EXPECT_TRUE (home.getFolder().getChildFile ("backup.zip").existsAsFile());
+
+    browser.addFolderNamed ("a/b");
+    std::tie (title, text) = takeMessage();
+    EXPECT_EQ (title, "Folder Not Created");
+    EXPECT_TRUE (text.contains ("cannot hold a slash")) << text;
 }
 
 TEST_F (PresetBrowserActionsTest, ArchivesTakenInPartSayWhatWasLeftOut)

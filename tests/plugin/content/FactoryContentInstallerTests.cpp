@@ -567,14 +567,16 @@ TEST (SombrelProcessorFactoryContent, MovedPresetsRootHoldsTheContentTheManagerL
     SombrelProcessor processor;
     auto& manager = processor.getPresetManager();
 
-    // The manager's tree and the installer's marker and samples follow the moved root.
+    // The manager's tree follows the moved root; the installer's marker and samples stay in the
+    // product folder, and nothing is put beside the tree in the user's own folder.
     EXPECT_EQ (manager.getPresetsRoot(), root);
     for (const auto* name : { "Factory", "User", "Expansions" })
         EXPECT_TRUE (root.getChildFile (name).isDirectory()) << name;
-    EXPECT_EQ (parent.getChildFile ("factory_version.txt").loadFileAsString(), "8.1");
-    EXPECT_EQ (parent.getChildFile ("Samples").getNumberOfChildFiles (juce::File::findFiles), 23);
+    EXPECT_EQ (product.getChildFile ("factory_version.txt").loadFileAsString(), "8.1");
+    EXPECT_EQ (product.getChildFile ("Samples").getNumberOfChildFiles (juce::File::findFiles), 23);
     EXPECT_FALSE (product.getChildFile ("Presets").exists());
-    EXPECT_FALSE (product.getChildFile ("Samples").exists());
+    EXPECT_FALSE (parent.getChildFile ("Samples").exists());
+    EXPECT_FALSE (parent.getChildFile ("factory_version.txt").exists());
 
     // Every factory file is listed under the name it carries.
     int factoryPresets = 0;
@@ -595,7 +597,7 @@ TEST (SombrelProcessorFactoryContent, MovedPresetsRootHoldsTheContentTheManagerL
     auto& sample = processor.getTextureEngine().getSample();
     ASSERT_TRUE (manager.loadPreset ("Black Tide"));
     EXPECT_TRUE (sample.loaded.load());
-    EXPECT_EQ (sample.getFilePath(), parent.getChildFile ("Samples/P19_black_tide_drone_LOOP.wav").getFullPathName());
+    EXPECT_EQ (sample.getFilePath(), product.getChildFile ("Samples/P19_black_tide_drone_LOOP.wav").getFullPathName());
     ASSERT_TRUE (manager.loadPreset ("Tomb Resonance"));
     EXPECT_FALSE (sample.loaded.load());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);

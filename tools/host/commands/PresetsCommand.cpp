@@ -77,7 +77,8 @@ juce::ConsoleApplication::Command makePresetsCommand()
              "  rename-folder OLD NEW         a folder, or a pack, under a new name\n"
              "Each prints what it wrote and every archive entry it refused with the reason; the exit code\n"
              "is 1 when the operation failed or did not write everything it should (what was left out is\n"
-             "listed), 2 for a wrong command line.",
+             "listed), 2 for a wrong command line. When the folder the presets were moved to is missing, every\n"
+             "verb but list says so and exits 1 without writing.",
              runPresets };
 }
 } // namespace sombrel::host
