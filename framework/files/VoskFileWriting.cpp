@@ -72,7 +72,7 @@ juce::File makeNumberedSibling (const juce::File& file, int number)
 {
     const auto suffix = " (" + juce::String (number) + ")" + file.getFileExtension();
     const auto room = 255 - (int) suffix.getNumBytesAsUTF8();
-    return file.getSiblingFile (fitFileName (file.getFileNameWithoutExtension(), room) + suffix);
+    return childFile (file.getParentDirectory(), fitFileName (file.getFileNameWithoutExtension(), room) + suffix);
 }
 
 juce::Result moveWithoutReplacing (const std::filesystem::path& source, const std::filesystem::path& target)
