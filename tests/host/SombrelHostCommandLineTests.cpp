@@ -4,6 +4,7 @@
 #include "DemoInput.h"
 #include "PluginHost.h"
 #include "WavFiles.h"
+#include "support/TestAudioFiles.h"
 
 #include <cmath>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <map>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -37,8 +39,9 @@ struct HostRun
     }
 };
 
-// Runs the built sombrel-host in folder with the given arguments, for at most two minutes.
-HostRun runHost (const juce::StringArray& arguments, const juce::File& folder)
+// Runs the built sombrel-host in folder with the given arguments, for at most two minutes
+// and, when asked, within a memory limit, as `ulimit -v` sets it.
+HostRun runHost (const juce::StringArray& arguments, const juce::File& folder, rlim_t addressSpace = RLIM_INFINITY)
 {
     const auto outFile = folder.getNonexistentChildFile ("stdout", ".txt");
     const auto errFile = folder.getNonexistentChildFile ("stderr", ".txt");
@@ -60,7 +63,15 @@ HostRun runHost (const juce::StringArray& arguments, const juce::File& folder)
 
     HostRun run;
     pid_t pid = 0;
+
+    // The child takes the limit along.
+    rlimit previous {};
+    getrlimit (RLIMIT_AS, &previous);
+    auto capped = previous;
+    capped.rlim_cur = std::min (addressSpace, previous.rlim_max);
+    setrlimit (RLIMIT_AS, &capped);
     const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    setrlimit (RLIMIT_AS, &previous);
     posix_spawn_file_actions_destroy (&actions);
 
     if (spawned != 0)
@@ -169,12 +180,15 @@ protected:
         juce::AudioBuffer<float> audio;
         AudioFileDetails details;
         juce::String error;
-        EXPECT_TRUE (readAudioFile (folder.getChildFile (name), 8, 48000LL * 600, audio, details, error)) << error;
+        EXPECT_TRUE (readAudioFile (folder.getChildFile (name), 48000LL * 600, audio, details, error)) << error;
         rate = details.sampleRate;
         return audio;
     }
 
-    HostRun run (const juce::StringArray& arguments) { return runHost (arguments, folder); }
+    HostRun run (const juce::StringArray& arguments, rlim_t addressSpace = RLIM_INFINITY)
+    {
+        return runHost (arguments, folder, addressSpace);
+    }
 
     const juce::String bundle { SOMBREL_VST3_BUNDLE };
     juce::File folder = juce::File::createTempFile ("sombrel-host-cli");
@@ -309,6 +323,7 @@ TEST_F (SombrelHostCommandLine, BadInputIsRefusedWithAMessageNamingTheProblem)
         { render ({ "--set", "reverbFreeze=maybe" }), 1, "Reverb Freeze takes one of its choices, by name or by index: 0 Off, 1 On" },
         { render ({ "--set", "rootNote=H2" }), 1, "Root Note takes a note name (C0 .. C5) or a MIDI note number from 24 to 84" },
         { render ({ "--set", "noSuchThing=1" }), 1, "no parameter \"noSuchThing\"" },
+        { render ({ "--set", "=1" }), 1, "--set =1: the plug-in has no parameter \"\"" },
         { render ({ "--set", "dryWet" }), 2, "--set dryWet: write ID=VALUE" },
         // options out of bounds or malformed
         { render ({ "--block", "2147483647" }), 2, "--block 2147483647: give a whole number of frames from 1 to 65536" },
@@ -460,6 +475,171 @@ TEST_F (SombrelHostCommandLine, RenderReadsEveryInputFormatItNames)
         const auto rendered = readOutput ("out.wav", rate);
         EXPECT_EQ (rendered.getNumSamples(), burst.getNumSamples());
         EXPECT_GT (peakDb (rendered, 0, rendered.getNumSamples()), -30.0f);
+    }
+}
+
+TEST_F (SombrelHostCommandLine, CraftedInputsRenderOrAreRefusedAtOnceWithinAMemoryLimit)
+{
+    using namespace testfiles;
+    constexpr int frames = 4800;
+    const auto tone = sine (440.0, sampleRate);
+    const Chunk format { wavFormat (2, (int) sampleRate, 16) }, audio { wavData (frames, 2, 16, tone) };
+    const auto wavThen = [&] (const Chunk& after) { return riff ({ format, audio, after }); };
+    const auto aiffThen = [&] (const std::vector<Chunk>& after)
+    {
+        std::vector<Chunk> chunks { aiffComm (2, frames, 16, sampleRate), aiffSound (pcm (frames, 2, 16, true, false, tone)) };
+        chunks.insert (chunks.end(), after.begin(), after.end());
+        return aiff (chunks);
+    };
+    const auto claimingFourGigabytes = [] (const char* id) { return Chunk { id, Bytes (16, 0), 0xfffffff0u }; };
+
+    // 7 bits, stored as the 8-bit samples that hold them.
+    auto sevenBitFormat = wavFormat (2, (int) sampleRate, 8);
+    sevenBitFormat.data[14] = 7;
+
+    // A real FLAC of two seconds, cut to 32 KB, whose stream info then announces 30 minutes.
+    Bytes lyingFlac;
+    {
+        juce::MemoryBlock encoded;
+        {
+            juce::FlacAudioFormat flac;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                flac.createWriterFor (new juce::MemoryOutputStream (encoded, false), sampleRate, 2, 16, {}, 5));
+            ASSERT_NE (writer, nullptr);
+            const auto noise = noiseBurst (2, 2 * (int) sampleRate, 0.3f);
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples()));
+        }
+        ASSERT_GT (encoded.getSize(), (size_t) 32 * 1024);
+        lyingFlac.assign (encoded.begin(), encoded.begin() + 32 * 1024);
+        const auto announced = (juce::uint64) sampleRate * 60 * 30;
+        auto* info = lyingFlac.data() + 8; // after "fLaC" and the stream info block's header
+        info[13] = (std::uint8_t) ((info[13] & 0xf0) | (announced >> 32));
+        for (int i = 0; i < 4; ++i)
+            info[14 + i] = (std::uint8_t) (announced >> (24 - 8 * i));
+    }
+
+    // RF64 keeps its sizes in a ds64 chunk; the usual ones say 0xffffffff.
+    const auto rf64 = [&] (juce::uint64 announcedDataBytes, const Chunk& after)
+    {
+        Writer w;
+        w.id ("RF64").u32le (0xffffffffu).id ("WAVE").id ("ds64").u32le (28);
+        for (const auto size : { (juce::uint64) 0, announcedDataBytes, announcedDataBytes / 4 })
+            w.u32le ((std::uint32_t) size).u32le ((std::uint32_t) (size >> 32));
+        w.u32le (0).id ("fmt ").u32le ((std::uint32_t) format.data.size()).raw (format.data);
+        w.id ("data").u32le (0xffffffffu).raw (audio.data);
+        w.id (after.id.c_str()).u32le (after.claimedSize.value_or ((std::uint32_t) after.data.size())).raw (after.data);
+        return w.bytes;
+    };
+
+    // A FLAC whose stream info announces 24-bit samples, its frames holding 16-bit ones.
+    Bytes otherDepthFlac;
+    {
+        juce::MemoryBlock encoded;
+        {
+            juce::FlacAudioFormat flac;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                flac.createWriterFor (new juce::MemoryOutputStream (encoded, false), sampleRate, 2, 16, {}, 5));
+            ASSERT_NE (writer, nullptr);
+            const auto noise = noiseBurst (2, frames, 0.3f);
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples()));
+        }
+        otherDepthFlac.assign (encoded.begin(), encoded.end());
+        auto* info = otherDepthFlac.data() + 8;
+        constexpr int announcedBitsLessOne = 23;
+        info[12] = (std::uint8_t) ((info[12] & 0xfe) | (announcedBitsLessOne >> 4));
+        info[13] = (std::uint8_t) ((info[13] & 0x0f) | ((announcedBitsLessOne & 0x0f) << 4));
+    }
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        int exitCode; // 1: refused with the message; 0: renders the input's frames, with sound
+        juce::String expectedErr;
+        juce::int64 sparseSize = 0; // the file grows to this with zeros that take no disk
+    };
+
+    // 31 minutes, more than render takes, in a sparse file.
+    const auto longFrames = (std::uint32_t) sampleRate * 60 * 31;
+    auto longWav = riff ({ format, { "data", audio.data, longFrames * 4u } });
+
+    std::vector<Case> cases {
+        { "smpl.wav", wavThen (claimingFourGigabytes ("smpl")), 0, {} },
+        { "cue.wav", wavThen (claimingFourGigabytes ("cue ")), 0, {} },
+        { "inst.wav", wavThen (claimingFourGigabytes ("inst")), 0, {} },
+        { "bext.wav", wavThen (claimingFourGigabytes ("bext")), 0, {} },
+        { "inst.aiff", aiffThen ({ claimingFourGigabytes ("INST") }), 0, {} },
+        { "marks.aiff", aiffThen (std::vector<Chunk> (50, mark ({}, 65535))), 0, {} },
+        { "marks-first.aiff", [&]
+          {
+              std::vector<Chunk> chunks (50, mark ({}, 65535));
+              chunks.insert (chunks.begin(), aiffComm (2, frames, 16, sampleRate));
+              chunks.push_back (aiffSound (pcm (frames, 2, 16, true, false, tone)));
+              return aiff (chunks);
+          }(), 0, {} },
+        { "smpl-rf64.wav", rf64 (audio.data.size(), claimingFourGigabytes ("smpl")), 0, {} },
+        { "cut-rf64.wav", rf64 (audio.data.size() * 2, { "junk", {} }), 1,
+          "cut-rf64.wav is truncated: its header announces 0.200 s of audio, but the file ends after 0.100 s" },
+        { "long.wav", longWav, 1, "long.wav: the sample is", 44 + (juce::int64) longFrames * 4 },
+        { "lying.flac", lyingFlac, 1, "lying.flac is truncated: its header announces 1800.000 s of audio, but the file ends after 0." },
+        { "depth.flac", otherDepthFlac, 1, "FLAC frames of 16-bit samples in a stream of 24-bit samples are not supported" },
+        // Read at their level or refused by name, never rendered as silence.
+        { "7-bit.wav", riff ({ sevenBitFormat, { "data", pcm (frames, 2, 8, false, false, tone) } }), -1, "cannot read" },
+        { "64-bit.aiff", aiff ({ aiffComm (2, frames, 64, sampleRate), aiffSound (pcm (frames, 2, 64, true, false, tone)) }), -1, "cannot read" },
+    };
+
+    // 100 MB of ten-byte chunks after the audio, inside the RIFF.
+    {
+        auto bytes = wavThen ({ "junk", Bytes (2, 0) });
+        constexpr size_t tinyChunks = 10 * 1000 * 1000;
+        const auto tiny = Bytes (bytes.end() - 10, bytes.end());
+        bytes.reserve (bytes.size() + tinyChunks * 10);
+        for (size_t i = 0; i < tinyChunks; ++i)
+            bytes.insert (bytes.end(), tiny.begin(), tiny.end());
+        const auto riffSize = (juce::uint32) (bytes.size() - 8);
+        std::memcpy (bytes.data() + 4, &riffSize, 4);
+        cases.push_back ({ "tiny-chunks-after.wav", std::move (bytes), 0, {} });
+    }
+
+    constexpr rlim_t memoryLimit = 3000000ull * 1024; // ulimit -v 3000000
+
+    for (auto& c : cases)
+    {
+        ASSERT_TRUE (folder.getChildFile (c.name).replaceWithData (c.bytes.data(), c.bytes.size()));
+        c.bytes = {};
+        if (c.sparseSize > 0)
+            std::filesystem::resize_file (folder.getChildFile (c.name).getFullPathName().toStdString(), (std::uintmax_t) c.sparseSize);
+        folder.getChildFile ("out.wav").deleteFile();
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto result = run ({ "render", bundle, c.name, "out.wav", "--tail", "0" }, memoryLimit);
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        SCOPED_TRACE (juce::String (c.name) + "\n" + result.describe());
+
+        EXPECT_LT (seconds, 10.0);
+        EXPECT_EQ (result.signal, 0);
+        const auto refused = c.exitCode == 1 || (c.exitCode < 0 && result.exitCode != 0);
+
+        if (refused)
+        {
+            EXPECT_EQ (result.exitCode, 1);
+            EXPECT_TRUE (result.err.contains (c.expectedErr)) << c.expectedErr;
+            EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+        }
+        else
+        {
+            EXPECT_EQ (result.exitCode, 0);
+        }
+
+        if (! refused && result.exitCode == 0)
+        {
+            double rate = 0.0;
+            const auto rendered = readOutput ("out.wav", rate);
+            EXPECT_EQ (rendered.getNumSamples(), frames);
+            EXPECT_GT (peakDb (rendered, 0, rendered.getNumSamples()), -30.0f);
+        }
+
+        folder.getChildFile (c.name).deleteFile();
     }
 }
 

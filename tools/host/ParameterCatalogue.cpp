@@ -334,6 +334,10 @@ ParameterCatalogue::ParameterCatalogue (juce::AudioPluginInstance& plugin)
 
 const ParameterEntry* ParameterCatalogue::find (const juce::String& key) const
 {
+    // Bypass has no string ID: an empty key would name it.
+    if (key.isEmpty())
+        return nullptr;
+
     for (const auto& entry : entries)
         if (entry.stringId == key || entry.hostId == key)
             return &entry;

@@ -1,6 +1,7 @@
 #include "WavFiles.h"
 
 #include "framework/files/VoskRegularFile.h"
+#include "plugins/Sombrel/engine/texture/SampleFileDecoder.h"
 #include "plugins/Sombrel/engine/texture/SampleFileFormat.h"
 
 #include <cstring>
@@ -9,149 +10,171 @@ namespace sombrel::host
 {
 namespace
 {
-    // Passes reads through and remembers whether one came back short while watching: JUCE's
-    // WAV and AIFF readers fill the missing part of a cut-off file with zeros and say nothing.
-    class ShortReadWatcher final : public juce::InputStream
+    // Shows the decoder a file as a few bytes of header made here followed by a stretch of the
+    // file itself.
+    class SplicedStream final : public juce::InputStream
     {
     public:
-        explicit ShortReadWatcher (std::unique_ptr<juce::InputStream> sourceToUse)
-            : source (std::move (sourceToUse)) {}
+        SplicedStream (juce::MemoryBlock headToUse, std::unique_ptr<juce::InputStream> fileToUse, juce::int64 bodyStart,
+                       juce::int64 bodyBytes)
+            : head (std::move (headToUse)), file (std::move (fileToUse)), start (bodyStart), total ((juce::int64) head.getSize() + bodyBytes)
+        {
+        }
 
-        void startWatching() { watching = true; }
-        bool sawShortRead() const { return shortRead; }
+        juce::int64 getTotalLength() override { return total; }
+        bool isExhausted() override { return position >= total; }
+        juce::int64 getPosition() override { return position; }
 
-        juce::int64 getTotalLength() override { return source->getTotalLength(); }
-        bool isExhausted() override { return source->isExhausted(); }
-        juce::int64 getPosition() override { return source->getPosition(); }
-        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+        bool setPosition (juce::int64 newPosition) override
+        {
+            position = juce::jlimit ((juce::int64) 0, total, newPosition);
+            return true;
+        }
 
         int read (void* destBuffer, int maxBytesToRead) override
         {
-            const auto bytesRead = source->read (destBuffer, maxBytesToRead);
+            auto* dest = static_cast<char*> (destBuffer);
+            const auto headBytes = (juce::int64) head.getSize();
+            int done = 0;
 
-            if (watching && bytesRead < maxBytesToRead)
-                shortRead = true;
+            if (position < headBytes && maxBytesToRead > 0)
+            {
+                done = (int) juce::jmin ((juce::int64) maxBytesToRead, headBytes - position);
+                std::memcpy (dest, static_cast<const char*> (head.getData()) + position, (size_t) done);
+                position += done;
+            }
 
-            return bytesRead;
+            const auto wanted = (int) juce::jmin ((juce::int64) (maxBytesToRead - done), total - position);
+
+            if (wanted > 0 && file->setPosition (start + position - headBytes))
+            {
+                const auto got = juce::jmax (0, file->read (dest + done, wanted));
+                position += got;
+                done += got;
+            }
+
+            return done;
         }
 
     private:
-        std::unique_ptr<juce::InputStream> source;
-        bool watching = false;
-        bool shortRead = false;
+        juce::MemoryBlock head;
+        std::unique_ptr<juce::InputStream> file;
+        juce::int64 start, total, position = 0;
     };
 
-    // The WAV of more than 4 GB that some recorders write; JUCE's WAV reader takes it.
-    bool isRf64Wave (juce::InputStream& in)
+    bool readAt (juce::InputStream& in, juce::int64 position, void* dest, int numBytes)
     {
-        char magic[12] {};
-        return in.setPosition (0) && in.read (magic, 12) == 12 && std::memcmp (magic, "RF64", 4) == 0
-            && std::memcmp (magic + 8, "WAVE", 4) == 0;
+        return in.setPosition (position) && in.read (dest, numBytes) == numBytes;
     }
 
-    std::unique_ptr<juce::AudioFormat> makeFormatFor (SampleFileFormat format)
+    // RF64, the WAV of more than 4 GB some recorders write, as the plain WAV it would be: its
+    // format chunk and its audio, nothing else. Null for any other file, and for an RF64 file
+    // whose chunks do not lead to a format and audio that a plain WAV can describe.
+    std::unique_ptr<juce::InputStream> rf64AsWave (std::unique_ptr<juce::InputStream>& file)
     {
-        switch (format)
+        juce::uint8 riff[12];
+
+        if (! readAt (*file, 0, riff, 12) || std::memcmp (riff, "RF64", 4) != 0 || std::memcmp (riff + 8, "WAVE", 4) != 0)
+            return nullptr;
+
+        constexpr juce::uint32 largestFormatChunk = 1024;
+        const auto fileBytes = file->getTotalLength();
+        juce::MemoryBlock format;
+        juce::int64 position = 12, ds64DataBytes = -1;
+
+        for (int walked = 0; walked < kMaxChunksWalked && position + 8 <= fileBytes; ++walked)
         {
-            case SampleFileFormat::wav:        return std::make_unique<juce::WavAudioFormat>();
-            case SampleFileFormat::aiff:
-            case SampleFileFormat::aifc:       return std::make_unique<juce::AiffAudioFormat>();
-           #if JUCE_USE_FLAC
-            case SampleFileFormat::flac:       return std::make_unique<juce::FlacAudioFormat>();
-           #endif
-           #if JUCE_USE_OGGVORBIS
-            case SampleFileFormat::oggVorbis:  return std::make_unique<juce::OggVorbisAudioFormat>();
-           #endif
-            default:                           return nullptr;
+            juce::uint8 header[8];
+
+            if (! readAt (*file, position, header, 8))
+                return nullptr;
+
+            const auto size = juce::ByteOrder::littleEndianInt (header + 4);
+
+            if (std::memcmp (header, "ds64", 4) == 0 && size >= 16)
+            {
+                juce::uint8 sizes[16];
+
+                if (! readAt (*file, position + 8, sizes, 16))
+                    return nullptr;
+
+                ds64DataBytes = (juce::int64) juce::ByteOrder::littleEndianInt64 (sizes + 8);
+            }
+            else if (std::memcmp (header, "fmt ", 4) == 0 && format.isEmpty() && size <= largestFormatChunk)
+            {
+                format.setSize (size);
+
+                if (! readAt (*file, position + 8, format.getData(), (int) size))
+                    return nullptr;
+            }
+            else if (std::memcmp (header, "data", 4) == 0)
+            {
+                const auto dataBytes = size == 0xffffffffu ? ds64DataBytes : (juce::int64) size;
+
+                if (format.isEmpty() || dataBytes < 0 || dataBytes > 0xffffffffLL - 1024)
+                    return nullptr;
+
+                juce::MemoryOutputStream head;
+                head.write ("RIFF", 4);
+                head.writeInt ((int) (juce::uint32) (4 + 8 + format.getSize() + (format.getSize() & 1) + 8 + dataBytes));
+                head.write ("WAVEfmt ", 8);
+                head.writeInt ((int) format.getSize());
+                head << format;
+                if ((format.getSize() & 1) != 0)
+                    head.writeByte (0);
+                head.write ("data", 4);
+                head.writeInt ((int) (juce::uint32) dataBytes);
+
+                const auto audioStart = position + 8;
+                const auto audioBytes = juce::jlimit ((juce::int64) 0, dataBytes, fileBytes - audioStart);
+                return std::make_unique<SplicedStream> (head.getMemoryBlock(), std::move (file), audioStart, audioBytes);
+            }
+
+            position += 8 + (juce::int64) size + (size & 1);
         }
+
+        return nullptr;
     }
 } // namespace
 
-bool readAudioFile (const juce::File& file, int maxChannels, juce::int64 maxFrames,
-                    juce::AudioBuffer<float>& buffer, AudioFileDetails& details, juce::String& error)
+bool readAudioFile (const juce::File& file, juce::int64 maxFrames, juce::AudioBuffer<float>& buffer,
+                    AudioFileDetails& details, juce::String& error)
 {
     // A pipe or a device given as the input would block the read or never end.
     auto opened = vosk::openRegularFile (file);
-    auto fileStream = std::move (opened.stream);
 
-    if (fileStream == nullptr)
+    if (opened.stream == nullptr)
     {
         error = "cannot open " + file.getFullPathName() + ": " + opened.whyNot;
         return false;
     }
 
-    const auto cannotRead = "cannot read " + file.getFullPathName() + " as audio (WAV, AIFF, FLAC or Ogg Vorbis)";
+    // The plug-in's own decoder reads only the chunks that describe the audio, and nothing
+    // past what the file holds.
+    auto stream = rf64AsWave (opened.stream);
+    auto& contents = stream != nullptr ? *stream : *opened.stream;
 
-    // Each reader sees only a file in its own format, as far as it may read: JUCE's FLAC reader
-    // searches a large file of anything else for a frame, which took 20 s on a 3 GB file.
-    auto type = recogniseSampleFile (*fileStream);
+    SampleFileDecoder decoder ({ maxFrames, maxFileChannels });
+    SampleFileDecoder::Decoded decoded;
 
-    if (type.format == SampleFileFormat::unknown && isRf64Wave (*fileStream))
-        type.format = SampleFileFormat::wav;
-
-    const auto isChunked = type.format == SampleFileFormat::wav || type.format == SampleFileFormat::aiff
-                        || type.format == SampleFileFormat::aifc;
-    auto format = makeFormatFor (type.format);
-
-    if (format == nullptr || (isChunked && ! reachesAudioChunk (*fileStream, type.format)) || ! fileStream->setPosition (0))
+    if (const auto result = decoder.decode (contents, decoded); result.failed())
     {
-        error = cannotRead;
+        error = "cannot read " + file.getFullPathName() + ": " + result.getErrorMessage();
         return false;
     }
 
-    auto watcherOwner = std::make_unique<ShortReadWatcher> (
-        std::make_unique<juce::SubregionStream> (fileStream.release(), 0, type.readableBytes, true));
-    auto* watcher = watcherOwner.get();
+    const auto seconds = [&decoded] (juce::int64 frames) { return juce::String ((double) frames / decoded.sampleRate, 3) + " s"; };
 
-    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (watcherOwner.get(), false));
-
-    if (reader == nullptr)
+    if (decoded.framesAnnounced > decoded.audio.getNumSamples())
     {
-        error = cannotRead;
+        error = file.getFullPathName() + " is truncated: its header announces " + seconds (decoded.framesAnnounced)
+              + " of audio, but the file ends after " + seconds (decoded.audio.getNumSamples());
         return false;
     }
 
-    watcherOwner.release(); // the reader owns it now
-
-    if (reader->numChannels == 0 || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
-    {
-        error = file.getFullPathName() + " holds no audio";
-        return false;
-    }
-
-    if (reader->lengthInSamples > maxFrames)
-    {
-        error = file.getFullPathName() + " is too long: " + juce::String (reader->lengthInSamples)
-              + " frames, at most " + juce::String (maxFrames) + " are read";
-        return false;
-    }
-
-    const auto numChannels = juce::jmin ((int) reader->numChannels, maxChannels);
-    const auto numFrames = (int) reader->lengthInSamples;
-    buffer.setSize (numChannels, numFrames);
-
-    const auto formatName = reader->getFormatName();
-    const auto uncompressed = formatName.startsWith ("WAV") || formatName.startsWith ("AIFF");
-
-    if (uncompressed)
-        watcher->startWatching();
-
-    if (! reader->read (&buffer, 0, numFrames, 0, true, numChannels > 1))
-    {
-        error = "cannot read the audio of " + file.getFullPathName();
-        return false;
-    }
-
-    if (uncompressed && watcher->sawShortRead())
-    {
-        error = file.getFullPathName() + " is truncated: its header announces "
-              + juce::String ((double) numFrames / reader->sampleRate, 3)
-              + " s of audio, but the file ends before that";
-        return false;
-    }
-
-    details.sampleRate = reader->sampleRate;
-    details.channelsInFile = (int) reader->numChannels;
+    buffer = std::move (decoded.audio);
+    details.sampleRate = decoded.sampleRate;
+    details.channelsInFile = decoded.channelsInFile;
     return true;
 }
 

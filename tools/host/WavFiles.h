@@ -11,11 +11,14 @@ struct AudioFileDetails
     int channelsInFile = 0;
 };
 
-/** Reads a whole audio file, at most maxChannels of its channels. Returns false with a message
-    when it cannot, when the file is longer than maxFrames, or when a WAV or AIFF file holds
-    less audio than its header announces (it would otherwise read as silence). */
-bool readAudioFile (const juce::File& file, int maxChannels, juce::int64 maxFrames,
-                    juce::AudioBuffer<float>& buffer, AudioFileDetails& details, juce::String& error);
+/** The most channels an input may have; the first two are read. */
+constexpr int maxFileChannels = 64;
+
+/** Reads a whole audio file (WAV, RF64, AIFF, FLAC or Ogg Vorbis), its first two channels.
+    Returns false with a message when it cannot, when the file is longer than maxFrames, or
+    when it holds less audio than its header announces. */
+bool readAudioFile (const juce::File& file, juce::int64 maxFrames, juce::AudioBuffer<float>& buffer,
+                    AudioFileDetails& details, juce::String& error);
 
 enum class WavSampleFormat
 {

@@ -305,7 +305,7 @@ TEST (SampleFileDecoder, TellsTheFormatFromTheFirstBytesAndRefusesAnythingElseAt
     testfiles::Bytes id3 { 'I', 'D', '3', 4, 0, 0, 0, 0, 0, 20 };
     id3.resize (30, 0);
 
-    struct Case { const char* name; juce::File file; bool loads; };
+    struct Case { const char* name; juce::File file; bool loads; bool whole = true; };
     const Case cases[] = {
         { "FLAC", flac, true },
         { "Ogg Vorbis", ogg, true },
@@ -316,8 +316,8 @@ TEST (SampleFileDecoder, TellsTheFormatFromTheFirstBytesAndRefusesAnythingElseAt
         { "fLaC, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("magic.flac"), flac, 4), false },
         { "FLAC stream info, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("info.flac"), flac, 42), false },
         { "OggS, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("magic.ogg"), ogg, 4), false },
-        // What a cut FLAC holds loads, the rest silent, as from any truncated FLAC.
-        { "half a FLAC, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("half.flac"), flac, (size_t) flac.getSize() / 2), true },
+        // What a cut FLAC holds loads, and nothing of what its header announces beyond that.
+        { "half a FLAC, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("half.flac"), flac, (size_t) flac.getSize() / 2), true, false },
         { "half an Ogg Vorbis, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("half.ogg"), ogg, (size_t) ogg.getSize() / 2), false },
         { "a WAV, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("long.wav"), wav, (size_t) wav.getSize()), true },
         { "an AIFF, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("long.aif"), aiffFile, (size_t) aiffFile.getSize()), true },
@@ -342,7 +342,8 @@ TEST (SampleFileDecoder, TellsTheFormatFromTheFirstBytesAndRefusesAnythingElseAt
 
         if (c.loads)
         {
-            EXPECT_NEAR (out.audio.getNumSamples(), frames, 64) << c.name;
+            EXPECT_NEAR (out.audio.getNumSamples(), c.whole ? frames : frames / 2, c.whole ? 64 : frames / 4) << c.name;
+            EXPECT_EQ (out.framesAnnounced, frames) << c.name;
         }
     }
 }

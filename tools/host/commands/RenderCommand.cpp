@@ -111,7 +111,7 @@ namespace
         AudioFileDetails details;
         juce::String error;
 
-        if (! readAudioFile (inFile, 2, maxAudioFrames, input, details, error))
+        if (! readAudioFile (inFile, maxAudioFrames, input, details, error))
             fail (error);
 
         if (details.channelsInFile > 2)

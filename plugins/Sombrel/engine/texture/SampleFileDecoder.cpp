@@ -22,6 +22,7 @@ struct PcmLayout
     double sampleRate = 0.0;
     juce::int64 dataOffset = 0;
     juce::int64 frames = 0;
+    juce::int64 framesAnnounced = 0;
 
     int frameBytes() const noexcept { return channels * bytesPerSample; }
 };
@@ -65,14 +66,18 @@ double readExtended (const juce::uint8* b)
     return (b[0] & 0x80) ? -value : value;
 }
 
-juce::Result checkCommon (PcmLayout& layout, juce::int64 fileLength, juce::int64 dataBytes)
+juce::Result checkCommon (PcmLayout& layout, juce::int64 fileLength, juce::int64 dataBytes,
+                          const SampleFileDecoder::Limits& limits)
 {
-    if (layout.channels < 1 || layout.channels > SampleFileDecoder::kMaxFileChannels)
+    if (layout.channels < 1 || layout.channels > limits.maxFileChannels)
         return fail ("unsupported channel count " + juce::String (layout.channels));
 
     if (! (layout.sampleRate >= SampleFileDecoder::kMinSampleRateHz
            && layout.sampleRate <= SampleFileDecoder::kMaxSampleRateHz))
         return fail ("unsupported sample rate");
+
+    const auto announced = juce::jmax ((juce::int64) 0, dataBytes) / layout.frameBytes();
+    layout.framesAnnounced = layout.frames < 0 ? announced : juce::jmin (layout.frames, announced);
 
     // What the file can actually hold bounds the length, whatever the header claims.
     dataBytes = juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, fileLength - layout.dataOffset), dataBytes);
@@ -81,10 +86,10 @@ juce::Result checkCommon (PcmLayout& layout, juce::int64 fileLength, juce::int64
 
     if (layout.frames <= 0)
         return fail ("the file holds no audio");
-    return SampleFileDecoder::checkLength (layout.frames, layout.sampleRate);
+    return SampleFileDecoder::checkLength (layout.frames, layout.sampleRate, limits.maxFrames);
 }
 
-juce::Result parseWav (juce::InputStream& in, PcmLayout& layout)
+juce::Result parseWav (juce::InputStream& in, PcmLayout& layout, const SampleFileDecoder::Limits& limits)
 {
     const auto total = in.getTotalLength();
     bool haveFormat = false, haveData = false;
@@ -154,10 +159,10 @@ juce::Result parseWav (juce::InputStream& in, PcmLayout& layout)
     if (layout.channels >= 1 && blockAlign != layout.frameBytes())
         return fail ("inconsistent WAV block size");
 
-    return checkCommon (layout, total, dataBytes);
+    return checkCommon (layout, total, dataBytes, limits);
 }
 
-juce::Result parseAiff (juce::InputStream& in, PcmLayout& layout, bool isAifc)
+juce::Result parseAiff (juce::InputStream& in, PcmLayout& layout, bool isAifc, const SampleFileDecoder::Limits& limits)
 {
     const auto total = in.getTotalLength();
     bool haveComm = false, haveData = false;
@@ -232,7 +237,7 @@ juce::Result parseAiff (juce::InputStream& in, PcmLayout& layout, bool isAifc)
         return fail ("unsupported AIFF encoding");
 
     layout.bytesPerSample = containerBytes (bits);
-    return checkCommon (layout, total, dataBytes);
+    return checkCommon (layout, total, dataBytes, limits);
 }
 
 float decodeOne (const juce::uint8* p, const PcmLayout& layout)
@@ -325,19 +330,140 @@ juce::Result decodePcm (juce::InputStream& in, const PcmLayout& layout, SampleFi
     }
 
     out.sampleRate = layout.sampleRate;
+    out.channelsInFile = layout.channels;
+    out.framesAnnounced = layout.framesAnnounced;
+    return juce::Result::ok();
+}
+
+// Passes reads through and notes when, once watching, the decoder asks for bytes past the end:
+// from then on it can only hand out what it has already buffered.
+class EndWatcher final : public juce::InputStream
+{
+public:
+    explicit EndWatcher (juce::InputStream* sourceToOwn) : source (sourceToOwn) {}
+
+    void startWatching() noexcept { watching = true; }
+    bool ranOut() const noexcept { return ranOutOfBytes; }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    bool isExhausted() override
+    {
+        const bool exhausted = source->isExhausted();
+        ranOutOfBytes = ranOutOfBytes || (watching && exhausted);
+        return exhausted;
+    }
+
+    int read (void* dest, int numBytes) override
+    {
+        const int got = source->read (dest, numBytes);
+        ranOutOfBytes = ranOutOfBytes || (watching && numBytes > 0 && got <= 0);
+        return got;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+    bool watching = false, ranOutOfBytes = false;
+};
+
+// A block at a time, so that a header that lies costs no more than the audio that comes.
+constexpr int kCompressedBlockFrames = 8192;
+// Read on after the decoder ran out of bytes: more than JUCE's Ogg reader holds back (4096
+// frames).
+constexpr int kFramesHeldBack = 8192;
+// Room made at first: a header promising more per byte than this is believed only as far as
+// the audio really comes.
+constexpr juce::int64 kFramesPerCompressedByteAtFirst = 64;
+
+juce::int64 framesAtFirst (juce::int64 fileBytes)
+{
+    return juce::jmax ((juce::int64) kCompressedBlockFrames, fileBytes * kFramesPerCompressedByteAtFirst);
+}
+
+bool resize (juce::AudioBuffer<float>& buffer, juce::int64 frames)
+{
+    try
+    {
+        buffer.setSize (buffer.getNumChannels(), (int) frames, true, false, false);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+
+// JUCE's Ogg reader fills with silence what a file cut short no longer holds, as far
+// as its header says. Reads block by block instead, making room as the audio comes, and stops
+// soon after the decoder ran out of bytes. `audio` comes with its channels and no frames.
+juce::Result readWhatTheFileHolds (juce::AudioFormatReader& reader, EndWatcher& watcher, juce::int64 fileBytes,
+                                   juce::AudioBuffer<float>& audio)
+{
+    const auto announced = reader.lengthInSamples;
+    const auto channels = audio.getNumChannels();
+    auto stopAt = announced;
+    juce::int64 done = 0, ranOutIn = -1;
+
+    if (! resize (audio, juce::jmin (announced, framesAtFirst (fileBytes))))
+        return fail ("not enough memory for the sample");
+
+    watcher.startWatching();
+
+    while (done < stopAt)
+    {
+        const auto n = (int) juce::jmin ((juce::int64) kCompressedBlockFrames, stopAt - done);
+
+        if (done + n > audio.getNumSamples()
+            && ! resize (audio, juce::jmin (announced, juce::jmax (done + n, 2 * (juce::int64) audio.getNumSamples()))))
+            return fail ("not enough memory for the sample");
+
+        float* dest[2] = { audio.getWritePointer (0, (int) done), channels > 1 ? audio.getWritePointer (1, (int) done) : nullptr };
+
+        if (! reader.read (dest, channels, done, n))
+            return fail ("the file cannot be decoded");
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                dest[ch][i] = sanitise (dest[ch][i]);
+
+        if (watcher.ranOut() && ranOutIn < 0)
+        {
+            ranOutIn = done;
+            stopAt = juce::jmin (announced, done + n + kFramesHeldBack);
+        }
+
+        done += n;
+    }
+
+    if (done < announced)
+    {
+        // What came after the decoder ran out is the silence it fills in, not the file's.
+        while (done > ranOutIn && audio.getMagnitude ((int) done - 1, 1) == 0.0f)
+            --done;
+
+        if (done == 0)
+            return fail ("the file holds no audio");
+    }
+
+    if (! resize (audio, done))
+        return fail ("not enough memory for the sample");
+
     return juce::Result::ok();
 }
 
 // What a compressed stream's header announces, checked before anything is allocated for it.
-juce::Result checkCompressedStream (int channels, double sampleRate, juce::int64 frames, juce::int64 readableBytes)
+juce::Result checkCompressedStream (int channels, double sampleRate, juce::int64 frames, juce::int64 readableBytes,
+                                   const SampleFileDecoder::Limits& limits)
 {
-    if (channels < 1 || channels > SampleFileDecoder::kMaxFileChannels)
+    if (channels < 1 || channels > limits.maxFileChannels)
         return fail ("unsupported channel count " + juce::String (channels));
     if (! (sampleRate >= SampleFileDecoder::kMinSampleRateHz && sampleRate <= SampleFileDecoder::kMaxSampleRateHz))
         return fail ("unsupported sample rate");
     if (frames <= 0)
         return fail ("the file holds no audio");
-    if (const auto length = SampleFileDecoder::checkLength (frames, sampleRate); length.failed())
+    if (const auto length = SampleFileDecoder::checkLength (frames, sampleRate, limits.maxFrames); length.failed())
         return length;
     if (frames > readableBytes * SampleFileDecoder::kMaxFramesPerCompressedByte)
         return fail ("the header claims more audio than the file holds");
@@ -362,8 +488,8 @@ void sanitiseAll (juce::AudioBuffer<float>& audio)
 class FlacStreamDecoding
 {
 public:
-    FlacStreamDecoding (juce::InputStream& source, juce::int64 readableBytes)
-        : stream (&source, 0, readableBytes, false), readable (readableBytes)
+    FlacStreamDecoding (juce::InputStream& source, juce::int64 readableBytes, const SampleFileDecoder::Limits& limitsToUse)
+        : stream (&source, 0, readableBytes, false), readable (readableBytes), limits (limitsToUse)
     {
     }
 
@@ -382,11 +508,12 @@ public:
                 return fail (refusal);
         }
 
-        if (const auto checked = checkCompressedStream (channels, sampleRate, totalFrames, readable); checked.failed())
+        if (const auto checked = checkCompressedStream (channels, sampleRate, totalFrames, readable, limits); checked.failed())
             return checked;
 
+        // Room is made as the frames come: a header may announce far more than the file holds.
         SampleFileDecoder::Decoded decoded;
-        if (! allocate (decoded.audio, juce::jmin (channels, 2), (int) totalFrames))
+        if (! allocate (decoded.audio, juce::jmin (channels, 2), (int) juce::jmin (totalFrames, framesAtFirst (readable))))
             return fail ("not enough memory for the sample");
 
         audio = &decoded.audio;
@@ -394,9 +521,15 @@ public:
 
         if (refusal.isNotEmpty())
             return fail (refusal);
+        if (written == 0)
+            return fail ("the file holds no audio");
+        if (! resize (decoded.audio, written))
+            return fail ("not enough memory for the sample");
 
         sanitiseAll (decoded.audio);
         decoded.sampleRate = sampleRate;
+        decoded.channelsInFile = channels;
+        decoded.framesAnnounced = totalFrames;
         out = std::move (decoded);
         return juce::Result::ok();
     }
@@ -450,10 +583,18 @@ private:
         {
             counted += frame.header.blocksize;
             // Past the limit the count is already an answer.
-            return counted <= SampleFileDecoder::kMaxFrames;
+            return counted <= limits.maxFrames;
         }
 
-        const auto n = (int) juce::jmin ((juce::int64) frame.header.blocksize, (juce::int64) audio->getNumSamples() - written);
+        const auto n = (int) juce::jmin ((juce::int64) frame.header.blocksize, totalFrames - written);
+
+        if (written + n > audio->getNumSamples()
+            && ! resize (*audio, juce::jmin (totalFrames, juce::jmax (written + n, 2 * (juce::int64) audio->getNumSamples()))))
+        {
+            refusal = "not enough memory for the sample";
+            return false;
+        }
+
         const int shift = 32 - bitsPerSample;
         constexpr float scale = 1.0f / (float) 0x7fffffff;
 
@@ -465,7 +606,7 @@ private:
         }
 
         written += n;
-        return written < audio->getNumSamples();
+        return written < totalFrames;
     }
 
     static FLAC__StreamDecoderReadStatus readCallback (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* self)
@@ -505,6 +646,7 @@ private:
 
     juce::SubregionStream stream;
     const juce::int64 readable;
+    const SampleFileDecoder::Limits limits;
     Pass current = Pass::metadataOnly;
     double sampleRate = 0.0;
     int channels = 0, bitsPerSample = 0;
@@ -521,26 +663,32 @@ juce::String minutesAndSeconds (juce::int64 seconds)
 }
 } // namespace
 
-juce::Result SampleFileDecoder::checkLength (juce::int64 frames, double sampleRate)
+juce::Result SampleFileDecoder::checkLength (juce::int64 frames, double sampleRate, juce::int64 maxFrames)
 {
-    if (frames <= kMaxFrames)
+    if (frames <= maxFrames)
         return juce::Result::ok();
 
+    const auto maxMebibytes = juce::String ((maxFrames * 2 * (juce::int64) sizeof (float)) >> 20);
+
     if (! (sampleRate > 0.0))
-        return fail ("the sample is " + juce::String (frames) + " frames long; at most " + juce::String (kMaxFrames)
-                     + " can be loaded (" + juce::String (kMaxSampleBytes >> 20) + " MiB)");
+        return fail ("the sample is " + juce::String (frames) + " frames long; at most " + juce::String (maxFrames)
+                     + " can be loaded (" + maxMebibytes + " MiB)");
 
     // The sample's length rounded up and the limit rounded down, so that the two never read
     // the same.
     const auto sampleSeconds = (juce::int64) std::ceil ((double) frames / sampleRate);
-    const auto limitSeconds = (juce::int64) std::floor ((double) kMaxFrames / sampleRate);
+    const auto limitSeconds = (juce::int64) std::floor ((double) maxFrames / sampleRate);
     return fail ("the sample is " + minutesAndSeconds (sampleSeconds) + " long; at most " + minutesAndSeconds (limitSeconds)
                  + " at " + juce::String (juce::roundToInt (sampleRate)) + " Hz can be loaded ("
-                 + juce::String (kMaxSampleBytes >> 20) + " MiB)");
+                 + maxMebibytes + " MiB)");
 }
 
-SampleFileDecoder::SampleFileDecoder()
+SampleFileDecoder::SampleFileDecoder() : SampleFileDecoder (Limits { kMaxFrames, kMaxFileChannels }) {}
+
+SampleFileDecoder::SampleFileDecoder (Limits limitsToUse) : limits (limitsToUse)
 {
+    jassert (limits.maxFrames <= std::numeric_limits<int>::max());
+
    #if JUCE_USE_OGGVORBIS
     oggVorbisFormat = std::make_unique<juce::OggVorbisAudioFormat>();
    #endif
@@ -562,7 +710,7 @@ juce::Result SampleFileDecoder::decode (juce::InputStream& in, Decoded& out)
     const auto format = type.format;
 
     if (format == SampleFileFormat::flac)
-        return FlacStreamDecoding (in, type.readableBytes).decode (out);
+        return FlacStreamDecoding (in, type.readableBytes, limits).decode (out);
 
     if (format == SampleFileFormat::oggVorbis)
         return decodeWithJuceReader (oggVorbisFormat.get(), in, type.readableBytes, out);
@@ -571,8 +719,8 @@ juce::Result SampleFileDecoder::decode (juce::InputStream& in, Decoded& out)
         return fail ("not a WAV, AIFF, FLAC or Ogg Vorbis file");
 
     PcmLayout layout;
-    const auto parsed = format == SampleFileFormat::wav ? parseWav (in, layout)
-                                                        : parseAiff (in, layout, format == SampleFileFormat::aifc);
+    const auto parsed = format == SampleFileFormat::wav ? parseWav (in, layout, limits)
+                                                        : parseAiff (in, layout, format == SampleFileFormat::aifc, limits);
     if (parsed.failed())
         return parsed;
 
@@ -590,28 +738,25 @@ juce::Result SampleFileDecoder::decodeWithJuceReader (juce::AudioFormat* format,
         return fail ("this audio format is not built in");
 
     // The reader owns what it is given: a view of the borrowed stream, no longer than it may read.
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        format->createReaderFor (new juce::SubregionStream (&in, 0, readableBytes, false), true));
+    auto* watcher = new EndWatcher (new juce::SubregionStream (&in, 0, readableBytes, false));
+    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (watcher, true));
 
     if (reader == nullptr)
         return fail ("the " + format->getFormatName() + " cannot be read");
 
     const auto checked = checkCompressedStream ((int) reader->numChannels, reader->sampleRate, reader->lengthInSamples,
-                                                readableBytes);
+                                                readableBytes, limits);
     if (checked.failed())
         return checked;
 
-    const int frames = (int) reader->lengthInSamples;
-    const int channels = juce::jmin ((int) reader->numChannels, 2);
-
     Decoded decoded;
-    if (! allocate (decoded.audio, channels, frames))
-        return fail ("not enough memory for the sample");
+    decoded.audio.setSize (juce::jmin ((int) reader->numChannels, 2), 0);
 
-    if (! reader->read (decoded.audio.getArrayOfWritePointers(), channels, 0, frames))
-        return fail ("the file cannot be decoded");
+    if (const auto read = readWhatTheFileHolds (*reader, *watcher, readableBytes, decoded.audio); read.failed())
+        return read;
 
-    sanitiseAll (decoded.audio);
+    decoded.channelsInFile = (int) reader->numChannels;
+    decoded.framesAnnounced = reader->lengthInSamples;
     decoded.sampleRate = reader->sampleRate;
     out = std::move (decoded);
     return juce::Result::ok();

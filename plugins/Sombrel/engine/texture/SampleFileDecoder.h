@@ -15,6 +15,16 @@ public:
     {
         juce::AudioBuffer<float> audio; // 1 or 2 channels, finite values
         double sampleRate = 0.0;
+        int channelsInFile = 0; // audio keeps the first two
+        // What the header announces; more than audio holds when the file was cut short.
+        juce::int64 framesAnnounced = 0;
+    };
+
+    // How long and how wide a file may be.
+    struct Limits
+    {
+        juce::int64 maxFrames;
+        int maxFileChannels;
     };
 
     // The longest sample is set by the memory it takes decoded: 512 MiB as two channels of
@@ -32,11 +42,12 @@ public:
     // Decoded values beyond +24 dBFS are garbage, not audio.
     static constexpr float kMaxMagnitude = 16.0f;
 
-    SampleFileDecoder();
+    SampleFileDecoder(); // a texture sample's limits
+    explicit SampleFileDecoder (Limits limitsToUse);
 
     // Why a sample of this many frames at this rate is too long to load, with both lengths
     // in minutes and seconds; ok when it is not.
-    static juce::Result checkLength (juce::int64 frames, double sampleRate);
+    static juce::Result checkLength (juce::int64 frames, double sampleRate, juce::int64 maxFrames = kMaxFrames);
 
     // Message thread. Fills `out` only on success. Only a regular file is opened.
     juce::Result decode (const juce::File& file, Decoded& out);
@@ -45,6 +56,7 @@ public:
     juce::Result decode (juce::InputStream& contents, Decoded& out);
 
 private:
+    Limits limits;
     std::unique_ptr<juce::AudioFormat> oggVorbisFormat; // null when not built in
 
     juce::Result decodeWithJuceReader (juce::AudioFormat* format, juce::InputStream& contents, juce::int64 readableBytes,
