@@ -116,4 +116,37 @@ juce::String toJsonWithShortNumbers (const juce::var& value)
 
     return result;
 }
+
+juce::Result checkJsonDepth (const juce::String& text, int maxDepth)
+{
+    // The parser stops at the first zero, as this walk does.
+    const auto* p = text.toRawUTF8();
+    int depth = 0;
+
+    for (; *p != 0; ++p)
+    {
+        if (*p == '"' || *p == '\'')
+        {
+            const auto quote = *p;
+
+            for (++p; *p != 0 && *p != quote; ++p)
+                if (*p == '\\' && p[1] != 0)
+                    ++p;
+
+            if (*p == 0)
+                break;
+        }
+        else if (*p == '{' || *p == '[')
+        {
+            if (++depth > maxDepth)
+                return juce::Result::fail ("nested deeper than " + juce::String (maxDepth) + " levels");
+        }
+        else if ((*p == '}' || *p == ']') && depth > 0)
+        {
+            --depth;
+        }
+    }
+
+    return juce::Result::ok();
+}
 } // namespace vosk

@@ -48,3 +48,33 @@ TEST (VoskJsonText, EveryFourDecimalFractionReadsBackAndOnlyNumbersChange)
     EXPECT_EQ (vosk::toJsonWithShortNumbers (juce::var (entry.get())),
                "{\r\n  \"frames\": 65,\r\n  \"text\": \"0.6568000000000001 -1e5\",\r\n  \"list\": [\r\n    0.6568,\r\n    true,\r\n    null\r\n  ]\r\n}");
 }
+
+TEST (VoskJsonText, DepthIsCountedAsTheParserNests)
+{
+    struct Case
+    {
+        const char* text;
+        int depth; // the least maxDepth the text passes
+    };
+
+    const Case cases[] = {
+        { "{}", 1 },
+        { "{ \"a\": [1, { \"b\": [] }], \"c\": {} }", 4 },
+        { "[[[]]] [[]]", 3 },
+        { "[\"[[[\"]", 1 },
+        { "[\"\\\"[[[\"]", 1 },          // an escaped quote does not end the string
+        { "[\"\\\\\", [[[]]]]", 4 },     // an escaped backslash does not escape the quote
+        { "['\"[[', [[]]]", 3 },            // JUCE takes single quotes for a string too
+        { "[\"[[[\\u005b\", [[]]]", 3 },
+        { "]]]][[", 2 },
+        { "[[[\"", 3 },                     // a string left open hides nothing after it
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_TRUE (vosk::checkJsonDepth (c.text, c.depth).wasOk());
+        const auto refused = vosk::checkJsonDepth (c.text, c.depth - 1);
+        EXPECT_EQ (refused.getErrorMessage(), "nested deeper than " + juce::String (c.depth - 1) + " levels");
+    }
+}
