@@ -90,10 +90,9 @@ juce::Result readJpegSize (Bytes data, size_t numBytes, DeclaredSize& size)
             return noFrame;
     }
 }
+} // namespace
 
-// JUCE's GIF reader allocates the size of the first image descriptor, not the logical screen's,
-// so the blocks before it are walked exactly as that reader walks them.
-juce::Result readGifSize (Bytes data, size_t numBytes, DeclaredSize& size)
+juce::Result findFirstGifImage (const void* data, size_t numBytes, GifImageStart& start)
 {
     const auto noImage = juce::Result::fail ("a GIF that holds no image");
     juce::MemoryInputStream in (data, numBytes, false);
@@ -102,32 +101,28 @@ juce::Result readGifSize (Bytes data, size_t numBytes, DeclaredSize& size)
     auto readByte = [&in] (juce::uint8& byte) { return in.read (&byte, 1) == 1; };
 
     // A data block: its length byte, then that many bytes. -1 when the data ends first.
-    auto skipDataBlock = [&]
+    auto readDataBlock = [&] (juce::uint8* block)
     {
         juce::uint8 length = 0;
 
         if (! readByte (length))
             return -1;
 
-        if (length == 0)
-            return 0;
-
-        juce::uint8 block[256];
-        return in.read (block, length) == length ? (int) length : -1;
+        return length == 0 || in.read (block, length) == length ? (int) length : -1;
     };
 
     if (in.read (buffer, 6) != 6 || (std::memcmp (buffer, "GIF87a", 6) != 0 && std::memcmp (buffer, "GIF89a", 6) != 0))
         return juce::Result::fail ("a GIF without its header");
 
-    if (in.read (buffer, 4) != 4 || juce::ByteOrder::littleEndianShort (buffer) == 0
+    // The logical screen: its size must not be zero, and is not what the reader allocates.
+    if (in.read (buffer, 7) != 7 || juce::ByteOrder::littleEndianShort (buffer) == 0
         || juce::ByteOrder::littleEndianShort (buffer + 2) == 0)
         return noImage;
 
-    if (in.read (buffer, 3) != 3)
-        return noImage;
+    start.screenFlags = buffer[4];
 
-    if ((buffer[0] & 0x80) != 0)
-        in.skipNextBytes (3 * (2 << (buffer[0] & 7)));
+    if ((start.screenFlags & 0x80) != 0)
+        in.skipNextBytes (3 * (2 << (start.screenFlags & 7)));
 
     for (;;)
     {
@@ -139,18 +134,25 @@ juce::Result readGifSize (Bytes data, size_t numBytes, DeclaredSize& size)
         if (introducer == '!')
         {
             juce::uint8 label = 0;
+            juce::uint8 block[256] {};
 
             if (! readByte (label))
                 return noImage;
 
-            // The reader goes on to the next block when a graphic control block is cut short.
-            if (label == 0xf9 && skipDataBlock() < 0)
-                continue;
+            if (label == 0xf9)
+            {
+                // The reader goes on to the next block when a graphic control block is cut short.
+                if (readDataBlock (block) < 0)
+                    continue;
+
+                if ((block[0] & 1) != 0)
+                    start.transparentIndex = block[3];
+            }
 
             int length = 0;
 
             do
-                length = skipDataBlock();
+                length = readDataBlock (block);
             while (length > 0);
 
             if (length < 0)
@@ -162,15 +164,13 @@ juce::Result readGifSize (Bytes data, size_t numBytes, DeclaredSize& size)
         if (introducer != ',')
             continue;
 
-        if (in.read (buffer, 9) != 9)
+        if (in.read (start.descriptor, 9) != 9)
             return noImage;
 
-        size.width = juce::ByteOrder::littleEndianShort (buffer + 4);
-        size.height = juce::ByteOrder::littleEndianShort (buffer + 6);
+        start.dataOffset = (size_t) in.getPosition();
         return juce::Result::ok();
     }
 }
-} // namespace
 
 juce::Result checkImageHeader (const void* data, size_t numBytes)
 {
@@ -186,7 +186,13 @@ juce::Result checkImageHeader (const void* data, size_t numBytes)
     else if (numBytes >= 24 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
         read = readJpegSize (bytes, numBytes, size);
     else if (bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F')
-        read = readGifSize (bytes, numBytes, size);
+    {
+        // JUCE's reader allocates the size of the first image, not the logical screen's.
+        GifImageStart gif;
+        read = findFirstGifImage (bytes, numBytes, gif);
+        size.width = gif.getWidth();
+        size.height = gif.getHeight();
+    }
 
     if (read.failed())
         return read;

@@ -1,6 +1,6 @@
 #include "framework/skin/VoskSkin.h"
 
-#include "framework/files/VoskImageHeader.h"
+#include "framework/files/VoskImageDecoder.h"
 #include "framework/files/VoskRegularFile.h"
 
 #include <cmath>
@@ -95,8 +95,8 @@ juce::Image loadImageFile (const juce::File& file)
     juce::MemoryBlock data;
     juce::Image image;
 
-    if (readRegularFile (file, maxImageFileBytes, data).wasOk() && checkImageHeader (data.getData(), data.getSize()).wasOk())
-        image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+    if (readRegularFile (file, maxImageFileBytes, data).wasOk())
+        image = decodeImageFile (data.getData(), data.getSize());
 
     if (image.isValid())
         juce::ImageCache::addImageToCache (image, hash);

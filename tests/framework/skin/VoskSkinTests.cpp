@@ -121,19 +121,6 @@ testsupport::ByteList pngBytesOf (const juce::Image& image)
     const auto* data = static_cast<const juce::uint8*> (out.getData());
     return testsupport::ByteList (data, data + out.getDataSize());
 }
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
 } // namespace
 
 TEST (VoskSkin, AnImageThatDeclaresMorePixelsThanTheBoundIsRefusedBeforeItIsDecoded)
@@ -208,7 +195,7 @@ TEST (VoskSkin, ImagesWithinTheBoundLoadAsJuceReadsThem)
 
         const auto expected = juce::ImageFileFormat::loadFrom (bytes.data(), bytes.size());
         ASSERT_TRUE (expected.isValid());
-        EXPECT_TRUE (samePixels (vosk::loadImageFile (file), expected));
+        EXPECT_TRUE (testsupport::sameImage (vosk::loadImageFile (file), expected));
     }
 
     folder.deleteRecursively();
