@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <filesystem>
 #include <map>
 #include <utility>
 #include <vector>
@@ -216,4 +217,24 @@ inline bool writeBytes (const juce::File& file, const ByteList& bytes)
 {
     return file.replaceWithData (bytes.data(), bytes.size());
 }
+/** Writes the bytes over a file of the same size and puts its modification time back, to the
+    nanosecond: a reader that went by size and time cannot tell it changed. */
+inline bool replaceKeepingSizeAndTime (const juce::File& file, ByteList bytes)
+{
+    const std::filesystem::path path (file.getFullPathName().toStdString());
+    const auto size = (size_t) file.getSize();
+
+    if (bytes.size() > size)
+        return false;
+
+    bytes.resize (size, 0);
+    const auto modified = std::filesystem::last_write_time (path);
+
+    if (! writeBytes (file, bytes))
+        return false;
+
+    std::filesystem::last_write_time (path, modified);
+    return std::filesystem::last_write_time (path) == modified;
+}
+
 } // namespace testsupport

@@ -208,26 +208,15 @@ TEST (VoskSkin, AFileThatGaveNoImageIsNotReadAgainUntilItChanges)
     const auto file = folder.getChildFile ("background.png");
     const std::filesystem::path path (file.getFullPathName().toStdString());
 
-    // A large file that is no image, as a layout's background might name.
-    const auto size = (size_t) (48 * 1024 * 1024);
-    ASSERT_TRUE (testsupport::writeBytes (file, testsupport::ByteList (size, 'x')));
+    // A file that is no image, as a layout's background might name: a paint asks for it on
+    // every frame.
+    ASSERT_TRUE (testsupport::writeBytes (file, testsupport::ByteList (1024 * 1024, 'x')));
     const auto modified = std::filesystem::last_write_time (path);
+    EXPECT_FALSE (vosk::loadImageFile (file).isValid());
 
-    // What a paint does every frame: only the first call reads the file.
-    const auto seconds = testsupport::secondsTaken ("loading a large file that is no image 300 times", [&]
-    {
-        for (int i = 0; i < 300; ++i)
-            ASSERT_FALSE (vosk::loadImageFile (file).isValid());
-    });
-    EXPECT_LT (seconds, 10.0); // read each time, 300 x 48 MiB
-
-    // The same bytes a real image now: with its size and time as they were, it counts as the
-    // file that failed and is not read.
-    auto image = pngBytesOf (testsupport::makeStrip (20, 60, 3));
-    ASSERT_LT (image.size(), size);
-    image.resize (size, 0); // what follows a PNG's end is not read
-    ASSERT_TRUE (testsupport::writeBytes (file, image));
-    std::filesystem::last_write_time (path, modified);
+    // A real image now (what follows a PNG's end is not read): with its size and time as they
+    // were, it counts as the file that failed and is not read.
+    ASSERT_TRUE (testsupport::replaceKeepingSizeAndTime (file, pngBytesOf (testsupport::makeStrip (20, 60, 3))));
     EXPECT_FALSE (vosk::loadImageFile (file).isValid());
 
     // Changed, it is read again.
