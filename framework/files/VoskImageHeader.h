@@ -6,8 +6,10 @@ namespace vosk
 {
 /** The largest picture an image file may decode to. JUCE's readers allocate what the header
     declares before they read a pixel (PNG twice over), so a file of a few hundred bytes
-    can ask for gigabytes; a skin image or a background is far smaller than this. */
-constexpr int maxImageSide = 16384;
+    can ask for gigabytes; a skin image or a background is far smaller than this. A side may
+    be as long as a JPEG's or a GIF's can be: a filmstrip of 65 frames of 280 x 280 is 18200
+    tall. */
+constexpr int maxImageSide = 65535;
 constexpr juce::int64 maxImagePixels = 64 * 1024 * 1024;
 
 /** Reads the size an image file's header declares, as juce::ImageFileFormat would go on to
