@@ -213,6 +213,15 @@ inline ByteList encodedGif (const GifPicture& picture)
     return gif;
 }
 
+/** The image as the format writes it to a file. */
+inline ByteList writtenAs (juce::ImageFileFormat&& format, const juce::Image& image)
+{
+    juce::MemoryOutputStream out;
+    format.writeImageToStream (image, out);
+    const auto* data = static_cast<const juce::uint8*> (out.getData());
+    return ByteList (data, data + out.getDataSize());
+}
+
 inline bool writeBytes (const juce::File& file, const ByteList& bytes)
 {
     return file.replaceWithData (bytes.data(), bytes.size());

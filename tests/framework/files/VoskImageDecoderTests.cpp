@@ -10,14 +10,6 @@ using testsupport::ByteList;
 
 namespace
 {
-ByteList written (juce::ImageFileFormat& format, const juce::Image& image)
-{
-    juce::MemoryOutputStream out;
-    format.writeImageToStream (image, out);
-    const auto* data = static_cast<const juce::uint8*> (out.getData());
-    return ByteList (data, data + out.getDataSize());
-}
-
 juce::Image picture (juce::Image::PixelFormat format, int width, int height)
 {
     juce::Image image (format, width, height, true);
@@ -54,19 +46,17 @@ std::vector<Honest> honestFiles()
     transparentInterlaced.interlaced = true;
     transparentInterlaced.localPalette = true;
 
-    juce::PNGImageFormat png;
-    juce::JPEGImageFormat jpeg;
     juce::JPEGImageFormat smallJpeg;
     smallJpeg.setQuality (0.3f);
 
     return {
-        { "PNG with alpha", written (png, picture (juce::Image::ARGB, 61, 37)) },
-        { "opaque PNG", written (png, picture (juce::Image::RGB, 40, 30)) },
+        { "PNG with alpha", testsupport::writtenAs (juce::PNGImageFormat(), picture (juce::Image::ARGB, 61, 37)) },
+        { "opaque PNG", testsupport::writtenAs (juce::PNGImageFormat(), picture (juce::Image::RGB, 40, 30)) },
         { "8-bit grey PNG", testsupport::craftedPng (33, 7, testsupport::zlibOfZeroRows (34, 7)) },
         { "16-bit grey and alpha PNG", testsupport::craftedPng (9, 4, testsupport::zlibOfZeroRows (1 + 9 * 4, 4), 16, 4) },
         { "1-bit grey PNG", testsupport::craftedPng (20, 3, testsupport::zlibOfZeroRows (1 + 3, 3), 1, 0) },
-        { "JPEG", written (jpeg, picture (juce::Image::RGB, 64, 48)) },
-        { "JPEG at low quality, odd size", written (smallJpeg, picture (juce::Image::ARGB, 33, 17)) },
+        { "JPEG", testsupport::writtenAs (juce::JPEGImageFormat(), picture (juce::Image::RGB, 64, 48)) },
+        { "JPEG at low quality, odd size", testsupport::writtenAs (std::move (smallJpeg), picture (juce::Image::ARGB, 33, 17)) },
         { "GIF of one pixel", testsupport::craftedGif (1, 1) },
         { "GIF of 256 colours", testsupport::encodedGif (gifPicture (97, 61, 8)) },
         { "interlaced GIF with its own palette and a transparent colour", testsupport::encodedGif (transparentInterlaced) },

@@ -8,16 +8,6 @@ using testsupport::ByteList;
 
 namespace
 {
-ByteList written (juce::ImageFileFormat& format, int width, int height)
-{
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics (image).fillAll (juce::Colours::teal.withAlpha (0.5f));
-    juce::MemoryOutputStream out;
-    format.writeImageToStream (image, out);
-    const auto* data = static_cast<const juce::uint8*> (out.getData());
-    return ByteList (data, data + out.getDataSize());
-}
-
 ByteList pngOfSize (juce::uint32 width, juce::uint32 height)
 {
     return testsupport::craftedPng (width, height, testsupport::zlibOfZeroRows (2, 1));
@@ -33,9 +23,6 @@ ByteList withGifDescriptorAfter (const ByteList& blocks, int width, int height)
 
 TEST (VoskImageHeader, SizesWithinTheBoundPassAndOthersAreRefusedByName)
 {
-    juce::PNGImageFormat png;
-    juce::JPEGImageFormat jpeg;
-
     auto jpegBehindJunk = testsupport::craftedJpegStart (65000, 65000);
     jpegBehindJunk.insert (jpegBehindJunk.begin() + 20, { 0x12, 0x34, 0xff, 0x00, 0x56 }); // libjpeg passes over these
 
@@ -47,8 +34,8 @@ TEST (VoskImageHeader, SizesWithinTheBoundPassAndOthersAreRefusedByName)
     };
 
     const Case cases[] = {
-        { "PNG written by JUCE", written (png, 30, 20), nullptr },
-        { "JPEG written by JUCE", written (jpeg, 30, 20), nullptr },
+        { "PNG written by JUCE", testsupport::writtenAs (juce::PNGImageFormat(), juce::Image (juce::Image::ARGB, 30, 20, true)), nullptr },
+        { "JPEG written by JUCE", testsupport::writtenAs (juce::JPEGImageFormat(), juce::Image (juce::Image::RGB, 30, 20, true)), nullptr },
         { "GIF of one pixel", testsupport::craftedGif (1, 1), nullptr },
         { "PNG at the side bound", pngOfSize (65535, 2), nullptr },
         { "filmstrip of 65 frames of 280 x 280", pngOfSize (280, 18200), nullptr },

@@ -113,14 +113,6 @@ long peakResidentKiB()
     getrusage (RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
-
-testsupport::ByteList pngBytesOf (const juce::Image& image)
-{
-    juce::MemoryOutputStream out;
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    const auto* data = static_cast<const juce::uint8*> (out.getData());
-    return testsupport::ByteList (data, data + out.getDataSize());
-}
 } // namespace
 
 TEST (VoskSkin, AnImageThatDeclaresMorePixelsThanTheBoundIsRefusedBeforeItIsDecoded)
@@ -175,15 +167,11 @@ TEST (VoskSkin, ImagesWithinTheBoundLoadAsJuceReadsThem)
         g.fillAll();
     }
 
-    juce::MemoryOutputStream jpeg;
-    juce::JPEGImageFormat().writeImageToStream (testsupport::makeStrip (30, 90, 3), jpeg);
-    const auto* jpegData = static_cast<const juce::uint8*> (jpeg.getData());
-
     const std::pair<const char*, testsupport::ByteList> files[] = {
-        { "strip.png", pngBytesOf (testsupport::makeStrip (30, 90, 3)) },
-        { "alpha.png", pngBytesOf (withAlpha) },
-        { "wide.png", pngBytesOf (juce::Image (juce::Image::RGB, vosk::maxImageSide, 2, true)) },
-        { "strip.jpg", testsupport::ByteList (jpegData, jpegData + jpeg.getDataSize()) },
+        { "strip.png", testsupport::writtenAs (juce::PNGImageFormat(), testsupport::makeStrip (30, 90, 3)) },
+        { "alpha.png", testsupport::writtenAs (juce::PNGImageFormat(), withAlpha) },
+        { "wide.png", testsupport::writtenAs (juce::PNGImageFormat(), juce::Image (juce::Image::RGB, vosk::maxImageSide, 2, true)) },
+        { "strip.jpg", testsupport::writtenAs (juce::JPEGImageFormat(), testsupport::makeStrip (30, 90, 3)) },
         { "pixel.gif", testsupport::craftedGif (1, 1) },
     };
 
@@ -216,7 +204,7 @@ TEST (VoskSkin, AFileThatGaveNoImageIsNotReadAgainUntilItChanges)
 
     // A real image now (what follows a PNG's end is not read): with its size and time as they
     // were, it counts as the file that failed and is not read.
-    ASSERT_TRUE (testsupport::replaceKeepingSizeAndTime (file, pngBytesOf (testsupport::makeStrip (20, 60, 3))));
+    ASSERT_TRUE (testsupport::replaceKeepingSizeAndTime (file, testsupport::writtenAs (juce::PNGImageFormat(), testsupport::makeStrip (20, 60, 3))));
     EXPECT_FALSE (vosk::loadImageFile (file).isValid());
 
     // Changed, it is read again.
@@ -226,7 +214,7 @@ TEST (VoskSkin, AFileThatGaveNoImageIsNotReadAgainUntilItChanges)
     // A missing file that appears later loads.
     const auto later = folder.getChildFile ("later.png");
     EXPECT_FALSE (vosk::loadImageFile (later).isValid());
-    ASSERT_TRUE (testsupport::writeBytes (later, pngBytesOf (testsupport::makeStrip (30, 90, 3))));
+    ASSERT_TRUE (testsupport::writeBytes (later, testsupport::writtenAs (juce::PNGImageFormat(), testsupport::makeStrip (30, 90, 3))));
     EXPECT_EQ (vosk::loadImageFile (later).getWidth(), 30);
 
     folder.deleteRecursively();

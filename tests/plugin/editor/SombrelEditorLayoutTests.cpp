@@ -311,10 +311,7 @@ TEST (SombrelEditorLayout, ABackgroundFileThatIsNoImageIsReadOncePaintedEveryFra
     // Had it been read again, this red picture, the same size and time, would show.
     juce::Image red (juce::Image::RGB, 4, 4, false);
     red.clear (red.getBounds(), juce::Colours::red);
-    juce::MemoryOutputStream png;
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (red, png));
-    const auto* pngBytes = static_cast<const juce::uint8*> (png.getData());
-    ASSERT_TRUE (testsupport::replaceKeepingSizeAndTime (file, testsupport::ByteList (pngBytes, pngBytes + png.getDataSize())));
+    ASSERT_TRUE (testsupport::replaceKeepingSizeAndTime (file, testsupport::writtenAs (juce::PNGImageFormat(), red)));
     EXPECT_EQ (paint(), juce::Colour (0xff336699));
 
     // Once the file changes, its picture is drawn.
