@@ -8,14 +8,19 @@ namespace
 {
 constexpr int maxDecimals = 15;
 
-bool startsNumber (juce::juce_wchar c)
+bool isDigit (juce::uint8 c)
 {
-    return c == '-' || juce::CharacterFunctions::isDigit (c);
+    return c >= '0' && c <= '9';
 }
 
-bool continuesNumber (juce::juce_wchar c)
+bool startsNumber (juce::uint8 c)
 {
-    return juce::CharacterFunctions::isDigit (c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+    return c == '-' || isDigit (c);
+}
+
+bool continuesNumber (juce::uint8 c)
+{
+    return isDigit (c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
 }
 
 // The shortest text of 1..15 decimals that reads back as the value; empty when none does.
@@ -52,49 +57,42 @@ juce::String shortestDecimalText (double value)
 juce::String toJsonWithShortNumbers (const juce::var& value)
 {
     // JUCE 7 ignores its decimal limit for doubles and writes up to 20 decimals; its layout of
-    // the text is kept and only the number tokens outside strings are rewritten.
+    // the text is kept and only the number tokens outside strings are rewritten. JUCE writes
+    // every character past ASCII as an escape, so the text is walked byte by byte; appending
+    // to a juce::String would measure it again on every append.
     const auto json = juce::JSON::toString (value, false, maxDecimals);
-    juce::String result;
-    result.preallocateBytes (json.getNumBytesAsUTF8());
+    const auto* text = json.toRawUTF8();
+    const auto length = json.getNumBytesAsUTF8();
+    juce::MemoryOutputStream result (length + 1);
+    size_t i = 0;
 
-    bool inString = false;
-    auto p = json.getCharPointer();
-
-    while (! p.isEmpty())
+    while (i < length)
     {
-        const auto c = *p;
-
-        if (inString)
+        if (text[i] == '"')
         {
-            result << juce::String::charToString (p.getAndAdvance());
+            // The string up to its closing quote, escapes and all.
+            const auto start = i++;
 
-            if (c == '\\' && ! p.isEmpty())
-                result << juce::String::charToString (p.getAndAdvance());
-            else if (c == '"')
-                inString = false;
+            while (i < length && text[i] != '"')
+                i += text[i] == '\\' && i + 1 < length ? 2 : 1;
 
+            i = juce::jmin (length, i + 1);
+            result.write (text + start, i - start);
             continue;
         }
 
-        if (c == '"')
+        if (! startsNumber ((juce::uint8) text[i]))
         {
-            inString = true;
-            result << juce::String::charToString (p.getAndAdvance());
+            result.writeByte (text[i++]);
             continue;
         }
 
-        if (! startsNumber (c))
-        {
-            result << juce::String::charToString (p.getAndAdvance());
-            continue;
-        }
+        const auto start = i;
 
-        const auto start = p;
+        while (i < length && continuesNumber ((juce::uint8) text[i]))
+            ++i;
 
-        while (! p.isEmpty() && continuesNumber (*p))
-            ++p;
-
-        const juce::String token (start, p);
+        const juce::String token (text + start, i - start);
 
         if (! token.containsAnyOf (".eE"))
         {
@@ -114,6 +112,39 @@ juce::String toJsonWithShortNumbers (const juce::var& value)
             result << shortestDecimalText (token.getDoubleValue());
     }
 
-    return result;
+    return result.toUTF8();
+}
+
+juce::Result checkJsonDepth (const juce::String& text, int maxDepth)
+{
+    // The parser stops at the first zero, as this walk does.
+    const auto* p = text.toRawUTF8();
+    int depth = 0;
+
+    for (; *p != 0; ++p)
+    {
+        if (*p == '"' || *p == '\'')
+        {
+            const auto quote = *p;
+
+            for (++p; *p != 0 && *p != quote; ++p)
+                if (*p == '\\' && p[1] != 0)
+                    ++p;
+
+            if (*p == 0)
+                break;
+        }
+        else if (*p == '{' || *p == '[')
+        {
+            if (++depth > maxDepth)
+                return juce::Result::fail ("nested deeper than " + juce::String (maxDepth) + " levels");
+        }
+        else if ((*p == '}' || *p == ']') && depth > 0)
+        {
+            --depth;
+        }
+    }
+
+    return juce::Result::ok();
 }
 } // namespace vosk

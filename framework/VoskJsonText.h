@@ -17,4 +17,13 @@ juce::String toJsonWithShortNumbers (const juce::var& value);
 /** The shortest fixed-point text of 1..15 decimals that reads back as the same double; the
     value rounded to 15 decimals when none does. */
 juce::String shortestDecimalText (double value);
+
+/** Layouts nest objects and arrays three or four levels deep; JUCE's JSON parser recurses once
+    per level, so a deeper text could run the thread out of stack. */
+constexpr int maxJsonDepth = 32;
+
+/** Fails, saying so, when the text's objects and arrays nest deeper than maxDepth as
+    juce::JSON::parse would read them: brackets are counted outside strings, either quote
+    opens one, and a backslash in one escapes the character after it. */
+juce::Result checkJsonDepth (const juce::String& text, int maxDepth = maxJsonDepth);
 } // namespace vosk

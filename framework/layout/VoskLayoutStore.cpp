@@ -266,10 +266,28 @@ void VoskLayoutStore::reloadFromFile()
         root = readLayoutFile (file);
 }
 
-juce::var VoskLayoutStore::readLayoutFile (const juce::File& layoutFile)
+juce::var VoskLayoutStore::readLayoutFile (const juce::File& layoutFile, juce::String* whyNot)
 {
-    auto parsed = juce::JSON::parse (readRegularText (layoutFile, maxFileBytes));
-    return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
+    auto refuse = [whyNot] (const juce::String& reason)
+    {
+        if (whyNot != nullptr)
+            *whyNot = reason;
+
+        return juce::var();
+    };
+
+    juce::MemoryBlock data;
+
+    if (const auto read = readRegularFile (layoutFile, maxFileBytes, data); read.failed())
+        return refuse (read.getErrorMessage());
+
+    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+
+    if (const auto depth = checkJsonDepth (text); depth.failed())
+        return refuse (depth.getErrorMessage());
+
+    auto parsed = juce::JSON::parse (text);
+    return parsed.getDynamicObject() != nullptr ? parsed : refuse ("no JSON object");
 }
 
 bool VoskLayoutStore::revert()

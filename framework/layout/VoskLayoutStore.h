@@ -89,8 +89,9 @@ public:
     static juce::String toJsonText (const juce::var& value);
 
     /** The JSON object a layout file holds; void when the file is missing, holds no JSON
-        object, is over maxFileBytes or is not a regular file (a pipe would block the read). */
-    static juce::var readLayoutFile (const juce::File& layoutFile);
+        object, nests deeper than maxJsonDepth, is over maxFileBytes or is not a regular file
+        (a pipe would block the read), and then whyNot, when given, says which. */
+    static juce::var readLayoutFile (const juce::File& layoutFile, juce::String* whyNot = nullptr);
     static constexpr juce::int64 maxFileBytes = 8 * 1024 * 1024;
 
     //==============================================================================

@@ -1,8 +1,11 @@
 #include "framework/skin/VoskSkin.h"
 
+#include "framework/files/VoskImageDecoder.h"
 #include "framework/files/VoskRegularFile.h"
 
 #include <cmath>
+#include <filesystem>
+#include <mutex>
 
 namespace vosk
 {
@@ -18,6 +21,51 @@ juce::Colour colourProperty (const juce::Component& component, const juce::Ident
 
     const auto text = value->toString();
     return text.isNotEmpty() ? juce::Colour::fromString (text) : fallback;
+}
+
+// The image files that gave no image, each as it was then (path, size and modification time),
+// most recent last; a few dozen, so that a layout that names many cannot grow it for good.
+class FailedImageFiles
+{
+public:
+    static juce::String keyOf (const juce::File& file)
+    {
+        // To the nanosecond where the disk keeps it: juce::File's time has whole seconds here.
+        std::error_code error;
+        const std::filesystem::path path (file.getFullPathName().toStdString());
+        const auto size = std::filesystem::file_size (path, error);
+        const auto sizeText = error ? juce::String ("-") : juce::String ((juce::int64) size);
+        const auto modified = std::filesystem::last_write_time (path, error);
+        const auto modifiedText = error ? juce::String ("-") : juce::String ((juce::int64) modified.time_since_epoch().count());
+        return file.getFullPathName() + "\n" + sizeText + "\n" + modifiedText;
+    }
+
+    bool contains (const juce::String& key)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return keys.contains (key);
+    }
+
+    void add (const juce::String& key)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (keys.size() >= maxKeys)
+            keys.remove (0);
+
+        keys.add (key);
+    }
+
+private:
+    static constexpr int maxKeys = 64;
+    std::mutex mutex;
+    juce::StringArray keys;
+};
+
+FailedImageFiles& failedImageFiles()
+{
+    static FailedImageFiles failed;
+    return failed;
 }
 } // namespace
 
@@ -37,15 +85,23 @@ juce::Image loadImageFile (const juce::File& file)
     if (auto cached = juce::ImageCache::getFromHashCode (hash); cached.isValid())
         return cached;
 
-    juce::MemoryBlock data;
+    // A layout's background is loaded on every paint: a file that gave no image is not read
+    // again until it changes.
+    const auto failureKey = FailedImageFiles::keyOf (file);
 
-    if (readRegularFile (file, maxImageFileBytes, data).failed())
+    if (failedImageFiles().contains (failureKey))
         return {};
 
-    auto image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+    juce::MemoryBlock data;
+    juce::Image image;
+
+    if (readRegularFile (file, maxImageFileBytes, data).wasOk())
+        image = decodeImageFile (data.getData(), data.getSize());
 
     if (image.isValid())
         juce::ImageCache::addImageToCache (image, hash);
+    else
+        failedImageFiles().add (failureKey);
 
     return image;
 }

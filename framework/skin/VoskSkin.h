@@ -20,7 +20,10 @@ SkinImageResolver& skinImageProvider();
 
 /** An image file a layout or the user names, through JUCE's image cache: only a regular file
     of at most maxImageFileBytes is opened (a pipe or a device named in a layout would block
-    the paint); anything else, or a file that holds no image, gives a null image. */
+    the paint), and only one whose header declares a size within maxImageSide and
+    maxImagePixels is decoded, by decodeImageFile; anything else, or a file that holds no
+    image or a broken one, gives a null image, and the same file is not read again until its
+    size or modification time changes. */
 juce::Image loadImageFile (const juce::File& file);
 constexpr juce::int64 maxImageFileBytes = 64 * 1024 * 1024;
 

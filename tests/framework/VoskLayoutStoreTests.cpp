@@ -351,6 +351,59 @@ TEST_F (LayoutFileTest, ALayoutFileThatIsNoSmallRegularFileIsNotReadAndNotWaited
     folder.deleteRecursively();
 }
 
+TEST_F (LayoutFileTest, ALayoutNestedTooDeepIsRefusedWithTheReasonAndNotParsed)
+{
+    // 200,000 levels run JUCE's recursive parser out of stack; the bound is met long before.
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* reason; // nullptr: the layout is read
+    };
+
+    const auto deep = [] (const char* open, const char* close, int depth)
+    {
+        return juce::String::repeatedString (open, depth) + juce::String::repeatedString (close, depth);
+    };
+
+    const Case cases[] = {
+        { "arrays 200,000 deep", "{ \"k\": " + deep ("[", "]", 200000) + " }", "nested deeper than 32 levels" },
+        { "objects 200,000 deep", deep ("{ \"k\": ", "}", 200000).replace (": }", ": 1 }"), "nested deeper than 32 levels" },
+        { "unclosed arrays 200,000 deep", "{ \"k\": " + juce::String::repeatedString ("[", 200000), "nested deeper than 32 levels" },
+        { "brackets inside a string", "{ \"k\": { \"text\": \"" + juce::String::repeatedString ("[{", 100000) + "\" } }", nullptr },
+        { "brackets after an escaped quote", "{ \"k\": { \"text\": \"\\\"" + juce::String::repeatedString ("[", 1000) + "\" } }", nullptr },
+        { "32 levels", "{ \"k\": " + deep ("[", "]", 31) + " }", nullptr },
+        { "33 levels", "{ \"k\": " + deep ("[", "]", 32) + " }", "nested deeper than 32 levels" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithText (c.text));
+
+        juce::String whyNot;
+        juce::var layout;
+        const auto seconds = testsupport::secondsTaken (juce::String ("reading ") + c.name, [&] { layout = VoskLayoutStore::readLayoutFile (file, &whyNot); });
+
+        EXPECT_LT (seconds, 10.0); // a machine busy with other tests; it takes milliseconds
+        EXPECT_EQ (layout.isVoid(), c.reason != nullptr);
+        EXPECT_EQ (whyNot, c.reason != nullptr ? juce::String (c.reason) : juce::String());
+
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE (layout.hasProperty ("k"));
+        }
+    }
+
+    // Every refusal says why.
+    juce::String whyNot;
+    EXPECT_TRUE (VoskLayoutStore::readLayoutFile (file.getSiblingFile ("missing.json"), &whyNot).isVoid());
+    EXPECT_TRUE (whyNot.isNotEmpty());
+    ASSERT_TRUE (file.replaceWithText ("[1, 2]"));
+    EXPECT_TRUE (VoskLayoutStore::readLayoutFile (file, &whyNot).isVoid());
+    EXPECT_EQ (whyNot, "no JSON object");
+}
+
 TEST_F (LayoutFileTest, TimerCommitsAQuietChangeAndFollowsTheFile)
 {
     int reloads = 0;

@@ -4,6 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
+#include <cstring>
+
 namespace testsupport
 {
 // Sets the process-wide skin provider for one test and puts the previous one back after.
@@ -98,5 +102,30 @@ inline int maxChannelDifference (const juce::Image& a, const juce::Image& b)
         }
 
     return worst;
+}
+
+// The same pixel format, size, "originalImageHadAlpha" and bytes in every line: an image read
+// another way that is this exactly.
+inline ::testing::AssertionResult sameImage (const juce::Image& actual, const juce::Image& expected)
+{
+    if (actual.isValid() != expected.isValid() || actual.getFormat() != expected.getFormat()
+        || actual.getBounds() != expected.getBounds())
+        return ::testing::AssertionFailure() << "format or size differ";
+
+    if (! actual.isValid())
+        return ::testing::AssertionSuccess();
+
+    if (actual.getProperties()->getWithDefault ("originalImageHadAlpha", {})
+        != expected.getProperties()->getWithDefault ("originalImageHadAlpha", {}))
+        return ::testing::AssertionFailure() << "originalImageHadAlpha differs";
+
+    const juce::Image::BitmapData a (actual, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (expected, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.height; ++y)
+        if (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (a.width * a.pixelStride)) != 0)
+            return ::testing::AssertionFailure() << "line " << y << " differs";
+
+    return ::testing::AssertionSuccess();
 }
 } // namespace testsupport

@@ -1,8 +1,13 @@
+#include "framework/files/VoskImageHeader.h"
 #include "framework/skin/VoskSkin.h"
+#include "support/CraftedImages.h"
 #include "support/SkinTestSupport.h"
 #include "support/UnreadablePaths.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/resource.h>
 
 namespace
 {
@@ -97,6 +102,121 @@ TEST (VoskSkin, AnImagePathThatIsNoSmallRegularFileIsNotOpened)
     const auto seconds = testsupport::secondsTaken ("loading /dev/zero", [&] { fromDevice = vosk::loadImageFile (juce::File ("/dev/zero")); });
     EXPECT_LT (seconds, 1.0);
     EXPECT_FALSE (fromDevice.isValid());
+    folder.deleteRecursively();
+}
+
+namespace
+{
+long peakResidentKiB()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+} // namespace
+
+TEST (VoskSkin, AnImageThatDeclaresMorePixelsThanTheBoundIsRefusedBeforeItIsDecoded)
+{
+    const auto folder = juce::File::createTempFile ("bombs");
+    ASSERT_TRUE (folder.createDirectory());
+
+    struct Case
+    {
+        const char* name;
+        testsupport::ByteList bytes;
+    };
+
+    // Each decoded as declared would take from gigabytes to exabytes; each file is small.
+    const Case cases[] = {
+        { "PNG of 60000 x 60000", testsupport::craftedPng (60000, 60000, testsupport::zlibOfZeroRows (60001, 8)) },
+        { "PNG 2e9 wide", testsupport::craftedPng (2000000000, 1, testsupport::zlibOfZeroRows (4097, 1)) },
+        { "PNG of 20000 x 20000 that holds every row", testsupport::craftedPng (20000, 20000, testsupport::zlibOfZeroRows (20001, 20000)) },
+        { "JPEG of 65000 x 65000", testsupport::craftedJpegStart (65000, 65000) },
+        { "GIF whose image is 65535 x 65535", testsupport::craftedGif (65535, 65535) },
+        { "GIF whose image is 0 x 5", testsupport::craftedGif (0, 5) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (juce::String (c.name).replaceCharacter (' ', '_') + ".img");
+        ASSERT_TRUE (testsupport::writeBytes (file, c.bytes));
+        EXPECT_LT (file.getSize(), 1024 * 1024);
+
+        const auto peakBefore = peakResidentKiB();
+        juce::Image image;
+        const auto seconds = testsupport::secondsTaken (juce::String ("loading ") + c.name, [&] { image = vosk::loadImageFile (file); });
+
+        EXPECT_FALSE (image.isValid());
+        EXPECT_LT (seconds, 10.0); // a machine busy with other tests; it takes milliseconds
+        EXPECT_LT (peakResidentKiB() - peakBefore, 256 * 1024);
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (VoskSkin, ImagesWithinTheBoundLoadAsJuceReadsThem)
+{
+    const auto folder = juce::File::createTempFile ("honest");
+    ASSERT_TRUE (folder.createDirectory());
+
+    juce::Image withAlpha (juce::Image::ARGB, 40, 24, true);
+    {
+        juce::Graphics g (withAlpha);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::orange, 0, 0, juce::Colours::transparentBlack, 40, 24, false));
+        g.fillAll();
+    }
+
+    const std::pair<const char*, testsupport::ByteList> files[] = {
+        { "strip.png", testsupport::writtenAs (juce::PNGImageFormat(), testsupport::makeStrip (30, 90, 3)) },
+        { "alpha.png", testsupport::writtenAs (juce::PNGImageFormat(), withAlpha) },
+        { "wide.png", testsupport::writtenAs (juce::PNGImageFormat(), juce::Image (juce::Image::RGB, vosk::maxImageSide, 2, true)) },
+        { "strip.jpg", testsupport::writtenAs (juce::JPEGImageFormat(), testsupport::makeStrip (30, 90, 3)) },
+        { "pixel.gif", testsupport::craftedGif (1, 1) },
+    };
+
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE (name);
+        const auto file = folder.getChildFile (name);
+        ASSERT_TRUE (testsupport::writeBytes (file, bytes));
+
+        const auto expected = juce::ImageFileFormat::loadFrom (bytes.data(), bytes.size());
+        ASSERT_TRUE (expected.isValid());
+        EXPECT_TRUE (testsupport::sameImage (vosk::loadImageFile (file), expected));
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST (VoskSkin, AFileThatGaveNoImageIsNotReadAgainUntilItChanges)
+{
+    const auto folder = juce::File::createTempFile ("failed");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("background.png");
+    const std::filesystem::path path (file.getFullPathName().toStdString());
+
+    // A file that is no image, as a layout's background might name: a paint asks for it on
+    // every frame.
+    ASSERT_TRUE (testsupport::writeBytes (file, testsupport::ByteList (1024 * 1024, 'x')));
+    const auto modified = std::filesystem::last_write_time (path);
+    EXPECT_FALSE (vosk::loadImageFile (file).isValid());
+
+    // A real image now (what follows a PNG's end is not read): with its size and time as they
+    // were, it counts as the file that failed and is not read.
+    ASSERT_TRUE (testsupport::replaceKeepingSizeAndTime (file, testsupport::writtenAs (juce::PNGImageFormat(), testsupport::makeStrip (20, 60, 3))));
+    EXPECT_FALSE (vosk::loadImageFile (file).isValid());
+
+    // Changed, it is read again.
+    std::filesystem::last_write_time (path, modified + std::chrono::seconds (2));
+    EXPECT_EQ (vosk::loadImageFile (file).getWidth(), 20);
+
+    // A missing file that appears later loads.
+    const auto later = folder.getChildFile ("later.png");
+    EXPECT_FALSE (vosk::loadImageFile (later).isValid());
+    ASSERT_TRUE (testsupport::writeBytes (later, testsupport::writtenAs (juce::PNGImageFormat(), testsupport::makeStrip (30, 90, 3))));
+    EXPECT_EQ (vosk::loadImageFile (later).getWidth(), 30);
+
     folder.deleteRecursively();
 }
 

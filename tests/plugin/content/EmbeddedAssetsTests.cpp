@@ -1,6 +1,8 @@
 #include "content/EmbeddedAssets.h"
 #include "processor/SombrelProcessor.h"
 #include "framework/VoskJsonText.h"
+#include "framework/skin/VoskSkin.h"
+#include "support/SkinTestSupport.h"
 #include "support/TemporaryHome.h"
 
 #include <AssetData.h>
@@ -244,6 +246,24 @@ TEST (EmbeddedAssets, ImagesHaveTheirFrameGeometry)
         for (int x = 0; x < background.getWidth(); x += 41, ++count)
             sum += background.getPixelAt (x, y).getPerceivedBrightness();
     EXPECT_LT (sum / count, 0.2);
+}
+
+TEST (EmbeddedAssets, SkinImagesNamedByTheirFilesLoadAsEmbedded)
+{
+    // What a layout that names them by path, as the edit mode writes it, reads.
+    const TemporaryHome home;
+
+    for (const char* name : { "background2x.jpg", "slider_ribbon_vertical_280x3900_65f.png", "slider_ribbon_vertical_280x3900_65f (2).png",
+                              "slider_ribbon_WHITE_vertical_280x3900_65f.png", "PWR_button_100x100 6f.png", "PREV.png", "NEXT.png",
+                              "BOTON_SAVE.png", "BOTON_LOAD.png" })
+    {
+        const auto asset = assetNamed (name);
+        ASSERT_NE (asset.data, nullptr) << name;
+        const auto file = home.getFolder().getChildFile (name);
+        ASSERT_TRUE (file.replaceWithData (asset.data, (size_t) asset.size)) << name;
+
+        EXPECT_TRUE (testsupport::sameImage (vosk::loadImageFile (file), EmbeddedAssets::imageForFileName (name))) << name;
+    }
 }
 
 TEST (EmbeddedAssets, BarLetteringStaysClearOfTheOutline)

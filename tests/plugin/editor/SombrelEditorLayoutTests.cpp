@@ -1,9 +1,13 @@
 // Where the editor's controls sit: from the embedded layout, from the defaults when the
 // layout is empty, at both ends of the size range, and that nothing the user sees is hidden
 // by its parents, cut off or written over another text.
+#include "support/CraftedImages.h"
 #include "support/EditorHarness.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace
 {
@@ -280,4 +284,38 @@ TEST (SombrelEditorLayout, EveryStateShowsItsControlsWholeAndApart)
         ASSERT_EQ (editor.getCurrentPage(), 1);
         checkLook (editor, "texture");
     }
+}
+
+TEST (SombrelEditorLayout, ABackgroundFileThatIsNoImageIsReadOncePaintedEveryFrame)
+{
+    const TemporaryHome home;
+    const auto file = home.getFolder().getChildFile ("background.png");
+    ASSERT_TRUE (testsupport::writeBytes (file, testsupport::ByteList (48 * 1024 * 1024, 'x')));
+
+    juce::DynamicObject::Ptr root (new juce::DynamicObject());
+    root->setProperty ("bgImage", file.getFullPathName());
+    root->setProperty ("bgColour", "ff336699");
+
+    juce::Image canvas (juce::Image::RGB, 4, 4, true);
+    auto paint = [&]
+    {
+        juce::Graphics g (canvas);
+        EXPECT_TRUE (SombrelEditor::drawElementBackground (g, canvas.getBounds().toFloat(), juce::var (root.get()), 0.0f));
+        return canvas.getPixelAt (2, 2);
+    };
+
+    // Ten seconds of frames: the colour, and the file read once, not 48 MiB a frame.
+    for (int frame = 0; frame < 300; ++frame)
+        ASSERT_EQ (paint(), juce::Colour (0xff336699));
+
+    // Had it been read again, this red picture, the same size and time, would show.
+    juce::Image red (juce::Image::RGB, 4, 4, false);
+    red.clear (red.getBounds(), juce::Colours::red);
+    ASSERT_TRUE (testsupport::replaceKeepingSizeAndTime (file, testsupport::writtenAs (juce::PNGImageFormat(), red)));
+    EXPECT_EQ (paint(), juce::Colour (0xff336699));
+
+    // Once the file changes, its picture is drawn.
+    const std::filesystem::path path (file.getFullPathName().toStdString());
+    std::filesystem::last_write_time (path, std::filesystem::last_write_time (path) + std::chrono::seconds (2));
+    EXPECT_EQ (paint(), juce::Colours::red);
 }
