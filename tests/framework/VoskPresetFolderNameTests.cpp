@@ -1,5 +1,5 @@
 // One rule for the name of a listed folder, whichever operation would make it.
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 #include "framework/files/VoskZipExtractor.h"
 #include "support/HostileArchives.h"
 #include "support/PresetTestProcessor.h"

@@ -1,4 +1,4 @@
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 #include "support/PresetTestProcessor.h"
 #include "support/ZipTestFiles.h"
 
