@@ -1,6 +1,6 @@
 // Backup and restore of a tree of 500 presets of about 5 KB: both run on the message thread
 // and block it, so each must stay well under a second (aim: 300 ms).
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 #include "support/BareTestProcessor.h"
 #include "support/TemporaryHome.h"
 

@@ -1,5 +1,7 @@
 #include "framework/files/VoskFolderListing.h"
 
+#include "framework/files/VoskPrintableText.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -224,5 +226,22 @@ bool passesThroughLink (const juce::File& top, const juce::File& path)
             return true;
 
     return false;
+}
+std::filesystem::path DiskPaths::find (const juce::File& listed)
+{
+    auto [folder, added] = folders.try_emplace (listed.getParentDirectory().getFullPathName());
+
+    if (added)
+        for (const auto& child : listChildren (listed.getParentDirectory(), false))
+            if (! child.shownLikeAnother)
+                folder->second.emplace (child.file.getFileName(), child.pathOnDisk);
+
+    const auto found = folder->second.find (listed.getFileName());
+    return found == folder->second.end() ? std::filesystem::path() : found->second;
+}
+
+juce::String shownBytesBelow (const std::filesystem::path& onDisk, const juce::File& top)
+{
+    return printableBytes (onDisk.lexically_relative (pathOnDisk (top)).string().c_str());
 }
 } // namespace vosk

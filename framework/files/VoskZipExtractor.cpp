@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -617,5 +618,42 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
     }
 
     return filesWritten;
+}
+
+std::unique_ptr<ZipArchive> openZipArchive (const juce::File& file, ZipExtractionReport* report)
+{
+    const auto fail = [report] (const juce::String& why) -> std::unique_ptr<ZipArchive>
+    {
+        if (report != nullptr)
+            report->failure = why;
+
+        return nullptr;
+    };
+
+    auto opened = openRegularFile (file);
+
+    if (opened.stream == nullptr)
+        return fail (opened.whyNot);
+
+    auto zip = std::make_unique<ZipArchive> (std::move (opened.stream));
+
+    // Reading only the entries JUCE sees would lose the rest without a word.
+    if (zip->getNumEntriesHeld() > zip->getNumEntries())
+    {
+        if (report != nullptr)
+            report->refusedUnnamed = (int) juce::jmin (zip->getNumEntriesHeld(), (juce::int64) std::numeric_limits<int>::max());
+
+        if (zip->getNumEntriesHeld() > maxReadableZipEntries)
+            return fail ("the archive holds " + juce::String (zip->getNumEntriesHeld()) + " entries, more than the "
+                         + juce::String (maxReadableZipEntries) + " that can be read from one archive");
+
+        return fail ("the archive is damaged: its directory holds " + juce::String (zip->getNumEntriesHeld())
+                     + " entries, its end record counts " + juce::String (zip->getNumEntries()));
+    }
+
+    if (zip->getNumEntries() == 0)
+        return fail ("not a zip archive, or one with no entries");
+
+    return zip;
 }
 } // namespace vosk

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 namespace vosk
 {
@@ -85,4 +86,9 @@ ZipEntryPlacement placeZipEntry (const juce::String& storedName, const ZipEntryR
 int extractZipSafely (ZipArchive& archive, const juce::File& destination, const ZipEntryRule& rule,
                       ZipOverwrite overwrite, ZipExtractionReport* report = nullptr,
                       const ZipPathCheck& checkPath = nullptr);
+
+/** The archive through a stream that reads only a regular file: a named pipe given as a zip
+    would wait for a writer for good, and a device would never end. Null, with report's failure
+    saying why, for an archive that cannot be read whole or holds no entries. */
+std::unique_ptr<ZipArchive> openZipArchive (const juce::File& file, ZipExtractionReport* report);
 } // namespace vosk

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 #include "framework/skin/FilmstripButton.h"
 #include "framework/skin/FilmstripLookAndFeel.h"
 

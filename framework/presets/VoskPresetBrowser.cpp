@@ -1,6 +1,7 @@
 #include "framework/presets/VoskPresetBrowser.h"
 
 #include "framework/files/VoskFolderListing.h"
+#include "framework/presets/VoskPresetNames.h"
 
 #include "FontData.h"
 
@@ -472,7 +473,7 @@ void VoskPresetBrowser::savePresetNamed (const juce::String& typed, const juce::
 
     const auto root = presetManager->getPresetsRoot();
     const auto folder = folderKey.isEmpty() ? root : root.getChildFile (folderKey);
-    const auto target = vosk::childFile (folder, VoskPresetManager::makePresetFileName (name) + ".xml");
+    const auto target = vosk::childFile (folder, vosk::makePresetFileName (name) + ".xml");
 
     // Saving the current preset again is what Save is for; replacing another one is asked first.
     if (! target.existsAsFile() || target == currentPresetFile())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,9 @@
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 #include "framework/files/VoskZipExtractor.h"
 #include "support/FileSizeCap.h"
 #include "support/HostileArchives.h"
 #include "support/PresetTestProcessor.h"
+#include "support/RawTree.h"
 #include "support/ZipTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace
 {
 using testsupport::PresetFixture;
 using testzip::ArchiveBuilder;
-using testzip::filesOnly;
+using rawtree::filesOnly;
 
 void writeText (const juce::File& file, const juce::String& text)
 {
@@ -76,10 +77,10 @@ TEST (VoskPresetArchives, BackupHoldsEveryListedPresetAndRestoresItByteForByte)
     EXPECT_EQ (testzip::localHeaderMethods (fileBytes (zipFile)), (juce::Array<int> { 8, 8, 8 }));
 
     // Into an empty root: the same files, byte for byte.
-    const auto before = filesOnly (testzip::snapshot (root));
+    const auto before = filesOnly (rawtree::snapshot (root));
     ASSERT_TRUE (root.deleteRecursively());
     ASSERT_TRUE (f.manager.restoreFromZip (zipFile));
-    EXPECT_EQ (filesOnly (testzip::snapshot (root)), before);
+    EXPECT_EQ (filesOnly (rawtree::snapshot (root)), before);
     EXPECT_EQ (f.manager.presets.size(), 3);
 
     // Same names are replaced without asking.
@@ -171,13 +172,13 @@ TEST (VoskPresetArchives, RestoreOfNothingChangesNothing)
 
     // Written after the last scan: a rescan would list it.
     writeText (f.root().getChildFile ("User/Unscanned.xml"), presetText ("Unscanned"));
-    const auto before = testzip::snapshot (f.root());
+    const auto before = rawtree::snapshot (f.root());
 
     for (const auto* name : { "empty.zip", "text.zip", "missing.zip" })
     {
         EXPECT_FALSE (f.manager.restoreFromZip (folder.getChildFile (name))) << name;
         EXPECT_FALSE (f.manager.allPresetNames.contains ("Unscanned")) << name;
-        EXPECT_EQ (testzip::snapshot (f.root()), before) << name;
+        EXPECT_EQ (rawtree::snapshot (f.root()), before) << name;
     }
 }
 
@@ -264,10 +265,10 @@ TEST (VoskPresetArchives, ExpansionWithNothingToInstallLeavesNoFolder)
         // Not getChildFile: it reads a leading "~" as a home folder.
         const juce::File zipFile (f.home.getFolder().getFullPathName() + "/" + c.zipName);
         ASSERT_TRUE (builder.writeTo (zipFile));
-        const auto before = testzip::snapshot (f.home.getFolder());
+        const auto before = rawtree::snapshot (f.home.getFolder());
 
         EXPECT_FALSE (f.manager.installExpansion (zipFile)) << c.zipName;
-        EXPECT_EQ (testzip::snapshot (f.home.getFolder()), before) << c.zipName;
+        EXPECT_EQ (rawtree::snapshot (f.home.getFolder()), before) << c.zipName;
         EXPECT_EQ (f.root().getChildFile ("Expansions").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 
@@ -307,7 +308,7 @@ TEST (VoskPresetArchives, FactoryPackGoesIntoTheChosenFolderAndKeepsClashingFile
     EXPECT_TRUE (root.getChildFile ("Expansions/P/y.xml").existsAsFile());
 
     // Keys that leave the root, or reach below a folder, touch nothing.
-    const auto before = testzip::snapshot (f.home.getFolder());
+    const auto before = rawtree::snapshot (f.home.getFolder());
 
     for (const auto* key : { "..", "../Out", "Expansions/../..", "/tmp", "~", "~/x", "User/Deep", "Mine\\..\\..", "Expansions/P/Q" })
         EXPECT_FALSE (f.manager.importFactoryPack (zipFile, key)) << key;
@@ -315,7 +316,7 @@ TEST (VoskPresetArchives, FactoryPackGoesIntoTheChosenFolderAndKeepsClashingFile
     const auto nothing = f.home.getFolder().getChildFile ("nothing.zip");
     ASSERT_TRUE (ArchiveBuilder().add ("a.txt", "a").writeTo (nothing));
     EXPECT_FALSE (f.manager.importFactoryPack (nothing, "NewFolder"));
-    EXPECT_EQ (testzip::snapshot (f.home.getFolder()).size(), before.size() + 1); // only nothing.zip
+    EXPECT_EQ (rawtree::snapshot (f.home.getFolder()).size(), before.size() + 1); // only nothing.zip
     EXPECT_FALSE (root.getChildFile ("NewFolder").exists());
 }
 
@@ -418,13 +419,13 @@ TEST (VoskPresetArchives, HostileEntriesNeverReachOutsideTheirFolder)
             ASSERT_TRUE (zipFile.replaceWithData (zip.getData(), zip.getSize()));
 
             const auto root = scene.f.root();
-            const auto outsideBefore = testzip::snapshot (scene.f.home.getFolder(), root);
-            auto expectedRoot = testzip::snapshot (root);
+            const auto outsideBefore = rawtree::snapshot (scene.f.home.getFolder(), root);
+            auto expectedRoot = rawtree::snapshot (root);
 
             vosk::ZipExtractionReport report;
             EXPECT_TRUE (scene.run (zipFile, report));
 
-            EXPECT_EQ (testzip::snapshot (scene.f.home.getFolder(), root), outsideBefore);
+            EXPECT_EQ (rawtree::snapshot (scene.f.home.getFolder(), root), outsideBefore);
 
             // The root gains exactly the two legitimate files (and their folders).
             for (int i = 0; i < 2; ++i)
@@ -438,7 +439,7 @@ TEST (VoskPresetArchives, HostileEntriesNeverReachOutsideTheirFolder)
                 }
             }
 
-            EXPECT_EQ (testzip::snapshot (root), expectedRoot);
+            EXPECT_EQ (rawtree::snapshot (root), expectedRoot);
             EXPECT_EQ (report.written.size(), 2);
             ASSERT_EQ (report.refused.size(), 1) << report.refused.joinIntoString ("; ");
             EXPECT_TRUE (report.refused[0].contains (": ")) << report.refused[0];
@@ -472,7 +473,7 @@ TEST (VoskPresetArchives, AnEntryThatCannotBeWrittenIsRefusedAloneAndTheRestGoIn
                          .add ("c.xml", newText.at ("c"))
                          .writeTo (zipFile));
 
-        auto expected = testzip::snapshot (home);
+        auto expected = rawtree::snapshot (home);
         vosk::ZipExtractionReport report;
         bool result = false;
         {
@@ -498,7 +499,7 @@ TEST (VoskPresetArchives, AnEntryThatCannotBeWrittenIsRefusedAloneAndTheRestGoIn
                 expected[relative.toStdString()] = "folder";
         }
 
-        EXPECT_EQ (testzip::snapshot (home), expected);
+        EXPECT_EQ (rawtree::snapshot (home), expected);
     }
 }
 
@@ -543,7 +544,7 @@ TEST (VoskPresetArchives, EntriesThatMeetInOneArchiveEndAsIfWrittenInTurn)
         HostileScene scene (c.path);
         const auto destination = scene.destination();
         writeText (destination.getChildFile ("p.xml"), "old p");
-        auto expected = testzip::snapshot (destination);
+        auto expected = rawtree::snapshot (destination);
         for (const auto& [relativePath, value] : c.expected)
             expected[relativePath] = value;
 
@@ -556,7 +557,7 @@ TEST (VoskPresetArchives, EntriesThatMeetInOneArchiveEndAsIfWrittenInTurn)
         vosk::ZipExtractionReport report;
         EXPECT_TRUE (scene.run (zipFile, report));
 
-        EXPECT_EQ (testzip::snapshot (destination), expected);
+        EXPECT_EQ (rawtree::snapshot (destination), expected);
         EXPECT_EQ (report.refused.size(), c.refusedCount) << report.refused.joinIntoString ("; ");
     }
 }
@@ -650,8 +651,8 @@ TEST (VoskPresetArchives, MutatedBackupsNeverCrashNorWriteOutsideNorWriteDamaged
             ASSERT_TRUE (zipFile.replaceWithData (zip.getData(), zip.getSize()));
 
             const auto root = scene.f.root();
-            const auto outsideBefore = testzip::snapshot (scene.f.home.getFolder(), root);
-            const auto rootBefore = testzip::snapshot (root);
+            const auto outsideBefore = rawtree::snapshot (scene.f.home.getFolder(), root);
+            const auto rootBefore = rawtree::snapshot (root);
 
             vosk::ZipExtractionReport report;
             scene.run (zipFile, report);
@@ -661,9 +662,9 @@ TEST (VoskPresetArchives, MutatedBackupsNeverCrashNorWriteOutsideNorWriteDamaged
             for (const auto& refusal : report.refused)
                 damagedEntriesRefused += refusal.contains ("checksum") ? 1 : 0;
 
-            ASSERT_EQ (testzip::snapshot (scene.f.home.getFolder(), root), outsideBefore);
+            ASSERT_EQ (rawtree::snapshot (scene.f.home.getFolder(), root), outsideBefore);
 
-            for (const auto& [relativePath, value] : testzip::snapshot (root))
+            for (const auto& [relativePath, value] : rawtree::snapshot (root))
             {
                 ASSERT_NE (value.rfind ("link:", 0), 0u) << relativePath;
 

@@ -1,5 +1,6 @@
 // One rule for the name of a listed folder, whichever operation would make it.
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
+#include "framework/presets/VoskPresetNames.h"
 #include "framework/files/VoskZipExtractor.h"
 #include "support/HostileArchives.h"
 #include "support/PresetTestProcessor.h"
@@ -105,9 +106,9 @@ TEST (VoskPresetFolderNames, OneRuleSaysWhyANameOrPathIsRefused)
     };
 
     for (const auto& c : cases)
-        EXPECT_TRUE (VoskPresetManager::checkListedFolder (c.pathBelowRoot).contains (c.refusal)
-                     && (*c.refusal != 0 || VoskPresetManager::checkListedFolder (c.pathBelowRoot).isEmpty()))
-            << c.pathBelowRoot << ": " << VoskPresetManager::checkListedFolder (c.pathBelowRoot);
+        EXPECT_TRUE (vosk::checkListedFolder (c.pathBelowRoot).contains (c.refusal)
+                     && (*c.refusal != 0 || vosk::checkListedFolder (c.pathBelowRoot).isEmpty()))
+            << c.pathBelowRoot << ": " << vosk::checkListedFolder (c.pathBelowRoot);
 
     // Made by hand, a name is trimmed first, as the browser trims what it is typed.
     PresetFixture f;

@@ -1,5 +1,6 @@
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 #include "support/PresetTestProcessor.h"
+#include "support/RawTree.h"
 #include "support/ZipTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ struct FolderFixture : PresetFixture
         manager.scanPresets();
     }
 
-    testzip::Tree everything() const { return testzip::snapshot (home.getFolder()); }
+    rawtree::Tree everything() const { return rawtree::snapshot (home.getFolder()); }
 
     VoskPresetManager::PresetInfo listed (const juce::String& category, const juce::String& name) const
     {
@@ -252,7 +253,7 @@ TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)
     const auto oldRoot = f.root();
     ASSERT_TRUE (f.home.getFolder().getChildFile ("Outside").createSymbolicLink (oldRoot.getChildFile ("Linked"), false));
     writeText (oldRoot.getChildFile (".hidden.xml"), "hidden");
-    const auto oldTree = testzip::snapshot (oldRoot);
+    const auto oldTree = rawtree::snapshot (oldRoot);
 
     EXPECT_FALSE (f.manager.movePresetsFolder (juce::File()));
 
@@ -263,7 +264,7 @@ TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)
     for (const auto& inside : { oldRoot, oldRoot.getChildFile ("User"), oldRoot.getChildFile ("Linked"), toRoot })
     {
         EXPECT_FALSE (f.manager.movePresetsFolder (inside)) << inside.getFullPathName();
-        EXPECT_EQ (testzip::snapshot (oldRoot), oldTree);
+        EXPECT_EQ (rawtree::snapshot (oldRoot), oldTree);
         EXPECT_EQ (f.manager.getPresetsRoot(), oldRoot);
     }
 
@@ -284,8 +285,8 @@ TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)
     // A full copy, except that a linked folder is not followed.
     auto expected = oldTree;
     expected.erase ("Linked");
-    EXPECT_EQ (testzip::snapshot (newRoot), expected);
-    EXPECT_EQ (testzip::snapshot (oldRoot), oldTree);
+    EXPECT_EQ (rawtree::snapshot (newRoot), expected);
+    EXPECT_EQ (rawtree::snapshot (oldRoot), oldTree);
 
     juce::MemoryBlock written;
     ASSERT_TRUE (location.loadFileAsData (written));
@@ -298,6 +299,6 @@ TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)
 
     // The same place again copies onto itself and succeeds.
     ASSERT_TRUE (f.manager.movePresetsFolder (temp));
-    EXPECT_EQ (testzip::snapshot (newRoot), expected);
+    EXPECT_EQ (rawtree::snapshot (newRoot), expected);
     EXPECT_EQ (f.manager.getPresetsRoot(), newRoot);
 }

@@ -1,4 +1,4 @@
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 #include "framework/files/VoskFolderListing.h"
 #include "support/FileSizeCap.h"
 #include "support/PresetTestProcessor.h"

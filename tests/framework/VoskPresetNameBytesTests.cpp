@@ -1,6 +1,6 @@
 // A preset whose file name is not UTF-8 is listed by its shown name, and every action on it
 // reaches the file as the disk names it.
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 #include "support/PresetTestProcessor.h"
 #include "support/RawTree.h"
 

@@ -1,7 +1,7 @@
 // What the plug-in's own writes (the bar's and the browser's save, rename, delete) refuse, and
 // why: names no file system or no Windows copy of the tree could hold, linked folders that
 // lead out of the tree, and names another writer holds.
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 #include "framework/files/VoskFileWriting.h"
 #include "support/PresetTestProcessor.h"
 #include "support/RawTree.h"

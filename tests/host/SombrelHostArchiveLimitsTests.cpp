@@ -5,7 +5,7 @@
 // name the tree takes and of dates a zip cannot hold. Each case checks the exit code and the message, that
 // nothing outside the preset root changed, that every preset the user had is as it was, and
 // how long the run took.
-#include "support/PresetsUserScene.h"
+#include "support/PresetsCommandHome.h"
 #include "support/RawTree.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@
 namespace
 {
 using namespace presetscommand;
-using testzip::filesOnly;
-using testzip::snapshot;
+using rawtree::filesOnly;
+using rawtree::snapshot;
 
 // The most entries the end record of a zip without zip64 can count.
 constexpr int maxPlainZipEntries = 65535;
@@ -43,7 +43,7 @@ void expectPrinted (const ToolRun& run, const juce::StringArray& texts)
 }
 
 // Trees of tens of thousands of files: a failure names the paths that differ, not the bytes.
-void expectSameTree (const testzip::Tree& actual, const testzip::Tree& expected)
+void expectSameTree (const rawtree::Tree& actual, const rawtree::Tree& expected)
 {
     juce::StringArray differing;
 

@@ -3,6 +3,7 @@
 // non-zero and says what it left out; nothing outside the presets root changes; a preset
 // keeps every byte unless its own entry rightly replaced it; nothing waits for ever.
 #include "HostedSombrel.h"
+#include "support/RawTree.h"
 #include "support/TemporaryHome.h"
 #include "support/ZipTestFiles.h"
 
@@ -197,23 +198,6 @@ void writeInPlace (const juce::File& file, const juce::String& text)
     out.writeText (text, false, false, nullptr);
 }
 
-// The paths at which two trees differ, a few of them, for a failure message that can be read.
-juce::String differences (const testzip::Tree& actual, const testzip::Tree& expected)
-{
-    juce::StringArray paths;
-
-    for (const auto& [path, value] : actual)
-        if (expected.count (path) == 0 || expected.at (path) != value)
-            paths.add ("changed or new: " + juce::String (path));
-
-    for (const auto& [path, value] : expected)
-        if (actual.count (path) == 0)
-            paths.add ("missing: " + juce::String (path));
-
-    paths.removeRange (10, paths.size());
-    return paths.joinIntoString ("\n");
-}
-
 // A file name of exactly this many bytes, ending in ".xml".
 juce::String nameOfBytes (int bytes)
 {
@@ -221,7 +205,7 @@ juce::String nameOfBytes (int bytes)
 }
 
 // Relative path below a folder -> "file:" + bytes, "folder" or "link:" + target.
-using Tree = testzip::Tree;
+using Tree = rawtree::Tree;
 
 // The changes a case expects below the presets root; every other file keeps every byte.
 using Changes = std::map<std::string, std::string>;
@@ -469,9 +453,9 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
 
         const auto root = scene.root();
         const auto output = scene.work.getChildFile ("output");
-        const auto outsideBefore = testzip::snapshot (scene.home.getFolder(), root);
-        const auto inputsBefore = testzip::snapshot (scene.work, output);
-        auto expectedRoot = testzip::snapshot (root);
+        const auto outsideBefore = rawtree::snapshot (scene.home.getFolder(), root);
+        const auto inputsBefore = rawtree::snapshot (scene.work, output);
+        auto expectedRoot = rawtree::snapshot (root);
 
         for (const auto& [path, value] : changes)
             expectedRoot[path] = value;
@@ -489,15 +473,15 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
         for (const auto& line : juce::StringArray::fromLines (run.out))
             EXPECT_FALSE (line.startsWith ("wrote Forged")) << run.describe();
 
-        auto difference = differences (testzip::snapshot (scene.home.getFolder(), root), outsideBefore);
+        auto difference = rawtree::differences (rawtree::snapshot (scene.home.getFolder(), root), outsideBefore);
         EXPECT_TRUE (difference.isEmpty()) << "outside the root:\n" << difference;
-        difference = differences (testzip::snapshot (root), expectedRoot);
+        difference = rawtree::differences (rawtree::snapshot (root), expectedRoot);
         EXPECT_TRUE (difference.isEmpty()) << "in the root:\n" << difference;
 
         // The inputs stay as they were; a backup is the only new file beside them.
-        auto inputsAfter = testzip::snapshot (scene.work, output);
+        auto inputsAfter = rawtree::snapshot (scene.work, output);
         inputsAfter.erase ("named.zip");
-        difference = differences (inputsAfter, inputsBefore);
+        difference = rawtree::differences (inputsAfter, inputsBefore);
         EXPECT_TRUE (difference.isEmpty()) << "beside the inputs:\n" << difference;
     }
 }
@@ -510,8 +494,8 @@ TEST (SombrelHostHonestFailures, MoveNamesWhatItLeavesBehind)
     ASSERT_TRUE (scene.input ("Shared").createSymbolicLink (oldRoot.getChildFile ("Linked"), true));
     ASSERT_TRUE (scene.input ("nowhere.xml").createSymbolicLink (oldRoot.getChildFile ("User/Gone.xml"), true));
 
-    const auto oldTree = testzip::snapshot (oldRoot);
-    const auto shared = testzip::snapshot (scene.input ("Shared"));
+    const auto oldTree = rawtree::snapshot (oldRoot);
+    const auto shared = rawtree::snapshot (scene.input ("Shared"));
     const auto run = scene.run ({ "move", "Elsewhere" });
     const auto newRoot = scene.input ("Elsewhere/Sombrel Presets");
 
@@ -527,17 +511,17 @@ TEST (SombrelHostHonestFailures, MoveNamesWhatItLeavesBehind)
     auto moved = oldTree;
     moved.erase ("Linked");
     moved.erase ("User/Gone.xml");
-    auto difference = differences (testzip::snapshot (newRoot), moved);
+    auto difference = rawtree::differences (rawtree::snapshot (newRoot), moved);
     EXPECT_TRUE (difference.isEmpty()) << difference;
-    difference = differences (testzip::snapshot (oldRoot), oldTree);
+    difference = rawtree::differences (rawtree::snapshot (oldRoot), oldTree);
     EXPECT_TRUE (difference.isEmpty()) << difference;
-    EXPECT_EQ (testzip::snapshot (scene.input ("Shared")), shared);
+    EXPECT_EQ (rawtree::snapshot (scene.input ("Shared")), shared);
     EXPECT_EQ (oldRoot.getSiblingFile ("preset_location.txt").loadFileAsString(), newRoot.getFullPathName());
 
     // Into the same tree again: every file lands on itself, nothing is left out but the same two.
     const auto again = scene.run ({ "move", "Elsewhere" });
     EXPECT_EQ (again.exitCode, 0) << again.describe();
-    difference = differences (testzip::snapshot (newRoot), moved);
+    difference = rawtree::differences (rawtree::snapshot (newRoot), moved);
     EXPECT_TRUE (difference.isEmpty()) << difference;
 }
 
@@ -624,9 +608,9 @@ TEST (SombrelHostHonestFailures, ANewUsersFirstListShowsTheFactoryPresetsThePlug
         TemporaryHome home;
         firstRun();
         const auto product = home.getDocuments().getChildFile ("Fennmarrow/Sombrel");
-        testzip::Tree tree;
+        rawtree::Tree tree;
 
-        for (const auto& [path, value] : testzip::snapshot (product))
+        for (const auto& [path, value] : rawtree::snapshot (product))
             tree[path] = juce::String (value).replace (home.getFolder().getFullPathName(), "HOME").toStdString();
 
         listing = listing.replace (home.getFolder().getFullPathName(), "HOME");
@@ -649,7 +633,7 @@ TEST (SombrelHostHonestFailures, ANewUsersFirstListShowsTheFactoryPresetsThePlug
     work.deleteRecursively();
 
     EXPECT_GT (byTheTool.size(), 20u);
-    const auto difference = differences (byTheTool, byThePlugin);
+    const auto difference = rawtree::differences (byTheTool, byThePlugin);
     EXPECT_TRUE (difference.isEmpty()) << difference;
 
     // Every factory preset is listed, and nothing else.

@@ -6,7 +6,8 @@
 #include "host/HostStateFraming.h"
 #include "host/HostedSombrel.h"
 #include "support/HostileArchives.h"
-#include "support/PresetsUserScene.h"
+#include "support/PresetsCommandHome.h"
+#include "support/RawTree.h"
 #include "support/TemporaryHome.h"
 #include "support/UnreadablePaths.h"
 
@@ -210,7 +211,7 @@ TEST (SombrelHostHostileContent, HostileInputsChangeNothingButWhatTheyMayAndEver
         UserScene scene;
         const auto arguments = c.prepare (scene);
         const auto outsideBefore = scene.outside();
-        auto expectedRoot = testzip::filesOnly (testzip::snapshot (scene.root()));
+        auto expectedRoot = rawtree::filesOnly (rawtree::snapshot (scene.root()));
 
         const auto run = runPresets (arguments);
         EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
@@ -224,7 +225,7 @@ TEST (SombrelHostHostileContent, HostileInputsChangeNothingButWhatTheyMayAndEver
         for (const auto& [path, text] : c.added)
             expectedRoot[path] = "file:" + text.toStdString();
 
-        EXPECT_EQ (testzip::filesOnly (testzip::snapshot (scene.root())), expectedRoot);
+        EXPECT_EQ (rawtree::filesOnly (rawtree::snapshot (scene.root())), expectedRoot);
         EXPECT_FALSE (scene.root().getChildFile ("Root").exists());
         EXPECT_FALSE (scene.root().getChildFile ("Expansions/Root").exists());
 

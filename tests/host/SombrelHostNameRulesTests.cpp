@@ -33,22 +33,11 @@ struct Case
     std::vector<std::string> notThere;
 };
 
-// The paths at which two trees differ, leaving out the output folder and the record a move
-// leaves of the new root; by name only, since the factory samples make the trees large.
-juce::String changedPaths (const rawtree::Tree& after, const rawtree::Tree& before)
+// Outside the root only what a backup or a move writes may appear: the output folder and the
+// record a move leaves of the new root.
+bool writtenByTheVerb (const std::string& path)
 {
-    juce::StringArray paths;
-
-    for (const auto& [path, value] : after)
-        if ((before.count (path) == 0 || before.at (path) != value) && path.rfind ("out/", 0) != 0
-            && path != "Documents/Fennmarrow/Sombrel/preset_location.txt")
-            paths.add ("changed or new: " + juce::String (path));
-
-    for (const auto& [path, value] : before)
-        if (after.count (path) == 0)
-            paths.add ("missing: " + juce::String (path));
-
-    return paths.joinIntoString ("\n");
+    return path.rfind ("out/", 0) == 0 || path == "Documents/Fennmarrow/Sombrel/preset_location.txt";
 }
 
 void check (const Case& c)
@@ -73,7 +62,7 @@ void check (const Case& c)
         EXPECT_FALSE (rawtree::exists (h.root(), path)) << path;
 
     // Outside the root only what a backup or a move writes may appear, in its own folder.
-    EXPECT_EQ (changedPaths (rawtree::snapshot (h.home.getFolder(), h.root()), outsideBefore), juce::String());
+    EXPECT_EQ (rawtree::differences (rawtree::snapshot (h.home.getFolder(), h.root()), outsideBefore, writtenByTheVerb), juce::String());
 
     // Every file already in the tree is there with its bytes, unless the case moved it.
     const auto rootAfter = rawtree::snapshot (h.root());
@@ -247,7 +236,7 @@ TEST (SombrelHostNameRules, WhatABackupHoldsComesBackUnderTheSameName)
 
     const auto relisted = runPresets ({ "list" });
     EXPECT_EQ (relisted.output.fromFirstOccurrenceOf ("\n", false, false), listed.output.fromFirstOccurrenceOf ("\n", false, false));
-    EXPECT_EQ (changedPaths (rawtree::snapshot (fresh.root()), rawtree::snapshot (h.root())), juce::String());
+    EXPECT_EQ (rawtree::differences (rawtree::snapshot (fresh.root()), rawtree::snapshot (h.root()), writtenByTheVerb), juce::String());
 }
 
 TEST (SombrelHostNameRules, ControlCharactersAndNamesTooLongForAFileSystemAreRefused)

@@ -1,6 +1,7 @@
 // `sombrel-host presets` as a user runs it: the built executable on the preset tree under HOME.
 #include "support/HostileArchives.h"
-#include "support/PresetsUserScene.h"
+#include "support/PresetsCommandHome.h"
+#include "support/RawTree.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -8,28 +9,15 @@
 namespace
 {
 using presetscommand::runPresets;
+using presetscommand::Home;
 using presetscommand::writeText;
 
-using testzip::filesOnly;
-
-struct PresetsHome
-{
-    PresetsHome()
-    {
-        const auto first = runPresets ({ "list" });
-        EXPECT_EQ (first.exitCode, 0) << first.output;
-        EXPECT_TRUE (first.output.contains (root().getFullPathName())) << first.output;
-    }
-
-    juce::File root() const { return home.getDocuments().getChildFile ("Fennmarrow/Sombrel/Presets"); }
-
-    TemporaryHome home;
-};
+using rawtree::filesOnly;
 } // namespace
 
 TEST (SombrelHostPresets, HostileArchivesLeaveEverythingOutsideTheTreeAlone)
 {
-    PresetsHome h;
+    Home h;
     const auto homeFolder = h.home.getFolder();
     const auto root = h.root();
     const testzip::HostilePlaces places { homeFolder.getChildFile ("scratch"), homeFolder.getChildFile ("outside"), root };
@@ -55,7 +43,7 @@ TEST (SombrelHostPresets, HostileArchivesLeaveEverythingOutsideTheTreeAlone)
 
     const auto zipFile = places.scratch.getChildFile ("Hostile.zip");
     ASSERT_TRUE (zipFile.replaceWithData (zip.getData(), zip.getSize()));
-    const auto outsideBefore = testzip::snapshot (homeFolder, root);
+    const auto outsideBefore = rawtree::snapshot (homeFolder, root);
 
     struct Step
     {
@@ -71,7 +59,7 @@ TEST (SombrelHostPresets, HostileArchivesLeaveEverythingOutsideTheTreeAlone)
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.verb);
-        auto expectedRoot = testzip::snapshot (root);
+        auto expectedRoot = rawtree::snapshot (root);
         const auto run = runPresets ({ step.verb, zipFile.getFullPathName() });
 
         // Not everything in the archive was written: that is a failure, and says so.
@@ -79,12 +67,12 @@ TEST (SombrelHostPresets, HostileArchivesLeaveEverythingOutsideTheTreeAlone)
         EXPECT_TRUE (run.output.contains ("2 files written, " + juce::String ((int) cases.size()) + " entries refused"))
             << run.output;
         EXPECT_TRUE (run.output.contains ("refused ../evil.xml: contains ..")) << run.output;
-        EXPECT_EQ (testzip::snapshot (homeFolder, root), outsideBefore);
+        EXPECT_EQ (rawtree::snapshot (homeFolder, root), outsideBefore);
 
         for (const auto& path : step.written)
             expectedRoot[path.toStdString()] = "file:<VXPreset/>";
 
-        EXPECT_EQ (filesOnly (testzip::snapshot (root)), filesOnly (expectedRoot));
+        EXPECT_EQ (filesOnly (rawtree::snapshot (root)), filesOnly (expectedRoot));
     }
 
     // Nothing but hostile entries: no pack, exit code 1.
@@ -92,12 +80,12 @@ TEST (SombrelHostPresets, HostileArchivesLeaveEverythingOutsideTheTreeAlone)
     onlyHostile.add ("../evil.xml", "evil").add ("~/evil.xml", "evil");
     const auto onlyHostileFile = places.scratch.getChildFile ("OnlyHostile.zip");
     ASSERT_TRUE (onlyHostile.writeTo (onlyHostileFile));
-    const auto outsideNow = testzip::snapshot (homeFolder, root);
+    const auto outsideNow = rawtree::snapshot (homeFolder, root);
 
     const auto refused = runPresets ({ "install-expansion", onlyHostileFile.getFullPathName() });
     EXPECT_EQ (refused.exitCode, 1) << refused.output;
     EXPECT_FALSE (root.getChildFile ("Expansions/OnlyHostile").exists());
-    EXPECT_EQ (testzip::snapshot (homeFolder, root), outsideNow);
+    EXPECT_EQ (rawtree::snapshot (homeFolder, root), outsideNow);
 
     const auto missing = runPresets ({ "restore", places.scratch.getChildFile ("missing.zip").getFullPathName() });
     EXPECT_EQ (missing.exitCode, 1) << missing.output;
@@ -105,7 +93,7 @@ TEST (SombrelHostPresets, HostileArchivesLeaveEverythingOutsideTheTreeAlone)
 
 TEST (SombrelHostPresets, BackupRestoreAndFoldersFromTheCommandLine)
 {
-    PresetsHome h;
+    Home h;
     const auto root = h.root();
     const auto downloads = h.home.getFolder().getChildFile ("Downloads");
     writeText (downloads.getChildFile ("x.xml"), "<VXPreset presetName=\"x\"/>");
@@ -148,12 +136,12 @@ TEST (SombrelHostPresets, BackupRestoreAndFoldersFromTheCommandLine)
     EXPECT_FALSE (h.home.getFolder().getChildFile ("x").exists());
 
     // Wiped and restored: the same files, byte for byte.
-    const auto before = filesOnly (testzip::snapshot (root));
+    const auto before = filesOnly (rawtree::snapshot (root));
     ASSERT_TRUE (root.deleteRecursively());
     const auto restored = runPresets ({ "restore", zip });
     EXPECT_EQ (restored.exitCode, 0) << restored.output;
     EXPECT_TRUE (restored.output.contains (juce::String (3 + factoryPresetCount) + " files written, 0 entries refused")) << restored.output;
-    EXPECT_EQ (filesOnly (testzip::snapshot (root)), before);
+    EXPECT_EQ (filesOnly (rawtree::snapshot (root)), before);
 
     const auto renamed = runPresets ({ "rename-folder", "Pads", "Leads" });
     EXPECT_EQ (renamed.exitCode, 0) << renamed.output;

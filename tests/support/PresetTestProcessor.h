@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 #include "support/BareTestProcessor.h"
 #include "support/TemporaryHome.h"
 

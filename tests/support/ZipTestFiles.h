@@ -1,15 +1,12 @@
 #pragma once
 
-// Archives with any stored name, links and lying sizes, and snapshots of folder trees to
-// prove that nothing outside a folder changed.
+// Archives with any stored name, links and lying sizes.
 #include <juce_core/juce_core.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
-#include <sys/stat.h>
 #include <zlib.h>
 
 namespace testzip
@@ -266,66 +263,5 @@ inline std::vector<std::pair<size_t, size_t>> entryDataRanges (const juce::Memor
                              readLittleEndian32 (zip, at + 18));
     });
     return ranges;
-}
-
-/** Relative path -> "file:" + bytes, "folder" or "link:" + target, without following links. */
-using Tree = std::map<std::string, std::string>;
-
-inline bool isRegularFile (const juce::File& file)
-{
-    struct stat info {};
-    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
-inline void snapshotInto (Tree& tree, const juce::File& top, const juce::File& folder, const juce::File& excluded)
-{
-    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-    {
-        if (child == excluded)
-            continue;
-
-        const auto key = child.getRelativePathFrom (top).toStdString();
-
-        if (child.isSymbolicLink())
-        {
-            tree[key] = "link:" + child.getNativeLinkedTarget().toStdString();
-        }
-        else if (child.isDirectory())
-        {
-            tree[key] = "folder";
-            snapshotInto (tree, top, child, excluded);
-        }
-        else if (! isRegularFile (child))
-        {
-            // A pipe would block the read, a device never end it.
-            tree[key] = "special";
-        }
-        else
-        {
-            juce::MemoryBlock data;
-            child.loadFileAsData (data);
-            tree[key] = "file:" + std::string (static_cast<const char*> (data.getData()), data.getSize());
-        }
-    }
-}
-
-/** The files and links of a snapshot, without its folders. */
-inline Tree filesOnly (const Tree& tree)
-{
-    Tree files;
-
-    for (const auto& [path, value] : tree)
-        if (value != "folder")
-            files[path] = value;
-
-    return files;
-}
-
-/** The tree below a folder, leaving out one sub-folder (the presets root, say). */
-inline Tree snapshot (const juce::File& folder, const juce::File& excluded = {})
-{
-    Tree tree;
-    snapshotInto (tree, folder, folder, excluded);
-    return tree;
 }
 } // namespace testzip

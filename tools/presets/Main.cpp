@@ -4,6 +4,7 @@
 #include "processor/SombrelProcessor.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskZipExtractor.h"
+#include "framework/presets/VoskPresetNames.h"
 
 #include <iostream>
 
@@ -212,7 +213,7 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         if (! manager.createFolder (args[1], &problem))
             return fail ("could not create the folder '" + shown (args[1]) + "': " + problem);
 
-        std::cout << "created folder '" << shown (VoskPresetManager::makeFolderName (args[1])) << "'\n";
+        std::cout << "created folder '" << shown (vosk::makeFolderName (args[1])) << "'\n";
         return 0;
     }
 
@@ -223,7 +224,7 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         if (! manager.renameFolder (args[1], args[2], &problem))
             return fail ("could not rename the folder '" + shown (args[1]) + "' to '" + shown (args[2]) + "': " + problem);
 
-        std::cout << "renamed folder '" << shown (args[1]) << "' to '" << shown (VoskPresetManager::makeFolderName (args[2])) << "'\n";
+        std::cout << "renamed folder '" << shown (args[1]) << "' to '" << shown (vosk::makeFolderName (args[2])) << "'\n";
         return 0;
     }
 

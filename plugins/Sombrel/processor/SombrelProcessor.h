@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/VoskPluginBase.h"
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 
 #include "processor/SombrelParameterRefs.h"
 #include "engine/strings/CustomScale.h"

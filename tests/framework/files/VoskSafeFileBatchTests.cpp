@@ -1,6 +1,6 @@
 // The hidden temporaries of an archive write: what an interrupted one left behind is cleared by
 // the next write into the same folder, what a writer still at work holds is not.
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 #include "support/PresetTestProcessor.h"
 #include "support/ZipTestFiles.h"
 

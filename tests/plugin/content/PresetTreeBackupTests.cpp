@@ -1,5 +1,6 @@
 // The plug-in's own first-start tree survives a backup, a wiped folder and a restore.
 #include "processor/SombrelProcessor.h"
+#include "support/RawTree.h"
 #include "support/TemporaryHome.h"
 #include "support/ZipTestFiles.h"
 
@@ -30,8 +31,8 @@ TEST (SombrelPresetBackup, FirstStartTreeComesBackByteForByte)
     };
 
     const auto root = manager.getPresetsRoot();
-    testzip::Tree files;
-    for (const auto& [path, value] : testzip::snapshot (root))
+    rawtree::Tree files;
+    for (const auto& [path, value] : rawtree::snapshot (root))
         if (value != "folder")
             files[path] = value;
 
@@ -45,8 +46,8 @@ TEST (SombrelPresetBackup, FirstStartTreeComesBackByteForByte)
     ASSERT_TRUE (manager.presets.isEmpty());
 
     ASSERT_TRUE (manager.restoreFromZip (zipFile));
-    testzip::Tree restored;
-    for (const auto& [path, value] : testzip::snapshot (root))
+    rawtree::Tree restored;
+    for (const auto& [path, value] : rawtree::snapshot (root))
         if (value != "folder")
             restored[path] = value;
 

@@ -3,7 +3,7 @@
 #include "content/EmbeddedAssets.h"
 #include "editor/FennKnobLnF.h"
 #include "editor/SombrelEditor.h"
-#include "framework/VoskPresetManager.h"
+#include "framework/presets/VoskPresetManager.h"
 #include "framework/presets/VoskPresetBar.h"
 #include "framework/skin/VoskLookAndFeel.h"
 #include "support/BareTestProcessor.h"

@@ -68,10 +68,6 @@ public:
     bool writePresetFile (const juce::File& file, const juce::String& presetName,
                           const juce::String& author, const juce::String& description);
 
-    static juce::String makePresetFileName (const juce::String& name);
-    /** Why a name cannot be a preset's (a backslash, a control character, a file name over 255
-        bytes), or an empty string when it can. Save and rename refuse such a name, never cut it. */
-    static juce::String checkPresetName (const juce::String& name);
     juce::File getUserPresetFile (const juce::String& name) const;
     void markDirty();
 
@@ -111,27 +107,6 @@ public:
         the copy leaves out is named in notMoved. */
     bool movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved = nullptr);
     void openPresetsFolder();
-    /** Linked folders and anything but regular files are left out (and named in notCopied),
-        as are the hidden temporaries of an interrupted write. */
-    static bool copyFolderRecursively (const juce::File& source, const juce::File& target,
-                                       juce::StringArray* notCopied = nullptr);
-
-    /** A name for a folder of its own: trimmed, one path segment, nothing the backup or the
-        file system reads specially. Empty when the name cannot be used. */
-    static juce::String makeFolderName (const juce::String& name);
-
-    /** The one rule for a folder that the list shows (a top-level folder or a pack), however it
-        comes to be: made, renamed, imported into, saved into or unpacked from an archive. Not
-        blank, no slash or backslash, not "~...", "." or "..", and not "Root", which backups use
-        for the presets lying in the root itself. Why not, or an empty string when it may. */
-    static juce::String checkFolderName (const juce::String& name);
-    static bool isUsableFolderName (const juce::String& name);
-
-    /** Why a path below the root may not be written ("Root/x.xml", "Expansions/Root/",
-        "Expansions/x.xml", "User/A\\B.xml"); an empty string when it may. No name in it holds a
-        backslash, the listed folder it would make or fill passes checkFolderName, and no file
-        lies directly in "Expansions", which the list shows only the packs of. */
-    static juce::String checkListedFolder (const juce::String& pathBelowRoot);
 
     std::function<void (juce::XmlElement&)> onSaveXml;
     std::function<void (const juce::XmlElement&)> onLoadXml;
