@@ -155,14 +155,10 @@ juce::Result findReplaceableFile (const juce::File& target, juce::File& replaced
     return juce::Result::ok();
 }
 
-juce::Result replaceFileSafelyWith (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent)
+namespace
 {
-    juce::File replaced;
-    const auto replaceable = findReplaceableFile (target, replaced);
-
-    if (replaceable.failed())
-        return replaceable;
-
+juce::Result writeBesideThenReplace (const juce::File& replaced, const std::function<bool (juce::OutputStream&)>& writeContent)
+{
     juce::File temporary;
     const auto descriptor = createTemporaryBeside (replaced, temporary);
 
@@ -171,6 +167,7 @@ juce::Result replaceFileSafelyWith (const juce::File& target, const std::functio
 
     return writeThenRename (temporary, descriptor, replaced, writeContent);
 }
+} // namespace
 #else
 juce::Result findReplaceableFile (const juce::File& target, juce::File& replaced)
 {
@@ -181,14 +178,10 @@ juce::Result findReplaceableFile (const juce::File& target, juce::File& replaced
     return juce::Result::ok();
 }
 
-juce::Result replaceFileSafelyWith (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent)
+namespace
 {
-    juce::File replaced;
-    const auto replaceable = findReplaceableFile (target, replaced);
-
-    if (replaceable.failed())
-        return replaceable;
-
+juce::Result writeBesideThenReplace (const juce::File& replaced, const std::function<bool (juce::OutputStream&)>& writeContent)
+{
     // Whole in memory first: the size on disk is then the check for a short write, which sets
     // no error on a FileOutputStream.
     juce::MemoryOutputStream content;
@@ -219,7 +212,19 @@ juce::Result replaceFileSafelyWith (const juce::File& target, const std::functio
 
     return juce::Result::ok();
 }
+} // namespace
 #endif
+
+juce::Result replaceFileSafelyWith (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent)
+{
+    juce::File replaced;
+    const auto replaceable = findReplaceableFile (target, replaced);
+
+    if (replaceable.failed())
+        return replaceable;
+
+    return writeBesideThenReplace (replaced, writeContent);
+}
 
 bool replaceFileSafely (const juce::File& target, const void* data, size_t numBytes)
 {
