@@ -3,14 +3,28 @@
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace vosk
 {
 /** Writes the bytes beside the target and moves them over it only once they are all on disk,
     so that a failed write (a full disk, a blocked target) leaves the old file whole. The
     temporary file is hidden and not "*.xml", so a folder scan never lists a leftover.
+    Only a regular file or a name not yet taken is ever replaced: a folder, a device, a pipe
+    or a link to nothing is refused. A link to a regular file is written through, so the
+    file it leads to gets the bytes and the link stays as its owner made it.
     Returns false when the target was not replaced. */
 bool replaceFileSafely (const juce::File& target, const void* data, size_t numBytes);
+
+/** The same, for content that writeContent puts into a stream that can seek (a WAV writer
+    goes back to its header). It returns false when it could not write it all. A failure
+    says why, and leaves neither a temporary file nor a changed target behind. */
+juce::Result replaceFileSafelyWith (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent);
+
+/** The file replaceFileSafely replaces for this target: the target itself when it is a regular
+    file or a name not yet taken, the file a link leads to when that is a regular file.
+    Otherwise a failure that says what the target is ("a folder, not a file"). */
+juce::Result findReplaceableFile (const juce::File& target, juce::File& replaced);
 
 /** The hidden file beside the target that replaceFileSafely writes first: not "*.xml", so a
     folder scan never lists a leftover, and short enough for any file system even when the

@@ -15,23 +15,6 @@ namespace vosk
 namespace
 {
 #if JUCE_LINUX || JUCE_MAC
-juce::String describeKind (mode_t mode)
-{
-    if (S_ISDIR (mode))
-        return "a folder, not a file";
-
-    if (S_ISFIFO (mode))
-        return "a named pipe, not a regular file";
-
-    if (S_ISCHR (mode) || S_ISBLK (mode))
-        return "a device, not a regular file";
-
-    if (S_ISSOCK (mode))
-        return "a socket, not a regular file";
-
-    return "not a regular file";
-}
-
 // Reads no further than the size the file had when it was opened, so a file that keeps
 // growing while it is read still ends.
 class RegularFileInputStream final : public juce::InputStream
@@ -85,6 +68,23 @@ private:
 } // namespace
 
 #if JUCE_LINUX || JUCE_MAC
+juce::String describeFileKind (unsigned int mode)
+{
+    if (S_ISDIR (mode))
+        return "a folder, not a file";
+
+    if (S_ISFIFO (mode))
+        return "a named pipe, not a regular file";
+
+    if (S_ISCHR (mode) || S_ISBLK (mode))
+        return "a device, not a regular file";
+
+    if (S_ISSOCK (mode))
+        return "a socket, not a regular file";
+
+    return "not a regular file";
+}
+
 OpenedFile openRegularFile (const std::filesystem::path& path)
 {
     OpenedFile opened;
@@ -105,7 +105,7 @@ OpenedFile openRegularFile (const std::filesystem::path& path)
     if (fstat (descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
     {
         opened.isOtherKind = true;
-        opened.whyNot = describeKind (info.st_mode);
+        opened.whyNot = describeFileKind (info.st_mode);
         close (descriptor);
         return opened;
     }

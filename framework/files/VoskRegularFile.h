@@ -23,6 +23,12 @@ OpenedFile openRegularFile (const juce::File& file);
 /** The same for a path as the disk's own bytes, which a juce::File may not be able to hold. */
 OpenedFile openRegularFile (const std::filesystem::path& path);
 
+#if JUCE_LINUX || JUCE_MAC
+/** What a file of this st_mode is, for a message: "a folder, not a file", "a named pipe, not a
+    regular file"... */
+juce::String describeFileKind (unsigned int mode);
+#endif
+
 /** True when the path leads (through a link or not) to a regular file. Looks without opening,
     so it never waits; a reader must still open through openRegularFile. */
 bool isRegularFile (const juce::File& file);

@@ -1,7 +1,7 @@
 // sombrel-animations: renders every animated background type into one captioned PNG.
 #include "AnimationSheet.h"
 
-#include "framework/files/VoskFileWriting.h"
+#include "framework/files/VoskOutputFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,8 +74,8 @@ int main (int argc, char** argv)
     if (! format.writeImageToStream (sheet, png))
         return fail ("could not encode the PNG");
 
-    if (! vosk::replaceFileSafely (target, png.getData(), png.getDataSize()))
-        return fail ("could not write " + target.getFullPathName());
+    if (const auto written = vosk::writeOutputFile (target, png.getData(), png.getDataSize()); written.failed())
+        return fail ("could not write " + target.getFullPathName() + ": " + written.getErrorMessage());
 
     std::cout << "wrote " << target.getFullPathName() << " (" << sheet.getWidth() << "x" << sheet.getHeight() << ")\n";
     return 0;

@@ -1,5 +1,6 @@
 #include "WavFiles.h"
 
+#include "framework/files/VoskOutputFile.h"
 #include "framework/files/VoskRegularFile.h"
 #include "plugins/Sombrel/engine/texture/SampleFileDecoder.h"
 #include "plugins/Sombrel/engine/texture/SampleFileFormat.h"
@@ -66,6 +67,21 @@ namespace
     {
         return in.setPosition (position) && in.read (dest, numBytes) == numBytes;
     }
+
+    // JUCE's WAV writer deletes the stream it writes to; this one lends it the output's stream.
+    class LentOutputStream final : public juce::OutputStream
+    {
+    public:
+        explicit LentOutputStream (juce::OutputStream& streamToUse) : target (streamToUse) {}
+
+        void flush() override { target.flush(); }
+        bool setPosition (juce::int64 newPosition) override { return target.setPosition (newPosition); }
+        juce::int64 getPosition() override { return target.getPosition(); }
+        bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+
+    private:
+        juce::OutputStream& target;
+    };
 
     // RF64, the WAV of more than 4 GB some recorders write, as the plain WAV it would be: its
     // format chunk and its audio, nothing else. Null for any other file, and for an RF64 file
@@ -209,39 +225,28 @@ bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffe
 {
     const auto bitsPerSample = format == WavSampleFormat::int16 ? 16 : format == WavSampleFormat::int24 ? 24 : 32;
 
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-
-    if (stream == nullptr)
+    const auto written = vosk::writeOutputFile (file, [&] (juce::OutputStream& out)
     {
-        error = "cannot write " + file.getFullPathName();
-        return false;
-    }
+        // JUCE's WAV writer stores 32-bit samples as IEEE float, 16 and 24 bits as integers.
+        juce::WavAudioFormat wav;
+        auto lent = std::make_unique<LentOutputStream> (out);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (lent.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
 
-    // JUCE's WAV writer stores 32-bit samples as IEEE float, 16 and 24 bits as integers.
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
+        if (writer == nullptr)
+            return false;
 
-    if (writer == nullptr)
+        lent.release(); // the writer owns it now
+
+        // The header is written last, when the writer goes; a failure there shows in the stream.
+        const auto wroteSamples = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        writer.reset();
+        return wroteSamples;
+    });
+
+    if (written.failed())
     {
-        error = "cannot create a WAV writer for " + file.getFullPathName();
-        return false;
-    }
-
-    stream.release(); // the writer owns it now
-
-    if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
-    {
-        error = "write failed: " + file.getFullPathName();
-        return false;
-    }
-
-    writer.reset();
-
-    if (! file.existsAsFile())
-    {
-        error = "write failed: " + file.getFullPathName();
+        error = "cannot write " + file.getFullPathName() + ": " + written.getErrorMessage();
         return false;
     }
 

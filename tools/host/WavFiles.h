@@ -32,7 +32,9 @@ bool parseWavSampleFormat (const juce::String& text, WavSampleFormat& format);
 
 juce::String describeWavSampleFormat (WavSampleFormat format);
 
-/** Writes a WAV file (32-bit float unless told otherwise); returns false with a message when it cannot. */
+/** Writes a WAV file (32-bit float unless told otherwise) as vosk::writeOutputFile writes: into a
+    device or a pipe as a stream, over a file only once it is whole. Returns false with a message
+    when it cannot; an old file is then left as it was. */
 bool writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                    juce::String& error, WavSampleFormat format = WavSampleFormat::float32);
 } // namespace sombrel::host

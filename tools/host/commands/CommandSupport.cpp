@@ -2,6 +2,8 @@
 
 #include "PluginHost.h"
 
+#include "framework/files/VoskOutputFile.h"
+
 #include <cmath>
 
 namespace sombrel::host
@@ -172,6 +174,22 @@ double boundedNumberOption (const VerbArguments& arguments, const juce::String& 
 juce::File resolvePath (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+void checkOutputOrFail (const juce::File& file)
+{
+    const auto check = vosk::checkOutputFile (file);
+
+    if (check.failed())
+        fail ("cannot write " + file.getFullPathName() + ": " + check.getErrorMessage());
+}
+
+void writeOutputOrFail (const juce::File& file, const void* data, size_t numBytes)
+{
+    const auto written = vosk::writeOutputFile (file, data, numBytes);
+
+    if (written.failed())
+        fail ("cannot write " + file.getFullPathName() + ": " + written.getErrorMessage());
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPluginOrFail (const juce::String& bundlePath, double sampleRate, int blockSize)

@@ -72,6 +72,14 @@ double boundedNumberOption (const VerbArguments& arguments, const juce::String& 
 /** A path as typed, relative to the current directory. */
 juce::File resolvePath (const juce::String& path);
 
+/** Ends the command with exit code 1 when the output path cannot take a file: a folder, a socket
+    or a link to nothing. Called before any work, so that nothing is done in vain. */
+void checkOutputOrFail (const juce::File& file);
+
+/** Writes the bytes to the output path (a device or a pipe as a stream, a file only replaced
+    once every byte is on disk), or ends the command with the reason. */
+void writeOutputOrFail (const juce::File& file, const void* data, size_t numBytes);
+
 /** Loads the bundle or fails with the reason. */
 std::unique_ptr<juce::AudioPluginInstance> loadPluginOrFail (const juce::String& bundlePath, double sampleRate, int blockSize);
 

@@ -28,6 +28,7 @@ namespace
 
         juce::String error;
         const auto file = resolvePath (parsed.positional[0]);
+        checkOutputOrFail (file);
         const auto audio = makeDemoInput (sampleRate);
 
         if (! writeWavFile (file, audio, sampleRate, error, format))

@@ -5,6 +5,8 @@
 #include "Resampling.h"
 #include "WavFiles.h"
 
+#include "framework/files/VoskOutputFile.h"
+
 #include <cmath>
 #include <iostream>
 
@@ -107,6 +109,13 @@ namespace
 
         const auto inFile = resolvePath (parsed.positional[1]);
         const auto outFile = resolvePath (parsed.positional[2]);
+        checkOutputOrFail (outFile);
+
+        // Before anything is read: the output would replace the input it is made from.
+        if (vosk::isSameFile (inFile, outFile))
+            fail (outFile.getFullPathName() + " is the input " + inFile.getFullPathName()
+                  + "; rendering into it would destroy it, so name another output");
+
         juce::AudioBuffer<float> input;
         AudioFileDetails details;
         juce::String error;

@@ -154,6 +154,8 @@ namespace
         if (editMode)
             setenv ("SOMBREL_LAYOUT_EDIT", "1", 1);
 
+        checkOutputOrFail (outFile);
+
         if (! prepareDisplay())
             fail ("no X display to open the editor on: run it under xvfb-run -a -s \"-screen 0 2560x1600x24\"");
 
@@ -227,8 +229,10 @@ namespace
         outFile.getParentDirectory().createDirectory();
         juce::MemoryOutputStream png;
 
-        if (! juce::PNGImageFormat().writeImageToStream (image, png) || ! outFile.replaceWithData (png.getData(), png.getDataSize()))
-            fail ("cannot write " + outFile.getFullPathName());
+        if (! juce::PNGImageFormat().writeImageToStream (image, png))
+            fail ("cannot make a PNG of the editor's pixels");
+
+        writeOutputOrFail (outFile, png.getData(), png.getDataSize());
 
         std::cout << outFile.getFullPathName() << "\n"
                   << "size: " << image.getWidth() << "x" << image.getHeight() << "\n"

@@ -40,8 +40,10 @@ namespace
     {
         const auto state = saveState (plugin);
 
-        if (state.isEmpty() || ! file.replaceWithData (state.getData(), state.getSize()))
-            fail ("cannot write " + file.getFullPathName());
+        if (state.isEmpty())
+            fail ("the plug-in gave no state to write to " + file.getFullPathName());
+
+        writeOutputOrFail (file, state.getData(), state.getSize());
 
         std::cout << file.getFullPathName() << " (" << (int) state.getSize() << " bytes)\n";
     }
@@ -106,8 +108,12 @@ namespace
         if (action != "save" && action != "load")
             failUsage ("state takes save or load, not \"" + action + "\"", syntax.usageLine());
 
-        auto plugin = loadPluginOrFail (parsed.positional[1], defaultSampleRate, defaultBlockSize);
         const auto file = resolvePath (parsed.positional[2]);
+
+        if (action == "save")
+            checkOutputOrFail (file);
+
+        auto plugin = loadPluginOrFail (parsed.positional[1], defaultSampleRate, defaultBlockSize);
 
         if (action == "save")
             saveTo (*plugin, file);

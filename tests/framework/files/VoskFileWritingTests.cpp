@@ -1,0 +1,179 @@
+// The one writer every file the plug-in and its tools replace goes through: it replaces only a
+// regular file or a new name, writes through a link to a file, and on any failure leaves the
+// old file whole and no temporary behind.
+#include "framework/files/VoskFileWriting.h"
+#include "support/SmallFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace
+{
+const juce::String newContent { "the new bytes" };
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, juce::File::FollowSymlinks::no))
+        names.add (entry.getFile().getFileName());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+juce::String kindOf (const juce::File& file)
+{
+    struct stat info {};
+
+    if (lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return "missing";
+
+    if (S_ISLNK (info.st_mode))
+        return "link to " + file.getLinkedTarget().getFileName();
+
+    if (S_ISCHR (info.st_mode))
+        return "device " + juce::String ((int) major (info.st_rdev)) + "," + juce::String ((int) minor (info.st_rdev));
+
+    return S_ISDIR (info.st_mode) ? "folder" : S_ISFIFO (info.st_mode) ? "pipe" : "file";
+}
+
+juce::Result writeNewContent (const juce::File& target)
+{
+    return vosk::replaceFileSafelyWith (target, [] (juce::OutputStream& out) { return out.writeText (newContent, false, false, nullptr); });
+}
+} // namespace
+
+TEST (VoskFileWriting, OnlyARegularFileOrANewNameIsReplacedAndALinkIsWrittenThrough)
+{
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File& target)> make; // false: the system would not make it
+        const char* refusedBecause;                           // nullptr: replaced
+        const char* kindAfter;
+    };
+
+    const auto makeOldFile = [] (const juce::File& file) { return file.replaceWithText ("old"); };
+
+    const Case cases[] = {
+        { "a new name", [] (const juce::File&) { return true; }, nullptr, "file" },
+        { "a regular file", makeOldFile, nullptr, "file" },
+        { "a link to a regular file",
+          [&] (const juce::File& target)
+          { return makeOldFile (target.getSiblingFile ("real")) && target.getSiblingFile ("real").createSymbolicLink (target, true); },
+          nullptr, "link to real" },
+        { "an empty folder", [] (const juce::File& target) { return target.createDirectory().wasOk(); }, "a folder", "folder" },
+        { "a link to a folder",
+          [] (const juce::File& target)
+          { return target.getSiblingFile ("real").createDirectory().wasOk() && target.getSiblingFile ("real").createSymbolicLink (target, true); },
+          "a folder", "link to real" },
+        { "a named pipe", [] (const juce::File& target) { return mkfifo (target.getFullPathName().toRawUTF8(), 0644) == 0; }, "a named pipe", "pipe" },
+        { "a copy of /dev/null",
+          [] (const juce::File& target) { return mknod (target.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0; },
+          "a device", "device 1,3" },
+        { "a link to nothing", [] (const juce::File& target) { return juce::File ("/nonexistent/nothing").createSymbolicLink (target, true); },
+          "a link to nothing", "link to nothing" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto caseFolder = folder.getChildFile (juce::String (c.what).replaceCharacter (' ', '-'));
+        ASSERT_TRUE (caseFolder.createDirectory());
+        const auto target = caseFolder.getChildFile ("target");
+
+        if (! c.make (target))
+        {
+            std::cout << "[ skipped  ] " << c.what << ": this system would not make it (" << std::strerror (errno) << ")\n";
+            continue;
+        }
+
+        auto namesExpected = namesIn (caseFolder);
+        namesExpected.addIfNotAlreadyThere ("target");
+        namesExpected.sort (false);
+        const auto result = writeNewContent (target);
+
+        EXPECT_EQ (kindOf (target), juce::String (c.kindAfter));
+        EXPECT_EQ (namesIn (caseFolder), namesExpected) << "a temporary was left, or a name went";
+
+        if (c.refusedBecause == nullptr)
+        {
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (target.loadFileAsString(), newContent);
+        }
+        else
+        {
+            EXPECT_TRUE (result.getErrorMessage().contains (c.refusedBecause)) << result.getErrorMessage();
+            EXPECT_FALSE (vosk::replaceFileSafely (target, newContent.toRawUTF8(), newContent.getNumBytesAsUTF8()));
+        }
+    }
+}
+
+TEST (VoskFileWriting, AWriterMayGoBackButOneThatFailsHalfWayChangesNothing)
+{
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto target = folder.getChildFile ("out.bin");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+
+    // As a WAV writer does: the body first, then back to the header.
+    const auto headerLast = vosk::replaceFileSafelyWith (target, [] (juce::OutputStream& out)
+    {
+        return out.writeText ("....BODY", false, false, nullptr) && out.setPosition (0) && out.writeText ("HEAD", false, false, nullptr);
+    });
+
+    EXPECT_TRUE (headerLast.wasOk()) << headerLast.getErrorMessage();
+    EXPECT_EQ (target.loadFileAsString(), "HEADBODY");
+
+    const auto halfWay = vosk::replaceFileSafelyWith (target, [] (juce::OutputStream& out)
+    {
+        out.writeText ("half of it", false, false, nullptr);
+        return false;
+    });
+
+    EXPECT_TRUE (halfWay.failed());
+    EXPECT_EQ (target.loadFileAsString(), "HEADBODY");
+    EXPECT_EQ (namesIn (folder), juce::StringArray { "out.bin" });
+}
+
+TEST (VoskFileWriting, AFullDiskLeavesTheOldFileWholeAndNoTemporary)
+{
+    const testsupport::SmallFileSystem disk;
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+
+    const auto old = disk.getFolder().getChildFile ("old.state");
+    juce::MemoryBlock oldBytes (20000);
+    juce::Random (5).fillBitsRandomly (oldBytes.getData(), oldBytes.getSize());
+    ASSERT_TRUE (old.replaceWithData (oldBytes.getData(), oldBytes.getSize()));
+    ASSERT_TRUE (disk.fill());
+
+    const juce::MemoryBlock newBytes (40000, true);
+
+    for (const auto& target : { old, disk.getFolder().getChildFile ("new.state") })
+    {
+        SCOPED_TRACE (target.getFileName());
+        const auto result = vosk::replaceFileSafelyWith (target, [&] (juce::OutputStream& out) { return out.write (newBytes.getData(), newBytes.getSize()); });
+
+        EXPECT_TRUE (result.getErrorMessage().contains ("No space left")) << result.getErrorMessage();
+        EXPECT_EQ (namesIn (disk.getFolder()), (juce::StringArray { "filler", "old.state" }));
+
+        juce::MemoryBlock after;
+        EXPECT_TRUE (old.loadFileAsData (after));
+        EXPECT_TRUE (after == oldBytes) << "the old file changed";
+    }
+}

@@ -1,0 +1,416 @@
+// Where sombrel-host writes its output, as a user names it on the command line: a device or a
+// named pipe gets the bytes as a stream and stays what it was; a folder and the command's own
+// input are refused by name and stay as they were; on a full disk the old file stays whole and
+// no temporary is left. Each verb that writes a file goes through every case of one table.
+#include "PluginWindow.h"
+#include "WavFiles.h"
+#include "support/SmallFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+constexpr int runTimeoutMs = 10000; // for a hang only: a run takes a second or two
+
+struct HostRun
+{
+    int exitCode = -1;
+    bool timedOut = false;
+    juce::String output;
+
+    juce::String describe() const
+    {
+        return "exit " + juce::String (exitCode) + (timedOut ? ", timed out" : "") + "\n" + output;
+    }
+};
+
+HostRun runHost (const juce::StringArray& arguments)
+{
+    juce::StringArray line { SOMBREL_HOST_EXECUTABLE };
+    line.addArray (arguments);
+
+    HostRun run;
+    juce::ChildProcess process;
+
+    if (! process.start (line))
+    {
+        run.output = "cannot start " + line[0];
+        return run;
+    }
+
+    run.timedOut = ! process.waitForProcessToFinish (runTimeoutMs);
+
+    if (run.timedOut)
+        process.kill();
+
+    run.output = process.readAllProcessOutput();
+    run.exitCode = run.timedOut ? -1 : (int) process.getExitCode();
+    return run;
+}
+
+// Reads a named pipe to its end on a thread of its own, as a player reading the output would.
+// It holds a write end of its own until finish(), so that its read never waits for a writer
+// that does not come (a command that failed, or replaced the pipe with a file).
+class PipeReader
+{
+public:
+    explicit PipeReader (const juce::File& pipe)
+        : readEnd (open (pipe.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+          heldWriteEnd (open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        if (readEnd < 0 || heldWriteEnd < 0)
+        {
+            ADD_FAILURE() << "cannot open both ends of " << pipe.getFullPathName();
+            return;
+        }
+
+        fcntl (readEnd, F_SETFL, fcntl (readEnd, F_GETFL) & ~O_NONBLOCK);
+        thread = std::thread ([this]
+        {
+            char chunk[65536];
+
+            for (ssize_t got; (got = read (readEnd, chunk, sizeof (chunk))) > 0;)
+                received.append (chunk, (size_t) got);
+        });
+    }
+
+    ~PipeReader() { finish(); }
+
+    const juce::MemoryBlock& finish()
+    {
+        if (heldWriteEnd >= 0)
+            close (heldWriteEnd);
+
+        heldWriteEnd = -1;
+
+        if (thread.joinable())
+            thread.join();
+
+        if (readEnd >= 0)
+            close (readEnd);
+
+        readEnd = -1;
+        return received;
+    }
+
+private:
+    int readEnd, heldWriteEnd;
+    juce::MemoryBlock received;
+    std::thread thread;
+};
+
+juce::String kindOf (const juce::File& file)
+{
+    struct stat info {};
+
+    if (lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return "missing";
+
+    if (S_ISLNK (info.st_mode))
+        return "link";
+
+    if (S_ISCHR (info.st_mode))
+        return "device " + juce::String ((int) major (info.st_rdev)) + "," + juce::String ((int) minor (info.st_rdev));
+
+    return S_ISDIR (info.st_mode) ? "folder" : S_ISFIFO (info.st_mode) ? "pipe" : "file";
+}
+
+// Every name in the folder, hidden ones (a temporary) included.
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+bool startsWith (const juce::MemoryBlock& data, const char* magic)
+{
+    const auto length = std::strlen (magic);
+    return data.getSize() > length && std::memcmp (data.getData(), magic, length) == 0;
+}
+
+struct Verb
+{
+    const char* name;
+    std::function<juce::StringArray (const juce::File& in, const juce::File& out)> arguments;
+    const char* magic;        // the first bytes of what it writes
+    bool sameBytesEveryRun;   // the screenshot's background moves from one run to the next
+};
+
+const Verb renderVerb { "render", [] (const juce::File& in, const juce::File& out)
+                        { return juce::StringArray { "render", SOMBREL_VST3_BUNDLE, in.getFullPathName(), out.getFullPathName(), "--tail", "0" }; },
+                        "RIFF", true };
+const Verb stateSaveVerb { "state save", [] (const juce::File&, const juce::File& out)
+                           { return juce::StringArray { "state", "save", SOMBREL_VST3_BUNDLE, out.getFullPathName() }; },
+                           "VC2!", true };
+const Verb demoInputVerb { "demo-input", [] (const juce::File&, const juce::File& out)
+                           { return juce::StringArray { "demo-input", out.getFullPathName(), "--rate", "8000" }; },
+                           "RIFF", true };
+const Verb screenshotVerb { "screenshot", [] (const juce::File&, const juce::File& out)
+                            { return juce::StringArray { "screenshot", SOMBREL_VST3_BUNDLE, out.getFullPathName() }; },
+                            "\x89PNG", false };
+
+// What one case works with: its own folder, the output path it names, and what it keeps to
+// check afterwards.
+struct Scene
+{
+    juce::File folder, input, out;
+    juce::MemoryBlock firstOutput; // what the verb wrote to a new name, to compare streams with
+    juce::MemoryBlock oldBytes;    // of a file that must stay whole
+    std::unique_ptr<PipeReader> reader;
+    std::unique_ptr<testsupport::SmallFileSystem> disk;
+};
+
+struct OutputCase
+{
+    const char* what;
+    bool takesAnInput; // OUT = IN is a case only for a verb that reads a file
+    std::function<juce::String (Scene&)> make; // empty when made; else why it cannot be here
+    int exitCode;
+    const char* message;
+    std::function<void (Scene&, const Verb&)> expectAfter;
+};
+
+void makeOldFile (Scene& scene, const juce::File& file, int bytes)
+{
+    scene.oldBytes.setSize ((size_t) bytes);
+    juce::Random (7).fillBitsRandomly (scene.oldBytes.getData(), scene.oldBytes.getSize());
+    ASSERT_TRUE (file.replaceWithData (scene.oldBytes.getData(), scene.oldBytes.getSize()));
+}
+
+void expectInputUntouched (Scene& scene, const Verb&)
+{
+    EXPECT_TRUE (bytesOf (scene.input) == scene.oldBytes) << "the input changed";
+}
+
+const std::vector<OutputCase>& outputCases()
+{
+    static const std::vector<OutputCase> cases {
+        { "a new name", false,
+          [] (Scene& scene) { scene.out = scene.folder.getChildFile ("new"); return juce::String(); },
+          0, "",
+          [] (Scene& scene, const Verb& verb)
+          {
+              scene.firstOutput = bytesOf (scene.out);
+              EXPECT_TRUE (startsWith (scene.firstOutput, verb.magic));
+          } },
+
+        { "an old regular file", false,
+          [] (Scene& scene)
+          {
+              scene.out = scene.folder.getChildFile ("old");
+              makeOldFile (scene, scene.out, 5000);
+              return juce::String();
+          },
+          0, "",
+          [] (Scene& scene, const Verb& verb)
+          {
+              const auto written = bytesOf (scene.out);
+              EXPECT_TRUE (startsWith (written, verb.magic));
+              EXPECT_TRUE (! verb.sameBytesEveryRun || written == scene.firstOutput);
+          } },
+
+        { "a copy of /dev/null", false,
+          [] (Scene& scene)
+          {
+              scene.out = scene.folder.getChildFile ("null");
+              return mknod (scene.out.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0
+                         ? juce::String()
+                         : "mknod is not permitted here (" + juce::String (std::strerror (errno)) + ")";
+          },
+          0, "",
+          [] (Scene& scene, const Verb&) { EXPECT_EQ (kindOf (scene.out), juce::String ("device 1,3")); } },
+
+        { "a named pipe with a reader", false,
+          [] (Scene& scene)
+          {
+              scene.out = scene.folder.getChildFile ("pipe");
+              EXPECT_EQ (mkfifo (scene.out.getFullPathName().toRawUTF8(), 0644), 0);
+              scene.reader = std::make_unique<PipeReader> (scene.out);
+              return juce::String();
+          },
+          0, "",
+          [] (Scene& scene, const Verb& verb)
+          {
+              const auto& received = scene.reader->finish();
+              EXPECT_EQ (kindOf (scene.out), juce::String ("pipe"));
+              EXPECT_TRUE (startsWith (received, verb.magic)) << received.getSize() << " bytes arrived";
+              EXPECT_TRUE (! verb.sameBytesEveryRun || received == scene.firstOutput)
+                  << received.getSize() << " bytes arrived, a file gets " << scene.firstOutput.getSize();
+          } },
+
+        { "an empty folder", false,
+          [] (Scene& scene)
+          {
+              scene.out = scene.folder.getChildFile ("folder");
+              scene.out.createDirectory();
+              return juce::String();
+          },
+          1, "a folder, not a file",
+          [] (Scene& scene, const Verb&)
+          {
+              EXPECT_EQ (kindOf (scene.out), juce::String ("folder"));
+              EXPECT_TRUE (namesIn (scene.out).isEmpty());
+          } },
+
+        { "the input itself", true,
+          [] (Scene& scene)
+          {
+              const auto copy = scene.folder.getChildFile ("same.wav");
+              scene.input.copyFileTo (copy);
+              scene.input = scene.out = copy;
+              scene.oldBytes = bytesOf (copy);
+              return juce::String();
+          },
+          1, "is the input", expectInputUntouched },
+
+        { "a link to the input", true,
+          [] (Scene& scene)
+          {
+              const auto copy = scene.folder.getChildFile ("in.wav");
+              scene.input.copyFileTo (copy);
+              scene.input = copy;
+              scene.out = scene.folder.getChildFile ("link.wav");
+              copy.createSymbolicLink (scene.out, true);
+              scene.oldBytes = bytesOf (copy);
+              return juce::String();
+          },
+          1, "is the input",
+          [] (Scene& scene, const Verb& verb)
+          {
+              expectInputUntouched (scene, verb);
+              EXPECT_EQ (kindOf (scene.out), juce::String ("link"));
+          } },
+
+        { "an old file on a full disk", false,
+          [] (Scene& scene)
+          {
+              scene.disk = std::make_unique<testsupport::SmallFileSystem>();
+
+              if (! scene.disk->isMounted())
+                  return scene.disk->whyNot();
+
+              scene.folder = scene.disk->getFolder();
+              scene.out = scene.folder.getChildFile ("old");
+              makeOldFile (scene, scene.out, 5000);
+              EXPECT_TRUE (scene.disk->fill());
+              return juce::String();
+          },
+          1, "No space left on device",
+          [] (Scene& scene, const Verb&)
+          {
+              EXPECT_TRUE (bytesOf (scene.out) == scene.oldBytes) << "the old file changed";
+              scene.disk.reset();
+          } },
+    };
+
+    return cases;
+}
+
+class SombrelHostOutputPaths : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.createDirectory());
+
+        juce::AudioBuffer<float> noise (2, 12000);
+        juce::Random random (3);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+
+        juce::String error;
+        ASSERT_TRUE (sombrel::host::writeWavFile (input, noise, 48000.0, error)) << error;
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    void checkEveryCase (const Verb& verb, bool takesAnInput)
+    {
+        Scene scene;
+
+        for (const auto& c : outputCases())
+        {
+            if (c.takesAnInput && ! takesAnInput)
+                continue;
+
+            SCOPED_TRACE (juce::String (verb.name) + " to " + c.what);
+            scene.folder = folder.getChildFile (juce::String (verb.name).removeCharacters (" ") + "-" + juce::String (c.what).replaceCharacter (' ', '-'));
+            scene.folder.createDirectory();
+            scene.input = input;
+
+            if (const auto whyNot = c.make (scene); whyNot.isNotEmpty())
+            {
+                std::cout << "[ skipped  ] " << verb.name << " to " << c.what << ": " << whyNot << "\n";
+                scene.disk.reset();
+                continue;
+            }
+
+            const auto namesBefore = namesIn (scene.folder);
+            const auto run = runHost (verb.arguments (scene.input, scene.out));
+
+            EXPECT_FALSE (run.timedOut) << run.describe();
+            EXPECT_EQ (run.exitCode, c.exitCode) << run.describe();
+            EXPECT_TRUE (run.output.contains (c.message)) << run.describe();
+
+            auto namesExpected = namesBefore;
+            namesExpected.addIfNotAlreadyThere (scene.out.getFileName());
+            namesExpected.sort (false);
+            EXPECT_EQ (namesIn (scene.folder), namesExpected) << "a temporary was left behind, or a name went";
+
+            c.expectAfter (scene, verb);
+            scene.reader.reset();
+        }
+    }
+
+    juce::TemporaryFile scratch;
+    juce::File folder { scratch.getFile() };
+    juce::File input { folder.getChildFile ("input.wav") };
+};
+
+// Opens editor windows: runs alone, with the other window tests.
+class ScreenshotOutputPaths : public SombrelHostOutputPaths
+{
+protected:
+    void SetUp() override
+    {
+        if (! sombrel::host::prepareDisplay())
+            GTEST_SKIP() << "no X display: run under xvfb-run";
+
+        SombrelHostOutputPaths::SetUp();
+    }
+};
+} // namespace
+
+TEST_F (SombrelHostOutputPaths, RenderStateSaveAndDemoInputWriteStreamsRefuseFoldersAndTheirInputAndKeepAnOldFileOnAFullDisk)
+{
+    checkEveryCase (renderVerb, true);
+    checkEveryCase (stateSaveVerb, false);
+    checkEveryCase (demoInputVerb, false);
+}
+
+TEST_F (ScreenshotOutputPaths, ScreenshotWritesStreamsRefusesFoldersAndKeepsAnOldFileOnAFullDisk)
+{
+    checkEveryCase (screenshotVerb, false);
+}
