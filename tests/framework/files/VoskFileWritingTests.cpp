@@ -52,7 +52,6 @@ juce::Result writeNewContent (const juce::File& target)
     return vosk::replaceFileSafelyWith (target, [] (juce::OutputStream& out) { return out.writeText (newContent, false, false, nullptr); });
 }
 
-
 // What a target name may already hold, and whether the safe writer and the batch replace it.
 struct TargetCase
 {
@@ -90,30 +89,10 @@ std::vector<TargetCase> targetCases()
     };
 }
 
-// A fresh folder for the case, with the target made in it; false when this system would not make it.
-bool makeTarget (const juce::File& folder, const TargetCase& c, juce::File& target)
-{
-    const auto caseFolder = folder.getChildFile (juce::String (c.what).replaceCharacter (' ', '-'));
-    EXPECT_TRUE (caseFolder.createDirectory());
-    target = caseFolder.getChildFile ("target");
-
-    if (c.make (target))
-        return true;
-
-    std::cout << "[ skipped  ] " << c.what << ": this system would not make it (" << std::strerror (errno) << ")\n";
-    return false;
-}
-
-juce::StringArray namesExpectedAfterWriting (const juce::File& target)
-{
-    auto names = namesIn (target.getParentDirectory());
-    names.addIfNotAlreadyThere (target.getFileName());
-    names.sort (false);
-    return names;
-}
-} // namespace
-
-TEST (VoskFileWriting, OnlyARegularFileOrANewNameIsReplacedAndALinkIsWrittenThrough)
+// Every case's target made in a folder of its own, then checked by the caller; names is what the
+// folder must hold afterwards, the target's name included. A case this system would not make is
+// skipped with a word.
+void forEachTarget (const std::function<void (const TargetCase&, const juce::File& target, const juce::StringArray& names)>& check)
 {
     const juce::TemporaryFile scratch;
     const auto folder = scratch.getFile();
@@ -122,12 +101,28 @@ TEST (VoskFileWriting, OnlyARegularFileOrANewNameIsReplacedAndALinkIsWrittenThro
     for (const auto& c : targetCases())
     {
         SCOPED_TRACE (c.what);
-        juce::File target;
+        const auto caseFolder = folder.getChildFile (juce::String (c.what).replaceCharacter (' ', '-'));
+        ASSERT_TRUE (caseFolder.createDirectory());
+        const auto target = caseFolder.getChildFile ("target");
 
-        if (! makeTarget (folder, c, target))
+        if (! c.make (target))
+        {
+            std::cout << "[ skipped  ] " << c.what << ": this system would not make it (" << std::strerror (errno) << ")\n";
             continue;
+        }
 
-        const auto namesExpected = namesExpectedAfterWriting (target);
+        auto names = namesIn (caseFolder);
+        names.addIfNotAlreadyThere ("target");
+        names.sort (false);
+        check (c, target, names);
+    }
+}
+} // namespace
+
+TEST (VoskFileWriting, OnlyARegularFileOrANewNameIsReplacedAndALinkIsWrittenThrough)
+{
+    forEachTarget ([] (const TargetCase& c, const juce::File& target, const juce::StringArray& namesExpected)
+    {
         const auto result = writeNewContent (target);
 
         EXPECT_EQ (kindOf (target), juce::String (c.kindAfter));
@@ -143,26 +138,15 @@ TEST (VoskFileWriting, OnlyARegularFileOrANewNameIsReplacedAndALinkIsWrittenThro
             EXPECT_TRUE (result.getErrorMessage().contains (c.refusedBecause)) << result.getErrorMessage();
             EXPECT_FALSE (vosk::replaceFileSafely (target, newContent.toRawUTF8(), newContent.getNumBytesAsUTF8()));
         }
-    }
+    });
 }
 
 // A restore replaces through the batch: the same refusals, and a link is not even written
 // through, since the staged file lies beside the link and not beside what it leads to.
 TEST (VoskFileWriting, ABatchReplacesOnlyARegularFileOrANewName)
 {
-    const juce::TemporaryFile scratch;
-    const auto folder = scratch.getFile();
-    ASSERT_TRUE (folder.createDirectory());
-
-    for (const auto& c : targetCases())
+    forEachTarget ([] (const TargetCase& c, const juce::File& target, const juce::StringArray& namesExpected)
     {
-        SCOPED_TRACE (c.what);
-        juce::File target;
-
-        if (! makeTarget (folder, c, target))
-            continue;
-
-        const auto namesExpected = namesExpectedAfterWriting (target);
         vosk::SafeFileBatch batch;
         ASSERT_TRUE (batch.stage (target, newContent.toRawUTF8(), newContent.getNumBytesAsUTF8()).wasOk());
         std::vector<juce::Result> replaced;
@@ -187,7 +171,7 @@ TEST (VoskFileWriting, ABatchReplacesOnlyARegularFileOrANewName)
                 EXPECT_EQ (target.getSiblingFile ("real").loadFileAsString(), "old");
             }
         }
-    }
+    });
 }
 
 TEST (VoskFileWriting, AWriterMayGoBackButOneThatFailsHalfWayChangesNothing)
