@@ -112,6 +112,17 @@ bool syncFileSystemsOf (const std::set<juce::String>& folders)
 
 juce::Result moveOver (const juce::File& temporary, const juce::File& target)
 {
+    // What replaceFileSafely would replace, and nothing else: a pipe or a device that has the
+    // name stays as it is.
+    juce::File replaced;
+
+    if (const auto replaceable = findReplaceableFile (target, replaced); replaceable.failed())
+        return replaceable;
+
+    // The temporary lies beside the name, not beside the file a link there leads to.
+    if (replaced != target)
+        return juce::Result::fail ("a link; nothing is replaced through one");
+
    #if JUCE_WINDOWS
     // A virus scanner may still hold a file just written; TemporaryFile gives it a few tries too.
     for (int attempt = 0; attempt < 5; ++attempt)

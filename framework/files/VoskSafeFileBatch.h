@@ -26,7 +26,7 @@ public:
     /** How a staged file takes its name at commit. */
     enum class Placing
     {
-        replace,         // over whatever file has the name
+        replace,         // over a regular file of the name; a folder, a pipe, a device or a link is left as it is
         onlyIfFree,      // never over anything: fails when the name is taken by then
         firstFreeNumber  // the name, or else "Name (2).ext", "Name (3).ext", ... whichever is free then
     };

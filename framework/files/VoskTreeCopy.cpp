@@ -23,8 +23,10 @@ FileCopy notCopied (const juce::File& file, const OpenedFile& opened)
 
 namespace
 {
-// Written beside the target and moved over it, so a full disk never leaves a cut-off copy.
-// Only a regular file is read, and no further than the size it had when it was opened.
+// Through the one safe writer, so a full disk never leaves a cut-off copy. Only a regular file
+// is read, and no further than the size it had when it was opened. What the new tree already
+// holds in the file's place is replaced only when it is a regular file: a folder, a pipe, a
+// device or a link stays as it is, and the file is left out and named.
 FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
 {
     if (source == target)
@@ -36,23 +38,23 @@ FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
     if (in == nullptr)
         return notCopied (source, opened);
 
-    const auto size = in->getTotalLength();
-    juce::TemporaryFile temporary (target, makeTemporarySibling (target));
+    juce::File replaced;
 
+    if (const auto replaceable = findReplaceableFile (target, replaced); replaceable.failed())
     {
-        juce::FileOutputStream out (temporary.getFile());
+        if (target.exists() || target.isSymbolicLink())
+            return { false, "in its place the new tree holds " + replaceable.getErrorMessage() };
 
-        if (! out.openedOk())
-            return {};
-
-        out.writeFromInputStream (*in, size);
+        return {};
     }
 
-    // A short write (a full disk) shows only in the size.
-    if (temporary.getFile().getSize() != size || ! temporary.overwriteTargetFileWithTemporary())
-        return {};
+    // A link there would lead the copy out of the new tree.
+    if (replaced != target)
+        return { false, "in its place the new tree holds a link; nothing is written through one" };
 
-    return { true, {} };
+    const auto size = in->getTotalLength();
+    const auto written = replaceFileSafelyWith (target, [&] (juce::OutputStream& out) { return out.writeFromInputStream (*in, size) == size; });
+    return { written.wasOk(), {} };
 }
 
 // The copy behind copyFolderRecursively; what it leaves out is named by its path below top.
@@ -112,7 +114,16 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
             continue;
         }
 
-        if (! copyTree (top, folder, childFile (target, folder.getFileName()), notCopied))
+        const auto folderCopy = childFile (target, folder.getFileName());
+
+        // The new tree's own linked folder may lead anywhere too; nothing is written through it.
+        if (folderCopy.isSymbolicLink())
+        {
+            leaveOut (folder, "in its place the new tree holds a linked folder; nothing is written through one");
+            continue;
+        }
+
+        if (! copyTree (top, folder, folderCopy, notCopied))
             return false;
     }
 

@@ -382,6 +382,17 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
           { return juce::StringArray { "import", s.makePipe ("pipe.xml").getFullPathName() }; },
           1, { "could not import ", "a named pipe, not a regular file" } },
 
+        { "a named pipe where a restored preset goes stays, and its entry alone is refused",
+          [] (Scene& s, Changes& changes, RunOptions&)
+          {
+              EXPECT_EQ (mkfifo (s.root().getChildFile ("User/Pipe.xml").getFullPathName().toRawUTF8(), 0644), 0);
+              s.writeZip ("pipe.zip", { { "User/Pipe.xml", "never" }, { "User/B.xml", "new B" } });
+              changes["User/B.xml"] = fileValue ("new B");
+              return juce::StringArray { "restore", "pipe.zip" };
+          },
+          1, { "refused User/Pipe.xml: could not be written (a named pipe, not a regular file); nothing was replaced",
+               "1 files written, 1 entries refused", "incomplete: 1 entry of " } },
+
         { "a named pipe given to restore", [] (Scene& s, Changes&, RunOptions&)
           { return juce::StringArray { "restore", s.makePipe ("pipe.zip").getFullPathName() }; },
           1, { "nothing restored from ", "a named pipe, not a regular file" } },
@@ -522,6 +533,69 @@ TEST (SombrelHostHonestFailures, MoveNamesWhatItLeavesBehind)
     const auto again = scene.run ({ "move", "Elsewhere" });
     EXPECT_EQ (again.exitCode, 0) << again.describe();
     difference = rawtree::differences (rawtree::snapshot (newRoot), moved);
+    EXPECT_TRUE (difference.isEmpty()) << difference;
+}
+
+TEST (SombrelHostHonestFailures, AMoveIntoATreeReplacesOnlyItsRegularFiles)
+{
+    Scene scene;
+    const auto oldRoot = scene.root();
+    const auto newRoot = scene.input ("Elsewhere/Sombrel Presets");
+    const auto outside = scene.input ("Outside");
+    writeText (oldRoot.getChildFile ("Leads/L.xml"), presetText ("L"));
+    writeText (outside.getChildFile ("Kept.xml"), "outside the tree");
+    writeText (outside.getChildFile ("Folder/L.xml"), "outside the tree");
+    writeText (newRoot.getChildFile ("User/A.xml"), "an older A");
+
+    struct InItsPlace
+    {
+        const char* preset; // below the root
+        std::function<bool (const juce::File& place)> make;
+        const char* named;
+    };
+
+    const auto linkTo = [] (const juce::File& target) { return [target] (const juce::File& place) { return target.createSymbolicLink (place, true); }; };
+
+    const InItsPlace cases[] = {
+        { "User/B.xml", [] (const juce::File& place) { return mkfifo (place.getFullPathName().toRawUTF8(), 0644) == 0; },
+          "a named pipe, not a regular file" },
+        { "Pads/C.xml", [] (const juce::File& place) { return place.createDirectory().wasOk(); }, "a folder, not a file" },
+        { "Init.xml", linkTo (outside.getChildFile ("Kept.xml")), "a link; nothing is written through one" },
+        { "Leads", linkTo (outside.getChildFile ("Folder")), "a linked folder; nothing is written through one" },
+    };
+
+    const auto oldTree = rawtree::snapshot (oldRoot);
+    const auto outsideBefore = rawtree::snapshot (outside);
+    auto expectedNewTree = oldTree;
+    expectedNewTree.erase ("Leads/L.xml");
+
+    for (const auto& c : cases)
+    {
+        const auto place = newRoot.getChildFile (c.preset);
+        place.getParentDirectory().createDirectory();
+        ASSERT_TRUE (c.make (place)) << c.preset;
+        expectedNewTree[c.preset] = rawtree::snapshot (newRoot)[c.preset];
+    }
+
+    const auto run = scene.run ({ "move", "Elsewhere" });
+
+    EXPECT_FALSE (run.timedOut) << run.describe();
+    EXPECT_LT (run.seconds, 10.0);
+    EXPECT_EQ (run.exitCode, 1) << run.describe();
+    EXPECT_TRUE (run.all().contains ("incomplete: 4 items were not moved")) << run.describe();
+
+    for (const auto& c : cases)
+    {
+        const auto line = "not moved " + juce::String (c.preset) + ": in its place the new tree holds " + c.named + "\n";
+        EXPECT_TRUE (run.out.contains (line)) << "missing: " << line << "\n" << run.describe();
+    }
+
+    // The new tree's own preset of the same name is replaced; nothing else there or outside changes.
+    auto difference = rawtree::differences (rawtree::snapshot (newRoot), expectedNewTree);
+    EXPECT_TRUE (difference.isEmpty()) << difference;
+    difference = rawtree::differences (rawtree::snapshot (outside), outsideBefore);
+    EXPECT_TRUE (difference.isEmpty()) << difference;
+    difference = rawtree::differences (rawtree::snapshot (oldRoot), oldTree);
     EXPECT_TRUE (difference.isEmpty()) << difference;
 }
 

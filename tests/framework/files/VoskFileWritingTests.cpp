@@ -1,12 +1,14 @@
 // The one writer every file the plug-in and its tools replace goes through: it replaces only a
 // regular file or a new name, writes through a link to a file, and on any failure leaves the
-// old file whole and no temporary behind.
+// old file whole and no temporary behind. The batch a restore writes through replaces no more.
 #include "framework/files/VoskFileWriting.h"
+#include "framework/files/VoskSafeFileBatch.h"
 #include "support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -49,45 +51,54 @@ juce::Result writeNewContent (const juce::File& target)
 {
     return vosk::replaceFileSafelyWith (target, [] (juce::OutputStream& out) { return out.writeText (newContent, false, false, nullptr); });
 }
-} // namespace
 
-TEST (VoskFileWriting, OnlyARegularFileOrANewNameIsReplacedAndALinkIsWrittenThrough)
+// What a target name may already hold, and whether the safe writer and the batch replace it.
+struct TargetCase
+{
+    const char* what;
+    std::function<bool (const juce::File& target)> make; // false: the system would not make it
+    const char* refusedBecause;                           // nullptr: replaced by the safe writer
+    const char* kindAfter;                                // after the safe writer
+    const char* batchRefusedBecause;                      // nullptr: replaced by the batch
+    const char* kindAfterBatch;
+};
+
+std::vector<TargetCase> targetCases()
+{
+    const auto makeOldFile = [] (const juce::File& file) { return file.replaceWithText ("old"); };
+
+    return {
+        { "a new name", [] (const juce::File&) { return true; }, nullptr, "file", nullptr, "file" },
+        { "a regular file", makeOldFile, nullptr, "file", nullptr, "file" },
+        { "a link to a regular file",
+          [=] (const juce::File& target)
+          { return makeOldFile (target.getSiblingFile ("real")) && target.getSiblingFile ("real").createSymbolicLink (target, true); },
+          nullptr, "link to real", "a link", "link to real" },
+        { "an empty folder", [] (const juce::File& target) { return target.createDirectory().wasOk(); }, "a folder", "folder", "a folder", "folder" },
+        { "a link to a folder",
+          [] (const juce::File& target)
+          { return target.getSiblingFile ("real").createDirectory().wasOk() && target.getSiblingFile ("real").createSymbolicLink (target, true); },
+          "a folder", "link to real", "a folder", "link to real" },
+        { "a named pipe", [] (const juce::File& target) { return mkfifo (target.getFullPathName().toRawUTF8(), 0644) == 0; },
+          "a named pipe", "pipe", "a named pipe", "pipe" },
+        { "a copy of /dev/null",
+          [] (const juce::File& target) { return mknod (target.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0; },
+          "a device", "device 1,3", "a device", "device 1,3" },
+        { "a link to nothing", [] (const juce::File& target) { return juce::File ("/nonexistent/nothing").createSymbolicLink (target, true); },
+          "a link to nothing", "link to nothing", "a link to nothing", "link to nothing" },
+    };
+}
+
+// Every case's target made in a folder of its own, then checked by the caller; names is what the
+// folder must hold afterwards, the target's name included. A case this system would not make is
+// skipped with a word.
+void forEachTarget (const std::function<void (const TargetCase&, const juce::File& target, const juce::StringArray& names)>& check)
 {
     const juce::TemporaryFile scratch;
     const auto folder = scratch.getFile();
     ASSERT_TRUE (folder.createDirectory());
 
-    struct Case
-    {
-        const char* what;
-        std::function<bool (const juce::File& target)> make; // false: the system would not make it
-        const char* refusedBecause;                           // nullptr: replaced
-        const char* kindAfter;
-    };
-
-    const auto makeOldFile = [] (const juce::File& file) { return file.replaceWithText ("old"); };
-
-    const Case cases[] = {
-        { "a new name", [] (const juce::File&) { return true; }, nullptr, "file" },
-        { "a regular file", makeOldFile, nullptr, "file" },
-        { "a link to a regular file",
-          [&] (const juce::File& target)
-          { return makeOldFile (target.getSiblingFile ("real")) && target.getSiblingFile ("real").createSymbolicLink (target, true); },
-          nullptr, "link to real" },
-        { "an empty folder", [] (const juce::File& target) { return target.createDirectory().wasOk(); }, "a folder", "folder" },
-        { "a link to a folder",
-          [] (const juce::File& target)
-          { return target.getSiblingFile ("real").createDirectory().wasOk() && target.getSiblingFile ("real").createSymbolicLink (target, true); },
-          "a folder", "link to real" },
-        { "a named pipe", [] (const juce::File& target) { return mkfifo (target.getFullPathName().toRawUTF8(), 0644) == 0; }, "a named pipe", "pipe" },
-        { "a copy of /dev/null",
-          [] (const juce::File& target) { return mknod (target.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0; },
-          "a device", "device 1,3" },
-        { "a link to nothing", [] (const juce::File& target) { return juce::File ("/nonexistent/nothing").createSymbolicLink (target, true); },
-          "a link to nothing", "link to nothing" },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : targetCases())
     {
         SCOPED_TRACE (c.what);
         const auto caseFolder = folder.getChildFile (juce::String (c.what).replaceCharacter (' ', '-'));
@@ -100,13 +111,22 @@ TEST (VoskFileWriting, OnlyARegularFileOrANewNameIsReplacedAndALinkIsWrittenThro
             continue;
         }
 
-        auto namesExpected = namesIn (caseFolder);
-        namesExpected.addIfNotAlreadyThere ("target");
-        namesExpected.sort (false);
+        auto names = namesIn (caseFolder);
+        names.addIfNotAlreadyThere ("target");
+        names.sort (false);
+        check (c, target, names);
+    }
+}
+} // namespace
+
+TEST (VoskFileWriting, OnlyARegularFileOrANewNameIsReplacedAndALinkIsWrittenThrough)
+{
+    forEachTarget ([] (const TargetCase& c, const juce::File& target, const juce::StringArray& namesExpected)
+    {
         const auto result = writeNewContent (target);
 
         EXPECT_EQ (kindOf (target), juce::String (c.kindAfter));
-        EXPECT_EQ (namesIn (caseFolder), namesExpected) << "a temporary was left, or a name went";
+        EXPECT_EQ (namesIn (target.getParentDirectory()), namesExpected) << "a temporary was left, or a name went";
 
         if (c.refusedBecause == nullptr)
         {
@@ -118,7 +138,40 @@ TEST (VoskFileWriting, OnlyARegularFileOrANewNameIsReplacedAndALinkIsWrittenThro
             EXPECT_TRUE (result.getErrorMessage().contains (c.refusedBecause)) << result.getErrorMessage();
             EXPECT_FALSE (vosk::replaceFileSafely (target, newContent.toRawUTF8(), newContent.getNumBytesAsUTF8()));
         }
-    }
+    });
+}
+
+// A restore replaces through the batch: the same refusals, and a link is not even written
+// through, since the staged file lies beside the link and not beside what it leads to.
+TEST (VoskFileWriting, ABatchReplacesOnlyARegularFileOrANewName)
+{
+    forEachTarget ([] (const TargetCase& c, const juce::File& target, const juce::StringArray& namesExpected)
+    {
+        vosk::SafeFileBatch batch;
+        ASSERT_TRUE (batch.stage (target, newContent.toRawUTF8(), newContent.getNumBytesAsUTF8()).wasOk());
+        std::vector<juce::Result> replaced;
+        ASSERT_TRUE (batch.commit (replaced));
+        ASSERT_EQ (replaced.size(), 1u);
+
+        EXPECT_EQ (kindOf (target), juce::String (c.kindAfterBatch));
+        EXPECT_EQ (namesIn (target.getParentDirectory()), namesExpected) << "a temporary was left, or a name went";
+
+        if (c.batchRefusedBecause == nullptr)
+        {
+            EXPECT_TRUE (replaced[0].wasOk()) << replaced[0].getErrorMessage();
+            EXPECT_EQ (target.loadFileAsString(), newContent);
+        }
+        else
+        {
+            EXPECT_TRUE (replaced[0].getErrorMessage().contains (c.batchRefusedBecause)) << replaced[0].getErrorMessage();
+
+            // Nor is the file a link leads to changed.
+            if (target.getSiblingFile ("real").existsAsFile())
+            {
+                EXPECT_EQ (target.getSiblingFile ("real").loadFileAsString(), "old");
+            }
+        }
+    });
 }
 
 TEST (VoskFileWriting, AWriterMayGoBackButOneThatFailsHalfWayChangesNothing)
