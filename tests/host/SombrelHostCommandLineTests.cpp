@@ -68,6 +68,11 @@ HostRun runHost (const juce::StringArray& arguments, const juce::File& folder, r
     rlimit previous {};
     getrlimit (RLIMIT_AS, &previous);
     auto capped = previous;
+   #if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of shadow address space, so no process would start
+    // under the limit: a sanitized run checks everything but the memory bound.
+    addressSpace = RLIM_INFINITY;
+   #endif
     capped.rlim_cur = std::min (addressSpace, previous.rlim_max);
     setrlimit (RLIMIT_AS, &capped);
     const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
