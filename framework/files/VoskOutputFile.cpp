@@ -16,6 +16,17 @@
 
 namespace vosk
 {
+namespace
+{
+// A missing folder would only show when the output is written, after all the work.
+juce::Result checkFolderOf (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    return folder.isDirectory() ? juce::Result::ok()
+                                : juce::Result::fail ("its folder " + folder.getFullPathName() + " does not exist");
+}
+} // namespace
+
 #if JUCE_LINUX || JUCE_MAC
 namespace
 {
@@ -125,8 +136,12 @@ juce::Result writeStream (const juce::File& target, const void* data, size_t num
 
 juce::Result checkOutputFile (const juce::File& target)
 {
+    if (isStream (target))
+        return juce::Result::ok();
+
     juce::File replaced;
-    return isStream (target) ? juce::Result::ok() : findReplaceableFile (target, replaced);
+    const auto replaceable = findReplaceableFile (target, replaced);
+    return replaceable.failed() ? replaceable : checkFolderOf (replaced);
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)
@@ -161,7 +176,8 @@ juce::Result writeOutputFile (const juce::File& target, const void* data, size_t
 juce::Result checkOutputFile (const juce::File& target)
 {
     juce::File replaced;
-    return findReplaceableFile (target, replaced);
+    const auto replaceable = findReplaceableFile (target, replaced);
+    return replaceable.failed() ? replaceable : checkFolderOf (replaced);
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)

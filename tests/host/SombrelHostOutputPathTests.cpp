@@ -272,6 +272,15 @@ const std::vector<OutputCase>& outputCases()
               EXPECT_TRUE (namesIn (scene.out).isEmpty());
           } },
 
+        { "a name in a folder that is not there", false,
+          [] (Scene& scene)
+          {
+              scene.out = scene.folder.getChildFile ("gone/out");
+              return juce::String();
+          },
+          1, "does not exist",
+          [] (Scene& scene, const Verb&) { EXPECT_FALSE (scene.out.getParentDirectory().exists()); } },
+
         { "the input itself", true,
           [] (Scene& scene)
           {
@@ -375,7 +384,8 @@ protected:
             EXPECT_TRUE (run.output.contains (c.message)) << run.describe();
 
             auto namesExpected = namesBefore;
-            namesExpected.addIfNotAlreadyThere (scene.out.getFileName());
+            if (scene.out.getParentDirectory() == scene.folder)
+                namesExpected.addIfNotAlreadyThere (scene.out.getFileName());
             namesExpected.sort (false);
             EXPECT_EQ (namesIn (scene.folder), namesExpected) << "a temporary was left behind, or a name went";
 

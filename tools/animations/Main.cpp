@@ -64,6 +64,10 @@ int main (int argc, char** argv)
         }
     }
 
+    // Seconds of rendering are not spent on a sheet that has nowhere to go.
+    if (const auto writable = vosk::checkOutputFile (target); writable.failed())
+        return fail ("cannot write " + target.getFullPathName() + ": " + writable.getErrorMessage());
+
     juce::ScopedJuceInitialiser_GUI juce;
     const auto sheet = sombrel::animations::renderAnimationSheet (options);
     if (! sheet.isValid())
