@@ -39,6 +39,8 @@ struct HostRun
     }
 };
 
+constexpr rlim_t memoryLimit = 3000000ull * 1024; // ulimit -v 3000000
+
 // Runs the built sombrel-host in folder with the given arguments, for at most two minutes
 // and, when asked, within a memory limit, as `ulimit -v` sets it.
 HostRun runHost (const juce::StringArray& arguments, const juce::File& folder, rlim_t addressSpace = RLIM_INFINITY)
@@ -372,6 +374,43 @@ TEST_F (SombrelHostCommandLine, BadInputIsRefusedWithAMessageNamingTheProblem)
         EXPECT_FALSE (folder.getChildFile ("refused.wav").exists());
     }
 
+    // A saved state whose base64 length before the "." lies: JUCE's decoder would allocate
+    // what it says (a negative one wraps to the largest size) before reading the text.
+    {
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (folder.getChildFile ("saved.state").loadFileAsData (saved));
+        const auto head = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (head, nullptr);
+        auto* component = head->getChildByName ("IComponent");
+        ASSERT_NE (component, nullptr);
+        const auto encoded = component->getAllSubText().fromFirstOccurrenceOf (".", true, false);
+
+        const std::pair<const char*, juce::String> lies[] = {
+            { "-498", "the state is damaged: <IComponent>: its length \"-498\" is not a plain number" },
+            { "4000000000", "the state is damaged: <IComponent>: it announces 4000000000 bytes, but its text holds at most " },
+            { "99999999999999999999", "it announces 99999999999999999999 bytes, but its text holds at most " },
+            { "2147483647", "it announces 2147483647 bytes, but its text holds at most " },
+        };
+
+        for (const auto& [length, expectedErr] : lies)
+        {
+            component->deleteAllTextElements();
+            component->addTextElement (length + encoded);
+            juce::MemoryBlock state;
+            juce::AudioProcessor::copyXmlToBinary (*head, state);
+            ASSERT_TRUE (folder.getChildFile ("lying.state").replaceWithData (state.getData(), state.getSize()));
+
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            const auto result = run ({ "state", "load", bundle, "lying.state" }, memoryLimit);
+            SCOPED_TRACE (juce::String (length) + "\n" + result.describe());
+
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 10000.0);
+            EXPECT_EQ (result.signal, 0);
+            EXPECT_EQ (result.exitCode, 1);
+            EXPECT_TRUE (result.err.contains (expectedErr)) << expectedErr;
+        }
+    }
+
     // A large file that is no audio is refused from its first bytes, not searched for a frame.
     for (const auto* name : { "huge.wav", "huge.flac" })
     {
@@ -600,8 +639,6 @@ TEST_F (SombrelHostCommandLine, CraftedInputsRenderOrAreRefusedAtOnceWithinAMemo
         std::memcpy (bytes.data() + 4, &riffSize, 4);
         cases.push_back ({ "tiny-chunks-after.wav", std::move (bytes), 0, {} });
     }
-
-    constexpr rlim_t memoryLimit = 3000000ull * 1024; // ulimit -v 3000000
 
     for (auto& c : cases)
     {

@@ -147,6 +147,59 @@ void loadState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& stat
     plugin.setStateInformation (state.getData(), (int) state.getSize());
 }
 
+juce::String base64LengthProblem (const juce::String& blob)
+{
+    const auto dot = blob.indexOfChar ('.');
+
+    if (dot < 0)
+        return {}; // JUCE's decoder refuses it without reading
+
+    // JUCE sizes its buffer from the number before the dot alone, as an int: a negative or
+    // huge one asks for gigabytes or wraps around. The characters after it that the decoder
+    // reads carry six bits each, so a sound number never exceeds what they hold.
+    const auto number = blob.substring (0, dot).trimStart();
+    const auto text = blob.getCharPointer() + dot + 1;
+    juce::int64 characters = 0;
+
+    for (auto c = text; ! c.isEmpty(); ++c)
+        if (*c >= '+' && *c <= 'z')
+            ++characters;
+
+    const auto holds = characters * 6 / 8;
+
+    if (number.isEmpty() || ! number.containsOnly ("0123456789"))
+        return "its length \"" + number.substring (0, 24) + "\" is not a plain number";
+
+    if (number.length() > 18 || number.getLargeIntValue() > holds)
+        return "it announces " + number.substring (0, 24) + " bytes, but its text holds at most " + juce::String (holds);
+
+    return {};
+}
+
+juce::String damageInHostState (const juce::MemoryBlock& hostState)
+{
+    const auto head = vosk::getXmlFromBinarySafely (hostState.getData(), (int) hostState.getSize());
+
+    if (head == nullptr)
+        return {};
+
+    // JUCE's hosting stores each of the plug-in's parts (IComponent, IEditController) as one
+    // such text; every one is checked, whatever its name.
+    for (auto* part : head->getChildIterator())
+        if (const auto problem = base64LengthProblem (part->getAllSubText()); problem.isNotEmpty())
+            return "<" + part->getTagName() + ">: " + problem;
+
+    return {};
+}
+
+namespace
+{
+    bool decodeBase64Safely (const juce::String& blob, juce::MemoryBlock& bytes)
+    {
+        return base64LengthProblem (blob).isEmpty() && bytes.fromBase64Encoding (blob);
+    }
+} // namespace
+
 std::unique_ptr<juce::XmlElement> readPluginXml (const juce::MemoryBlock& hostState)
 {
     const auto head = vosk::getXmlFromBinarySafely (hostState.getData(), (int) hostState.getSize());
@@ -161,7 +214,7 @@ std::unique_ptr<juce::XmlElement> readPluginXml (const juce::MemoryBlock& hostSt
 
     juce::MemoryBlock bytes;
 
-    if (! bytes.fromBase64Encoding (component->getAllSubText()))
+    if (! decodeBase64Safely (component->getAllSubText(), bytes))
         return nullptr;
 
     return vosk::getXmlFromBinarySafely (bytes.getData(), (int) bytes.getSize());
@@ -173,7 +226,7 @@ juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostState, const juce:
     auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
     juce::MemoryBlock bytes;
 
-    if (component == nullptr || ! bytes.fromBase64Encoding (component->getAllSubText()) || bytes.getSize() < 8)
+    if (component == nullptr || ! decodeBase64Safely (component->getAllSubText(), bytes) || bytes.getSize() < 8)
         return hostState;
 
     // The plug-in's XML chunk (magic, length, text) may be followed by the wrapper's own
