@@ -386,10 +386,10 @@ TEST_F (SombrelHostCommandLine, BadInputIsRefusedWithAMessageNamingTheProblem)
         const auto encoded = component->getAllSubText().fromFirstOccurrenceOf (".", true, false);
 
         const std::pair<const char*, juce::String> lies[] = {
-            { "-498", "the state is damaged: <IComponent>: its length \"-498\" is not a plain number" },
-            { "4000000000", "the state is damaged: <IComponent>: it announces 4000000000 bytes, but its text holds at most " },
-            { "99999999999999999999", "it announces 99999999999999999999 bytes, but its text holds at most " },
-            { "2147483647", "it announces 2147483647 bytes, but its text holds at most " },
+            { "-498", "the state is damaged: <IComponent>: its base64 length \"-498\" is not a plain number" },
+            { "4000000000", "the state is damaged: <IComponent>: its base64 length 4000000000 is more than its text holds (" },
+            { "99999999999999999999", "length 99999999999999999999 is more than its text holds (" },
+            { "2147483647", "length 2147483647 is more than its text holds (" },
         };
 
         for (const auto& [length, expectedErr] : lies)

@@ -147,35 +147,6 @@ void loadState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& stat
     plugin.setStateInformation (state.getData(), (int) state.getSize());
 }
 
-juce::String base64LengthProblem (const juce::String& blob)
-{
-    const auto dot = blob.indexOfChar ('.');
-
-    if (dot < 0)
-        return {}; // JUCE's decoder refuses it without reading
-
-    // JUCE sizes its buffer from the number before the dot alone, as an int: a negative or
-    // huge one asks for gigabytes or wraps around. The characters after it that the decoder
-    // reads carry six bits each, so a sound number never exceeds what they hold.
-    const auto number = blob.substring (0, dot).trimStart();
-    const auto text = blob.getCharPointer() + dot + 1;
-    juce::int64 characters = 0;
-
-    for (auto c = text; ! c.isEmpty(); ++c)
-        if (*c >= '+' && *c <= 'z')
-            ++characters;
-
-    const auto holds = characters * 6 / 8;
-
-    if (number.isEmpty() || ! number.containsOnly ("0123456789"))
-        return "its length \"" + number.substring (0, 24) + "\" is not a plain number";
-
-    if (number.length() > 18 || number.getLargeIntValue() > holds)
-        return "it announces " + number.substring (0, 24) + " bytes, but its text holds at most " + juce::String (holds);
-
-    return {};
-}
-
 juce::String damageInHostState (const juce::MemoryBlock& hostState)
 {
     const auto head = vosk::getXmlFromBinarySafely (hostState.getData(), (int) hostState.getSize());
@@ -186,8 +157,8 @@ juce::String damageInHostState (const juce::MemoryBlock& hostState)
     // JUCE's hosting stores each of the plug-in's parts (IComponent, IEditController) as one
     // such text; every one is checked, whatever its name.
     for (auto* part : head->getChildIterator())
-        if (const auto problem = base64LengthProblem (part->getAllSubText()); problem.isNotEmpty())
-            return "<" + part->getTagName() + ">: " + problem;
+        if (const auto problem = vosk::base64LengthProblem (part->getAllSubText()); problem.isNotEmpty())
+            return "<" + part->getTagName() + ">: its base64 " + problem;
 
     return {};
 }
@@ -196,7 +167,7 @@ namespace
 {
     bool decodeBase64Safely (const juce::String& blob, juce::MemoryBlock& bytes)
     {
-        return base64LengthProblem (blob).isEmpty() && bytes.fromBase64Encoding (blob);
+        return vosk::base64LengthProblem (blob).isEmpty() && bytes.fromBase64Encoding (blob);
     }
 } // namespace
 

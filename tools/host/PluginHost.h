@@ -38,10 +38,6 @@ juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin,
 juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin);
 void loadState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
 
-/** Why JUCE's base64 text ("length.characters") cannot be decoded safely, or an empty string:
-    JUCE's decoder trusts the length and allocates what it says before reading anything. */
-juce::String base64LengthProblem (const juce::String& blob);
-
 /** Why a host state must not reach JUCE's hosting (a base64 part whose length lies), or an
     empty string. */
 juce::String damageInHostState (const juce::MemoryBlock& hostState);
