@@ -620,6 +620,10 @@ TEST_F (SombrelHostCommandLine, CraftedInputsRenderOrAreRefusedAtOnceWithinAMemo
         { "cut-rf64.wav", rf64 (audio.data.size() * 2, { "junk", {} }), 1,
           "cut-rf64.wav is truncated: its header announces 0.200 s of audio, but the file ends after 0.100 s" },
         { "long.wav", longWav, 1, "long.wav: the sample is", 44 + (juce::int64) longFrames * 4 },
+        { "cut.aiff", aiff ({ aiffComm (2, frames * 10, 16, sampleRate), aiffSound (pcm (frames, 2, 16, true, false, tone)) }), 1,
+          "cut.aiff is truncated: its header announces 1.000 s of audio, but the file ends after 0.100 s" },
+        { "cut-most.aiff", aiff ({ aiffComm (2, 0x7fffffff, 16, sampleRate), aiffSound (pcm (frames, 2, 16, true, false, tone)) }), 1,
+          "cut-most.aiff is truncated: its header announces 44739.243 s of audio, but the file ends after 0.100 s" },
         { "lying.flac", lyingFlac, 1, "lying.flac is truncated: its header announces 1800.000 s of audio, but the file ends after 0." },
         { "depth.flac", otherDepthFlac, 1, "FLAC frames of 16-bit samples in a stream of 24-bit samples are not supported" },
         // Read at their level or refused by name, never rendered as silence.

@@ -76,8 +76,10 @@ juce::Result checkCommon (PcmLayout& layout, juce::int64 fileLength, juce::int64
            && layout.sampleRate <= SampleFileDecoder::kMaxSampleRateHz))
         return fail ("unsupported sample rate");
 
+    // An AIFF counts its frames in COMM; more than SSND holds is a file cut short, as a WAV
+    // whose data chunk announces more than the file holds.
     const auto announced = juce::jmax ((juce::int64) 0, dataBytes) / layout.frameBytes();
-    layout.framesAnnounced = layout.frames < 0 ? announced : juce::jmin (layout.frames, announced);
+    layout.framesAnnounced = layout.frames < 0 ? announced : layout.frames;
 
     // What the file can actually hold bounds the length, whatever the header claims.
     dataBytes = juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, fileLength - layout.dataOffset), dataBytes);
