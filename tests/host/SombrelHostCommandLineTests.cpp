@@ -619,7 +619,7 @@ TEST_F (SombrelHostCommandLine, CraftedInputsRenderOrAreRefusedAtOnceWithinAMemo
         { "smpl-rf64.wav", rf64 (audio.data.size(), claimingFourGigabytes ("smpl")), 0, {} },
         { "cut-rf64.wav", rf64 (audio.data.size() * 2, { "junk", {} }), 1,
           "cut-rf64.wav is truncated: its header announces 0.200 s of audio, but the file ends after 0.100 s" },
-        { "long.wav", longWav, 1, "long.wav: the sample is", 44 + (juce::int64) longFrames * 4 },
+        { "long.wav", longWav, 1, "long.wav: the input is 31 min 0 s long; at most 30 min 0 s at 48000 Hz can be rendered", 44 + (juce::int64) longFrames * 4 },
         { "cut.aiff", aiff ({ aiffComm (2, frames * 10, 16, sampleRate), aiffSound (pcm (frames, 2, 16, true, false, tone)) }), 1,
           "cut.aiff is truncated: its header announces 1.000 s of audio, but the file ends after 0.100 s" },
         { "cut-most.aiff", aiff ({ aiffComm (2, 0x7fffffff, 16, sampleRate), aiffSound (pcm (frames, 2, 16, true, false, tone)) }), 1,
