@@ -389,7 +389,49 @@ juce::String problemWith (const char* text, size_t size)
 
     return {};
 }
+
+// ValueTree::fromXml decodes an attribute named "base64:..." as a binary value.
+juce::String lyingBinaryValueIn (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (element.getAttributeName (i).startsWith ("base64:"))
+            if (const auto problem = base64LengthProblem (element.getAttributeValue (i)); problem.isNotEmpty())
+                return "holds a binary value " + element.getAttributeName (i) + " whose " + problem;
+
+    for (auto* child : element.getChildIterator())
+        if (const auto problem = lyingBinaryValueIn (*child); problem.isNotEmpty())
+            return problem;
+
+    return {};
+}
 } // namespace
+
+juce::String base64LengthProblem (const juce::String& text)
+{
+    const auto dot = text.indexOfChar ('.');
+
+    if (dot < 0)
+        return {}; // the decoder refuses it without reading
+
+    // The number is read as an int, whatever its sign or size; each character after the dot
+    // that the decoder takes carries six bits, so a sound number never exceeds what they hold.
+    const auto number = text.substring (0, dot).trimStart();
+    juce::int64 characters = 0;
+
+    for (auto c = text.getCharPointer() + dot + 1; ! c.isEmpty(); ++c)
+        if (*c >= '+' && *c <= 'z')
+            ++characters;
+
+    const auto holds = characters * 6 / 8;
+
+    if (number.isEmpty() || ! number.containsOnly ("0123456789"))
+        return "length \"" + number.substring (0, 24) + "\" is not a plain number";
+
+    if (number.length() > 18 || number.getLargeIntValue() > holds)
+        return "length " + number.substring (0, 24) + " is more than its text holds (" + juce::String (holds) + " bytes)";
+
+    return {};
+}
 
 XmlReadResult parseXmlSafely (const void* data, size_t numBytes, bool onlyOuterElement)
 {
@@ -422,6 +464,14 @@ XmlReadResult parseXmlSafely (const void* data, size_t numBytes, bool onlyOuterE
         juce::XmlDocument document (text);
         result.element = document.getDocumentElement (onlyOuterElement);
         result.parseError = document.getLastParseError();
+
+        if (result.element != nullptr)
+        {
+            result.refusal = lyingBinaryValueIn (*result.element);
+
+            if (result.refusal.isNotEmpty())
+                result.element.reset();
+        }
     }
 
     return result;

@@ -14,11 +14,16 @@ constexpr size_t maxXmlDocumentBytes = 1024 * 1024;
     level, so a deeper document could run the thread out of stack. */
 constexpr int maxXmlElementDepth = 32;
 
+/** Why JUCE's base64 text ("length.characters", as MemoryBlock::toBase64Encoding writes it)
+    cannot be decoded safely, or an empty string: JUCE's decoder allocates the length before
+    the '.' as it stands, before it reads a character. */
+juce::String base64LengthProblem (const juce::String& text);
+
 /** What reading one XML document gave. */
 struct XmlReadResult
 {
     std::unique_ptr<juce::XmlElement> element; // null when refused or when it does not parse
-    juce::String refusal;                      // why it never reached the parser; empty when it did
+    juce::String refusal;                      // why it was refused (before or after parsing); empty when it was not
     juce::String parseError;                   // the parser's complaint, also about a document it half read
 };
 
@@ -31,6 +36,8 @@ struct XmlReadResult
     - elements nested deeper than maxXmlElementDepth, measured as the parser reads the text;
       markup that cannot be followed so is bounded by its count of '<';
     - a character reference cut off by the end of the text, which the parser reads past.
+    A document that parses is refused still when an attribute named "base64:..." (a binary
+    value, as ValueTree::fromXml decodes it) announces more bytes than its text holds.
     No external file is ever read. Text that passes and still does not parse gives a null
     element with an empty refusal, as JUCE's own parser would. */
 XmlReadResult parseXmlSafely (const void* data, size_t numBytes, bool onlyOuterElement = false);

@@ -39,6 +39,8 @@ struct HostRun
     }
 };
 
+constexpr rlim_t memoryLimit = 3000000ull * 1024; // ulimit -v 3000000
+
 // Runs the built sombrel-host in folder with the given arguments, for at most two minutes
 // and, when asked, within a memory limit, as `ulimit -v` sets it.
 HostRun runHost (const juce::StringArray& arguments, const juce::File& folder, rlim_t addressSpace = RLIM_INFINITY)
@@ -377,6 +379,43 @@ TEST_F (SombrelHostCommandLine, BadInputIsRefusedWithAMessageNamingTheProblem)
         EXPECT_FALSE (folder.getChildFile ("refused.wav").exists());
     }
 
+    // A saved state whose base64 length before the "." lies: JUCE's decoder would allocate
+    // what it says (a negative one wraps to the largest size) before reading the text.
+    {
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (folder.getChildFile ("saved.state").loadFileAsData (saved));
+        const auto head = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (head, nullptr);
+        auto* component = head->getChildByName ("IComponent");
+        ASSERT_NE (component, nullptr);
+        const auto encoded = component->getAllSubText().fromFirstOccurrenceOf (".", true, false);
+
+        const std::pair<const char*, juce::String> lies[] = {
+            { "-498", "the state is damaged: <IComponent>: its base64 length \"-498\" is not a plain number" },
+            { "4000000000", "the state is damaged: <IComponent>: its base64 length 4000000000 is more than its text holds (" },
+            { "99999999999999999999", "length 99999999999999999999 is more than its text holds (" },
+            { "2147483647", "length 2147483647 is more than its text holds (" },
+        };
+
+        for (const auto& [length, expectedErr] : lies)
+        {
+            component->deleteAllTextElements();
+            component->addTextElement (length + encoded);
+            juce::MemoryBlock state;
+            juce::AudioProcessor::copyXmlToBinary (*head, state);
+            ASSERT_TRUE (folder.getChildFile ("lying.state").replaceWithData (state.getData(), state.getSize()));
+
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            const auto result = run ({ "state", "load", bundle, "lying.state" }, memoryLimit);
+            SCOPED_TRACE (juce::String (length) + "\n" + result.describe());
+
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 10000.0);
+            EXPECT_EQ (result.signal, 0);
+            EXPECT_EQ (result.exitCode, 1);
+            EXPECT_TRUE (result.err.contains (expectedErr)) << expectedErr;
+        }
+    }
+
     // A large file that is no audio is refused from its first bytes, not searched for a frame.
     for (const auto* name : { "huge.wav", "huge.flac" })
     {
@@ -585,7 +624,11 @@ TEST_F (SombrelHostCommandLine, CraftedInputsRenderOrAreRefusedAtOnceWithinAMemo
         { "smpl-rf64.wav", rf64 (audio.data.size(), claimingFourGigabytes ("smpl")), 0, {} },
         { "cut-rf64.wav", rf64 (audio.data.size() * 2, { "junk", {} }), 1,
           "cut-rf64.wav is truncated: its header announces 0.200 s of audio, but the file ends after 0.100 s" },
-        { "long.wav", longWav, 1, "long.wav: the sample is", 44 + (juce::int64) longFrames * 4 },
+        { "long.wav", longWav, 1, "long.wav: the input is 31 min 0 s long; at most 30 min 0 s at 48000 Hz can be rendered", 44 + (juce::int64) longFrames * 4 },
+        { "cut.aiff", aiff ({ aiffComm (2, frames * 10, 16, sampleRate), aiffSound (pcm (frames, 2, 16, true, false, tone)) }), 1,
+          "cut.aiff is truncated: its header announces 1.000 s of audio, but the file ends after 0.100 s" },
+        { "cut-most.aiff", aiff ({ aiffComm (2, 0x7fffffff, 16, sampleRate), aiffSound (pcm (frames, 2, 16, true, false, tone)) }), 1,
+          "cut-most.aiff is truncated: its header announces 44739.243 s of audio, but the file ends after 0.100 s" },
         { "lying.flac", lyingFlac, 1, "lying.flac is truncated: its header announces 1800.000 s of audio, but the file ends after 0." },
         { "depth.flac", otherDepthFlac, 1, "FLAC frames of 16-bit samples in a stream of 24-bit samples are not supported" },
         // Read at their level or refused by name, never rendered as silence.
@@ -605,8 +648,6 @@ TEST_F (SombrelHostCommandLine, CraftedInputsRenderOrAreRefusedAtOnceWithinAMemo
         std::memcpy (bytes.data() + 4, &riffSize, 4);
         cases.push_back ({ "tiny-chunks-after.wav", std::move (bytes), 0, {} });
     }
-
-    constexpr rlim_t memoryLimit = 3000000ull * 1024; // ulimit -v 3000000
 
     for (auto& c : cases)
     {

@@ -302,6 +302,7 @@ TEST (SombrelHostHostileContent, HostileProjectStatesLeaveThePluginAsItWas)
         { "recursive entity", stateWith ("<!DOCTYPE PARAMS [<!ENTITY a \"&a;\">]>\n").replace ("<PARAMS ", "<PARAMS x=\"&a;\" ") },
         { "document type read from /dev/zero", stateWith ("<!DOCTYPE PARAMS SYSTEM \"/dev/zero\">\n") },
         { "elements nested a hundred thousand deep", stateWith ({}).replace ("<MODCURVE", juce::String::repeatedString ("<a>", 100000) + "<MODCURVE") },
+        { "a binary value whose length lies", stateWith ({}).replace ("<PARAM ", "<PARAM base64:x=\"-498.ABCD\" ") },
         { "a state of two megabytes", stateWith ({}).replace ("<MODCURVE", "<PAD v=\"" + juce::String::repeatedString ("x", 2 << 20) + "\"/><MODCURVE") },
     };
 

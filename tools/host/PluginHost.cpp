@@ -147,6 +147,30 @@ void loadState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& stat
     plugin.setStateInformation (state.getData(), (int) state.getSize());
 }
 
+juce::String damageInHostState (const juce::MemoryBlock& hostState)
+{
+    const auto head = vosk::getXmlFromBinarySafely (hostState.getData(), (int) hostState.getSize());
+
+    if (head == nullptr)
+        return {};
+
+    // JUCE's hosting stores each of the plug-in's parts (IComponent, IEditController) as one
+    // such text; every one is checked, whatever its name.
+    for (auto* part : head->getChildIterator())
+        if (const auto problem = vosk::base64LengthProblem (part->getAllSubText()); problem.isNotEmpty())
+            return "<" + part->getTagName() + ">: its base64 " + problem;
+
+    return {};
+}
+
+namespace
+{
+    bool decodeBase64Safely (const juce::String& blob, juce::MemoryBlock& bytes)
+    {
+        return vosk::base64LengthProblem (blob).isEmpty() && bytes.fromBase64Encoding (blob);
+    }
+} // namespace
+
 std::unique_ptr<juce::XmlElement> readPluginXml (const juce::MemoryBlock& hostState)
 {
     const auto head = vosk::getXmlFromBinarySafely (hostState.getData(), (int) hostState.getSize());
@@ -161,7 +185,7 @@ std::unique_ptr<juce::XmlElement> readPluginXml (const juce::MemoryBlock& hostSt
 
     juce::MemoryBlock bytes;
 
-    if (! bytes.fromBase64Encoding (component->getAllSubText()))
+    if (! decodeBase64Safely (component->getAllSubText(), bytes))
         return nullptr;
 
     return vosk::getXmlFromBinarySafely (bytes.getData(), (int) bytes.getSize());
@@ -173,7 +197,7 @@ juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostState, const juce:
     auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
     juce::MemoryBlock bytes;
 
-    if (component == nullptr || ! bytes.fromBase64Encoding (component->getAllSubText()) || bytes.getSize() < 8)
+    if (component == nullptr || ! decodeBase64Safely (component->getAllSubText(), bytes) || bytes.getSize() < 8)
         return hostState;
 
     // The plug-in's XML chunk (magic, length, text) may be followed by the wrapper's own

@@ -38,6 +38,10 @@ juce::AudioBuffer<float> renderThrough (juce::AudioPluginInstance& plugin,
 juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin);
 void loadState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
 
+/** Why a host state must not reach JUCE's hosting (a base64 part whose length lies), or an
+    empty string. */
+juce::String damageInHostState (const juce::MemoryBlock& hostState);
+
 /** The plug-in's own XML inside a host state that JUCE's VST3 hosting saved (its component
     bytes, stored as base64 under "IComponent"); nullptr when there is none. */
 std::unique_ptr<juce::XmlElement> readPluginXml (const juce::MemoryBlock& hostState);

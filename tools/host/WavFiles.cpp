@@ -170,7 +170,7 @@ bool readAudioFile (const juce::File& file, juce::int64 maxFrames, juce::AudioBu
     auto stream = rf64AsWave (opened.stream);
     auto& contents = stream != nullptr ? *stream : *opened.stream;
 
-    SampleFileDecoder decoder ({ maxFrames, maxFileChannels });
+    SampleFileDecoder decoder ({ maxFrames, maxFileChannels, true });
     SampleFileDecoder::Decoded decoded;
 
     if (const auto result = decoder.decode (contents, decoded); result.failed())

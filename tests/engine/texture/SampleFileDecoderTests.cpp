@@ -298,8 +298,11 @@ TEST (SampleFileDecoder, TellsTheFormatFromTheFirstBytesAndRefusesAnythingElseAt
     juce::OggVorbisAudioFormat oggFormat;
     const auto flac = writeEncoded (tmp.dir.getChildFile ("real.flac"), flacFormat, frames);
     const auto ogg = writeEncoded (tmp.dir.getChildFile ("real.ogg"), oggFormat, frames);
-    const auto wav = write (tmp.dir, "real.wav", riff ({ wavFormat (2, 44100, 16), wavData (frames, 2, 16, ramp) }));
-    const auto aiffFile = write (tmp.dir, "real.aif", aiff ({ aiffComm (2, frames, 16, 44100.0), aiffSound (pcm (frames, 2, 16, true, false, ramp)) }));
+    const auto wavBytes = riff ({ wavFormat (2, 44100, 16), wavData (frames, 2, 16, ramp) });
+    const auto aiffBytes = aiff ({ aiffComm (2, frames, 16, 44100.0), aiffSound (pcm (frames, 2, 16, true, false, ramp)) });
+    const auto wav = write (tmp.dir, "real.wav", wavBytes);
+    const auto aiffFile = write (tmp.dir, "real.aif", aiffBytes);
+    const auto firstHalf = [] (testfiles::Bytes bytes) { bytes.resize (bytes.size() / 2); return bytes; };
 
     // A ten-byte ID3v2 header announcing 20 bytes of tag, as some taggers put before FLAC.
     testfiles::Bytes id3 { 'I', 'D', '3', 4, 0, 0, 0, 0, 0, 20 };
@@ -320,6 +323,11 @@ TEST (SampleFileDecoder, TellsTheFormatFromTheFirstBytesAndRefusesAnythingElseAt
         { "half a FLAC, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("half.flac"), flac, (size_t) flac.getSize() / 2), true, false },
         { "half an Ogg Vorbis, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("half.ogg"), ogg, (size_t) ogg.getSize() / 2), false },
         { "a WAV, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("long.wav"), wav, (size_t) wav.getSize()), true },
+        // A cut WAV or AIFF loads what it holds; what its header announced tells it was cut.
+        { "half a WAV", write (tmp.dir, "half.wav", firstHalf (wavBytes)), true, false },
+        { "half an AIFF", write (tmp.dir, "half.aif", firstHalf (aiffBytes)), true, false },
+        { "an AIFF whose sound chunk holds half the frames it announces",
+          write (tmp.dir, "short.aif", aiff ({ aiffComm (2, frames, 16, 44100.0), aiffSound (pcm (frames / 2, 2, 16, true, false, ramp)) })), true, false },
         { "an AIFF, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("long.aif"), aiffFile, (size_t) aiffFile.getSize()), true },
         { "RIFF/WAVE, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("magic.wav"), wav, 12), false },
         { "FORM/AIFF, then 3 GB of nothing", headThenGigabytes (tmp.dir.getChildFile ("magic.aif"), aiffFile, 12), false },

@@ -12,7 +12,7 @@ enum class Outcome
 {
     parsed,   // an element comes back
     unparsed, // handed to the parser, which found no element
-    refused   // never handed to the parser
+    refused   // no element comes back, with the reason
 };
 
 Outcome outcomeOf (const vosk::XmlReadResult& result)
@@ -48,6 +48,10 @@ TEST (VoskSafeXml, RefusesWhatCouldCrashOrFloodTheParserAndReadsTheRest)
                                 "<PARAMS><PARAM id=\"gain\" value=\"0.5\"/></PARAMS><MODCURVE v=\"0.1,0.2\"/></VXPreset>\n";
     const juce::String deepAllowed = nested ("<a>", "</a>", vosk::maxXmlElementDepth);
 
+    // A binary value as a ValueTree writes it: "base64:" names it, its text begins with its length.
+    juce::ValueTree binary ("r");
+    binary.setProperty ("b", juce::MemoryBlock (preset.toRawUTF8(), 100), nullptr);
+
     struct Case
     {
         const char* label;
@@ -77,6 +81,11 @@ TEST (VoskSafeXml, RefusesWhatCouldCrashOrFloodTheParserAndReadsTheRest)
           Outcome::refused, "deep" },
         { "larger than the bound", "<a v=\"" + juce::String::repeatedString ("x", (int) vosk::maxXmlDocumentBytes) + "\"/>",
           Outcome::refused, "larger" },
+        // ValueTree::fromXml allocates what a binary value's length says before it reads the text.
+        { "a binary value as written", binary.toXmlString(), Outcome::parsed },
+        { "a binary value of negative length", "<r><PARAM base64:b=\"-498.ABCD\"/></r>", Outcome::refused, "\"-498\" is not a plain number" },
+        { "a binary value longer than its text", "<r base64:b=\"2147483647.ABCD\"/>", Outcome::refused, "is more than its text holds (3 bytes)" },
+        { "a binary value one byte longer than its text", "<r base64:b=\"4.ABCD\"/>", Outcome::refused, "more than its text holds" },
     };
 
     for (const auto& c : cases)

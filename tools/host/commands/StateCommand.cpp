@@ -70,6 +70,9 @@ namespace
         if (opened.stream->readIntoMemoryBlock (state) != (size_t) size)
             fail ("cannot read " + file.getFullPathName());
 
+        if (const auto damage = damageInHostState (state); damage.isNotEmpty())
+            fail ("the state is damaged: " + damage + " (" + file.getFullPathName() + "); the plug-in keeps its defaults");
+
         const ParameterCatalogue catalogue (plugin);
         const auto stored = parameterValues (readPluginXml (state).get());
 

@@ -76,8 +76,10 @@ juce::Result checkCommon (PcmLayout& layout, juce::int64 fileLength, juce::int64
            && layout.sampleRate <= SampleFileDecoder::kMaxSampleRateHz))
         return fail ("unsupported sample rate");
 
+    // An AIFF counts its frames in COMM; more than SSND holds is a file cut short, as a WAV
+    // whose data chunk announces more than the file holds.
     const auto announced = juce::jmax ((juce::int64) 0, dataBytes) / layout.frameBytes();
-    layout.framesAnnounced = layout.frames < 0 ? announced : juce::jmin (layout.frames, announced);
+    layout.framesAnnounced = layout.frames < 0 ? announced : layout.frames;
 
     // What the file can actually hold bounds the length, whatever the header claims.
     dataBytes = juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, fileLength - layout.dataOffset), dataBytes);
@@ -86,7 +88,7 @@ juce::Result checkCommon (PcmLayout& layout, juce::int64 fileLength, juce::int64
 
     if (layout.frames <= 0)
         return fail ("the file holds no audio");
-    return SampleFileDecoder::checkLength (layout.frames, layout.sampleRate, limits.maxFrames);
+    return SampleFileDecoder::checkLength (layout.frames, layout.sampleRate, limits);
 }
 
 juce::Result parseWav (juce::InputStream& in, PcmLayout& layout, const SampleFileDecoder::Limits& limits)
@@ -463,7 +465,7 @@ juce::Result checkCompressedStream (int channels, double sampleRate, juce::int64
         return fail ("unsupported sample rate");
     if (frames <= 0)
         return fail ("the file holds no audio");
-    if (const auto length = SampleFileDecoder::checkLength (frames, sampleRate, limits.maxFrames); length.failed())
+    if (const auto length = SampleFileDecoder::checkLength (frames, sampleRate, limits); length.failed())
         return length;
     if (frames > readableBytes * SampleFileDecoder::kMaxFramesPerCompressedByte)
         return fail ("the header claims more audio than the file holds");
@@ -663,24 +665,32 @@ juce::String minutesAndSeconds (juce::int64 seconds)
 }
 } // namespace
 
-juce::Result SampleFileDecoder::checkLength (juce::int64 frames, double sampleRate, juce::int64 maxFrames)
+juce::Result SampleFileDecoder::checkLength (juce::int64 frames, double sampleRate, const Limits& limits)
 {
+    const auto maxFrames = limits.maxFrames;
+
     if (frames <= maxFrames)
         return juce::Result::ok();
 
-    const auto maxMebibytes = juce::String ((maxFrames * 2 * (juce::int64) sizeof (float)) >> 20);
+    const juce::String what = limits.forRendering ? "the input is " : "the sample is ";
+    const auto canBe = limits.forRendering
+                           ? juce::String (" can be rendered")
+                           : " can be loaded (" + juce::String ((maxFrames * 2 * (juce::int64) sizeof (float)) >> 20) + " MiB)";
 
     if (! (sampleRate > 0.0))
-        return fail ("the sample is " + juce::String (frames) + " frames long; at most " + juce::String (maxFrames)
-                     + " can be loaded (" + maxMebibytes + " MiB)");
+        return fail (what + juce::String (frames) + " frames long; at most " + juce::String (maxFrames) + canBe);
 
     // The sample's length rounded up and the limit rounded down, so that the two never read
     // the same.
     const auto sampleSeconds = (juce::int64) std::ceil ((double) frames / sampleRate);
     const auto limitSeconds = (juce::int64) std::floor ((double) maxFrames / sampleRate);
-    return fail ("the sample is " + minutesAndSeconds (sampleSeconds) + " long; at most " + minutesAndSeconds (limitSeconds)
-                 + " at " + juce::String (juce::roundToInt (sampleRate)) + " Hz can be loaded ("
-                 + maxMebibytes + " MiB)");
+    return fail (what + minutesAndSeconds (sampleSeconds) + " long; at most " + minutesAndSeconds (limitSeconds)
+                 + " at " + juce::String (juce::roundToInt (sampleRate)) + " Hz" + canBe);
+}
+
+juce::Result SampleFileDecoder::checkLength (juce::int64 frames, double sampleRate)
+{
+    return checkLength (frames, sampleRate, { kMaxFrames, kMaxFileChannels });
 }
 
 SampleFileDecoder::SampleFileDecoder() : SampleFileDecoder (Limits { kMaxFrames, kMaxFileChannels }) {}

@@ -25,6 +25,9 @@ public:
     {
         juce::int64 maxFrames;
         int maxFileChannels;
+        // A refusal for length speaks of an input that can be rendered, not of a sample
+        // that can be loaded into the memory it names.
+        bool forRendering = false;
     };
 
     // The longest sample is set by the memory it takes decoded: 512 MiB as two channels of
@@ -47,7 +50,8 @@ public:
 
     // Why a sample of this many frames at this rate is too long to load, with both lengths
     // in minutes and seconds; ok when it is not.
-    static juce::Result checkLength (juce::int64 frames, double sampleRate, juce::int64 maxFrames = kMaxFrames);
+    static juce::Result checkLength (juce::int64 frames, double sampleRate, const Limits& limits);
+    static juce::Result checkLength (juce::int64 frames, double sampleRate); // a texture sample's limits
 
     // Message thread. Fills `out` only on success. Only a regular file is opened.
     juce::Result decode (const juce::File& file, Decoded& out);
