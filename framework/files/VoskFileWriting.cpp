@@ -72,10 +72,10 @@ int createTemporaryBeside (const juce::File& target, juce::File& temporary)
     return -1;
 }
 
-// A replaced file's readers stay who they were: a private file stays private. Only the
-// permission bits are taken; a set-user-ID bit on new content would hand out what its owner
-// never ran. The owner goes first, since a change of owner clears those bits anyway. A user
-// who may not give a file away (not root, another owner) keeps it as their own.
+// A replaced file's readers stay who they were: a private file stays private, and root writing
+// over a user's file gives it back to that user. Only the permission bits are taken: a
+// set-user-ID bit would let anyone run new content as the file's owner. A user who may not
+// give a file away (not root) keeps it as their own.
 juce::Result takeModeAndOwner (int descriptor, const juce::File& replaced)
 {
     struct stat old {};
@@ -91,7 +91,8 @@ juce::Result takeModeAndOwner (int descriptor, const juce::File& replaced)
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown (descriptor, old.st_uid, old.st_gid) != 0 && errno != EPERM)
         return failWithErrno();
 
-    if (fchmod (descriptor, old.st_mode & 0777) != 0)
+    // Not asked when already so: a file system without modes (FAT) refuses any change.
+    if ((now.st_mode & 07777) != (old.st_mode & 0777) && fchmod (descriptor, old.st_mode & 0777) != 0)
         return failWithErrno();
 
     return juce::Result::ok();
