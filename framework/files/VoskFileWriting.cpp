@@ -72,6 +72,32 @@ int createTemporaryBeside (const juce::File& target, juce::File& temporary)
     return -1;
 }
 
+// A replaced file's readers stay who they were: a private file stays private, and root writing
+// over a user's file gives it back to that user. Only the permission bits are taken: a
+// set-user-ID bit would let anyone run new content as the file's owner. A user who may not
+// give a file away (not root) keeps it as their own.
+juce::Result takeModeAndOwner (int descriptor, const juce::File& replaced)
+{
+    struct stat old {};
+
+    if (lstat (replaced.getFullPathName().toRawUTF8(), &old) != 0 || ! S_ISREG (old.st_mode))
+        return juce::Result::ok();
+
+    struct stat now {};
+
+    if (fstat (descriptor, &now) != 0)
+        return failWithErrno();
+
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown (descriptor, old.st_uid, old.st_gid) != 0 && errno != EPERM)
+        return failWithErrno();
+
+    // Not asked when already so: a file system without modes (FAT) refuses any change.
+    if ((now.st_mode & 07777) != (old.st_mode & 0777) && fchmod (descriptor, old.st_mode & 0777) != 0)
+        return failWithErrno();
+
+    return juce::Result::ok();
+}
+
 // Once the rename is on disk, the new name survives a power cut as well as the bytes do.
 void syncFolderOf (const juce::File& file)
 {
@@ -157,6 +183,18 @@ juce::Result findReplaceableFile (const juce::File& target, juce::File& replaced
     return juce::Result::ok();
 }
 
+juce::Result takeModeAndOwnerOf (const juce::File& replaced, const juce::File& temporary)
+{
+    const auto descriptor = open (temporary.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return failWithErrno();
+
+    const auto taken = takeModeAndOwner (descriptor, replaced);
+    close (descriptor);
+    return taken;
+}
+
 namespace
 {
 juce::Result writeBesideThenReplace (const juce::File& replaced, const std::function<bool (juce::OutputStream&)>& writeContent)
@@ -166,6 +204,14 @@ juce::Result writeBesideThenReplace (const juce::File& replaced, const std::func
 
     if (descriptor < 0)
         return failWithErrno();
+
+    // Before any byte: private content is never readable by others, even for a moment.
+    if (const auto taken = takeModeAndOwner (descriptor, replaced); taken.failed())
+    {
+        close (descriptor);
+        unlink (temporary.getFullPathName().toRawUTF8());
+        return taken;
+    }
 
     return writeThenRename (temporary, descriptor, replaced, writeContent);
 }
@@ -177,6 +223,11 @@ juce::Result findReplaceableFile (const juce::File& target, juce::File& replaced
         return juce::Result::fail ("a folder, not a file");
 
     replaced = target;
+    return juce::Result::ok();
+}
+
+juce::Result takeModeAndOwnerOf (const juce::File&, const juce::File&)
+{
     return juce::Result::ok();
 }
 

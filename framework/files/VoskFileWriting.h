@@ -26,6 +26,11 @@ juce::Result replaceFileSafelyWith (const juce::File& target, const std::functio
     Otherwise a failure that says what the target is ("a folder, not a file"). */
 juce::Result findReplaceableFile (const juce::File& target, juce::File& replaced);
 
+/** Gives a file just made to replace another the permission bits of that one and, where the
+    process may (root, or the same owner), its owner and group; nothing when what it replaces is
+    no regular file, so a new name keeps the mode the umask gives it. Windows keeps its own. */
+juce::Result takeModeAndOwnerOf (const juce::File& replaced, const juce::File& temporary);
+
 /** The hidden file beside the target that replaceFileSafely writes first: not "*.xml", so a
     folder scan never lists a leftover, and short enough for any file system even when the
     target's own name is near the longest allowed. */

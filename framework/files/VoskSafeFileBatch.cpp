@@ -196,7 +196,11 @@ juce::Result SafeFileBatch::stage (const juce::File& target, const void* data, s
         juce::FileOutputStream out (temporary, 0);
         const auto* bytes = static_cast<const char*> (data);
 
-        for (size_t done = 0; out.openedOk() && out.getStatus().wasOk() && done < numBytes;)
+        // Before any byte, as the safe writer does: the file it replaces keeps its readers.
+        if (out.openedOk() && placing == Placing::replace)
+            result = takeModeAndOwnerOf (target, temporary);
+
+        for (size_t done = 0; result.wasOk() && out.openedOk() && out.getStatus().wasOk() && done < numBytes;)
         {
             const auto before = out.getPosition();
             out.write (bytes + done, numBytes - done);
@@ -214,7 +218,8 @@ juce::Result SafeFileBatch::stage (const juce::File& target, const void* data, s
             out.flush();
        #endif
 
-        result = out.getStatus();
+        if (result.wasOk())
+            result = out.getStatus();
     }
 
     // Bytes that waited in the stream and found a full disk on closing show only in the size.

@@ -115,7 +115,9 @@ bool ZipWriter::writeTo (const juce::File& zipFile)
     if (! builder.writeToStream (archive, nullptr))
         return fail ("a preset could not be read while the archive was made");
 
-    return replaceFileSafely (zipFile, archive.getData(), archive.getDataSize())
-        || fail ("the file could not be written (the old one, if any, is as it was)");
+    const auto written = replaceFileSafelyWith (zipFile, [&] (juce::OutputStream& out) { return out.write (archive.getData(), archive.getDataSize()); });
+
+    return written.wasOk()
+        || fail ("the file could not be written (" + written.getErrorMessage() + "); the old one, if any, is as it was");
 }
 } // namespace vosk

@@ -158,7 +158,8 @@ TEST (VoskPresetArchives, AFailedBackupLeavesTheOlderOneUntouched)
     const auto blocked = f.home.getFolder().getChildFile ("blocked.zip");
     writeText (blocked.getChildFile ("keep.txt"), "kept");
     f.manager.scanPresets();
-    EXPECT_FALSE (f.manager.backupToZip (blocked));
+    EXPECT_FALSE (f.manager.backupToZip (blocked, nullptr, &failure));
+    EXPECT_TRUE (failure.contains ("a folder, not a file")) << failure;
     EXPECT_EQ (blocked.getChildFile ("keep.txt").loadFileAsString(), "kept");
     EXPECT_EQ (f.home.getFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
 }

@@ -309,6 +309,19 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
     const auto longName = nameOfBytes (251);   // the longest a preset can have with room to spare
     const auto tooLongName = nameOfBytes (300); // longer than any file system takes
 
+    // A backup onto a name that holds something no file may replace: it stays as it was, and
+    // the user reads what it is.
+    const auto backupOnto = [] (const char* label, std::function<void (const juce::File&)> make, const char* what) -> Case
+    {
+        return { label,
+                 [make] (Scene& s, Changes&, RunOptions&)
+                 {
+                     make (s.input ("in-the-way.zip"));
+                     return juce::StringArray { "backup", "in-the-way.zip" };
+                 },
+                 1, { "no backup written to", juce::String ("the file could not be written (") + what + ")" } };
+    };
+
     const Case cases[] = {
         { "the user's own backup with a 251-byte name comes back whole",
           [&] (Scene& s, Changes& changes, RunOptions&)
@@ -452,6 +465,18 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
               return juce::StringArray { "backup", "named.zip" };
           },
           1, { "left out User/Bad\\xff\\xfe.xml: its name is not valid UTF-8", "incomplete: 1 presets are not in the backup" } },
+
+        backupOnto ("a backup onto a folder says so", [] (const juce::File& target) { EXPECT_TRUE (target.createDirectory()); },
+                    "a folder, not a file"),
+        backupOnto ("a backup onto a named pipe says so",
+                    [] (const juce::File& target) { EXPECT_EQ (mkfifo (target.getFullPathName().toRawUTF8(), 0644), 0); },
+                    "a named pipe, not a regular file"),
+        backupOnto ("a backup onto a link to a device says so",
+                    [] (const juce::File& target) { EXPECT_TRUE (juce::File ("/dev/null").createSymbolicLink (target, true)); },
+                    "a device, not a regular file"),
+        backupOnto ("a backup onto a link to nothing says so",
+                    [] (const juce::File& target) { EXPECT_TRUE (juce::File ("/nonexistent/nothing").createSymbolicLink (target, true)); },
+                    "a link to nothing"),
     };
 
     for (const auto& c : cases)

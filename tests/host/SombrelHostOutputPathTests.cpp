@@ -1,7 +1,7 @@
 // Where sombrel-host writes its output, as a user names it on the command line: a device or a
 // named pipe gets the bytes as a stream and stays what it was; a folder and the command's own
-// input are refused by name and stay as they were; on a full disk the old file stays whole and
-// no temporary is left. Each verb that writes a file goes through every case of one table.
+// input are refused by name and stay as they were; an old file keeps its mode and owner; on a
+// full disk the old file stays whole and no temporary is left. Each verb that writes a file goes through every case of one table.
 #include "PluginWindow.h"
 #include "WavFiles.h"
 #include "support/SmallFileSystem.h"
@@ -227,6 +227,29 @@ const std::vector<OutputCase>& outputCases()
               const auto written = bytesOf (scene.out);
               EXPECT_TRUE (startsWith (written, verb.magic));
               EXPECT_TRUE (! verb.sameBytesEveryRun || written == scene.firstOutput);
+          } },
+
+        // Private stays private: root writing over a user's file gives it back to that user.
+        { "an old private file", false,
+          [] (Scene& scene)
+          {
+              scene.out = scene.folder.getChildFile ("private");
+              makeOldFile (scene, scene.out, 5000);
+              EXPECT_EQ (chmod (scene.out.getFullPathName().toRawUTF8(), 0600), 0);
+
+              if (geteuid() == 0)
+                  EXPECT_EQ (chown (scene.out.getFullPathName().toRawUTF8(), 1000, 1000), 0);
+
+              return juce::String();
+          },
+          0, "",
+          [] (Scene& scene, const Verb& verb)
+          {
+              struct stat info {};
+              ASSERT_EQ (stat (scene.out.getFullPathName().toRawUTF8(), &info), 0);
+              EXPECT_TRUE (startsWith (bytesOf (scene.out), verb.magic));
+              EXPECT_EQ (info.st_mode & 07777, 0600u) << std::oct << (info.st_mode & 07777);
+              EXPECT_EQ (info.st_uid, geteuid() == 0 ? 1000u : geteuid());
           } },
 
         { "a copy of /dev/null", false,

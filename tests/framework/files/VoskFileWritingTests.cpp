@@ -174,6 +174,107 @@ TEST (VoskFileWriting, ABatchReplacesOnlyARegularFileOrANewName)
     });
 }
 
+// A replaced file keeps who may read it and whose it is: a private file must not come back
+// readable by everyone, nor owned by root because root wrote it. Checked for the safe writer
+// and for the batch a restore replaces through.
+TEST (VoskFileWriting, AReplacedFileKeepsItsModeAndOwner)
+{
+    struct Case
+    {
+        const char* what;
+        mode_t mode;        // 0: a new name
+        bool giveToUser;    // chowned to uid and gid 1000 first (only root may)
+        bool throughLink;   // the target is a link to the file
+    };
+
+    const auto defaultMode = [] { const auto mask = umask (0); umask (mask); return (mode_t) (0644 & ~mask); }();
+    const bool isRoot = geteuid() == 0;
+
+    const Case cases[] = {
+        { "a new name", 0, false, false },
+        { "a 0600 file", 0600, false, false },
+        { "a 0640 file", 0640, false, false },
+        { "a 0755 file", 0755, false, false },
+        { "a link to a 0600 file", 0600, false, true },
+        { "a 0600 file of uid 1000", 0600, true, false },
+    };
+
+    const std::function<juce::Result (const juce::File&)> writers[] = {
+        [] (const juce::File& target) { return writeNewContent (target); },
+        [] (const juce::File& target)
+        {
+            vosk::SafeFileBatch batch;
+            std::vector<juce::Result> replaced;
+
+            if (const auto staged = batch.stage (target, newContent.toRawUTF8(), newContent.getNumBytesAsUTF8()); staged.failed())
+                return staged;
+
+            return batch.commit (replaced) ? replaced[0] : juce::Result::fail ("not committed");
+        },
+    };
+
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const auto& c : cases)
+    {
+        for (size_t w = 0; w < std::size (writers); ++w)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (w == 0 ? " (safe writer)" : " (batch)"));
+
+            if (c.giveToUser && ! isRoot)
+            {
+                std::cout << "[ skipped  ] " << c.what << ": only root may give a file to another user\n";
+                continue;
+            }
+
+            // The batch writes through no link, so it has nothing to keep there.
+            if (c.throughLink && w == 1)
+                continue;
+
+            const auto target = folder.getChildFile ("target");
+            const auto real = folder.getChildFile ("real");
+            const auto file = c.throughLink ? real : target;
+            target.deleteFile();
+            real.deleteFile();
+
+            if (c.mode != 0)
+            {
+                ASSERT_TRUE (file.replaceWithText ("old"));
+                ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), c.mode), 0);
+
+                if (c.giveToUser)
+                {
+                    ASSERT_EQ (chown (file.getFullPathName().toRawUTF8(), 1000, 1000), 0);
+                }
+
+                if (c.throughLink)
+                {
+                    ASSERT_TRUE (real.createSymbolicLink (target, true));
+                }
+            }
+
+            struct stat before {};
+            ASSERT_EQ (c.mode != 0 ? stat (file.getFullPathName().toRawUTF8(), &before) : 0, 0);
+
+            const auto result = writers[w] (target);
+            ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (file.loadFileAsString(), newContent);
+
+            struct stat after {};
+            ASSERT_EQ (stat (file.getFullPathName().toRawUTF8(), &after), 0);
+            EXPECT_EQ (after.st_mode & 07777, c.mode != 0 ? c.mode : defaultMode) << std::oct << (after.st_mode & 07777);
+
+            if (c.mode != 0)
+            {
+                EXPECT_EQ (after.st_uid, before.st_uid);
+                EXPECT_EQ (after.st_gid, before.st_gid);
+            }
+        }
+    }
+}
+
 TEST (VoskFileWriting, AWriterMayGoBackButOneThatFailsHalfWayChangesNothing)
 {
     const juce::TemporaryFile scratch;
