@@ -541,18 +541,23 @@ TEST_F (SombrelHostCommandLine, CraftedInputsRenderOrAreRefusedAtOnceWithinAMemo
     auto sevenBitFormat = wavFormat (2, (int) sampleRate, 8);
     sevenBitFormat.data[14] = 7;
 
+    // A real 16-bit stereo FLAC of noise.
+    const auto flacOfNoise = [&] (int numFrames)
+    {
+        juce::MemoryBlock encoded;
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            flac.createWriterFor (new juce::MemoryOutputStream (encoded, false), sampleRate, 2, 16, {}, 5));
+        const auto noise = noiseBurst (2, numFrames, 0.3f);
+        EXPECT_TRUE (writer != nullptr && writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples()));
+        writer.reset();
+        return encoded;
+    };
+
     // A real FLAC of two seconds, cut to 32 KB, whose stream info then announces 30 minutes.
     Bytes lyingFlac;
     {
-        juce::MemoryBlock encoded;
-        {
-            juce::FlacAudioFormat flac;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                flac.createWriterFor (new juce::MemoryOutputStream (encoded, false), sampleRate, 2, 16, {}, 5));
-            ASSERT_NE (writer, nullptr);
-            const auto noise = noiseBurst (2, 2 * (int) sampleRate, 0.3f);
-            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples()));
-        }
+        const auto encoded = flacOfNoise (2 * (int) sampleRate);
         ASSERT_GT (encoded.getSize(), (size_t) 32 * 1024);
         lyingFlac.assign (encoded.begin(), encoded.begin() + 32 * 1024);
         const auto announced = (juce::uint64) sampleRate * 60 * 30;
@@ -578,15 +583,7 @@ TEST_F (SombrelHostCommandLine, CraftedInputsRenderOrAreRefusedAtOnceWithinAMemo
     // A FLAC whose stream info announces 24-bit samples, its frames holding 16-bit ones.
     Bytes otherDepthFlac;
     {
-        juce::MemoryBlock encoded;
-        {
-            juce::FlacAudioFormat flac;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                flac.createWriterFor (new juce::MemoryOutputStream (encoded, false), sampleRate, 2, 16, {}, 5));
-            ASSERT_NE (writer, nullptr);
-            const auto noise = noiseBurst (2, frames, 0.3f);
-            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (noise, 0, noise.getNumSamples()));
-        }
+        const auto encoded = flacOfNoise (frames);
         otherDepthFlac.assign (encoded.begin(), encoded.end());
         auto* info = otherDepthFlac.data() + 8;
         constexpr int announcedBitsLessOne = 23;
