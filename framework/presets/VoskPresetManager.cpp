@@ -24,6 +24,10 @@ const juce::String presetFileVersion { "3.0" };
 const juce::String locationFileName { "preset_location.txt" };
 const juce::String defaultRootName { "Presets" };
 
+// How far below a listed folder the scan looks for presets it does not list, to name them: a
+// tree nested deeper than this is no preset tree anyone made.
+constexpr int maxUnlistedLevels = 8;
+
 // Attributes that a state tree can carry from earlier sessions or from a restored host
 // state; they describe the session, not the sound, so a preset never stores them.
 const char* const transientStateAttributes[] = { "presetName", "currentPresetName", "isPresetDirty",
@@ -134,12 +138,14 @@ void VoskPresetManager::scanPresets()
                     const auto category = expansionsFolderName + "/" + pack.file.getFileName();
                     categories.add (category);
                     scanFolder (pack.file, category, false, true);
+                    skipDeeperPresets (pack.file, maxUnlistedLevels);
                 }
             }
             else
             {
                 categories.add (name);
                 scanFolder (folder, name, name == factoryFolderName, false);
+                skipDeeperPresets (folder, maxUnlistedLevels);
             }
         }
     }
@@ -165,10 +171,11 @@ void VoskPresetManager::scanFolder (const juce::File& folder, const juce::String
         // Only the root element's attributes are needed for the list.
         const auto read = vosk::readXmlFileSafely (child.pathOnDisk, true);
 
-        // A file that could hang, flood or crash every later load is not listed at all.
-        if (read.refusal.isNotEmpty())
+        // A file that could hang, flood or crash every later load is not listed at all, nor
+        // one that is no preset document.
+        if (const auto why = whyNotAPreset (read); why.isNotEmpty())
         {
-            skip (file, read.refusal);
+            skip (file, why);
             continue;
         }
 
@@ -190,6 +197,23 @@ void VoskPresetManager::scanFolder (const juce::File& folder, const juce::String
     }
 }
 
+juce::String VoskPresetManager::whyNotAPreset (const vosk::XmlReadResult& read) const
+{
+    if (read.refusal.isNotEmpty())
+        return read.refusal;
+
+    if (read.element == nullptr)
+        return "not an XML document" + (read.parseError.isEmpty() ? juce::String() : " (" + vosk::printableText (read.parseError) + ")");
+
+    // A bare parameter state loads as well as a preset does.
+    const auto& tag = read.element->getTagName();
+
+    if (tag != presetTag && tag != apvts.state.getType().toString())
+        return "its root element is <" + vosk::printableText (tag) + ">, not a preset's <" + presetTag + ">";
+
+    return {};
+}
+
 std::vector<vosk::ListedChild> VoskPresetManager::listShownChildren (const juce::File& folder, bool folders,
                                                                      const juce::String& suffix)
 {
@@ -209,6 +233,24 @@ std::vector<vosk::ListedChild> VoskPresetManager::listShownChildren (const juce:
                     children.end());
 
     return children;
+}
+
+void VoskPresetManager::skipDeeperPresets (const juce::File& listedFolder, int levelsLeft)
+{
+    if (levelsLeft <= 0)
+        return;
+
+    for (const auto& child : vosk::listChildren (listedFolder, true))
+    {
+        // A linked folder may lead back up the tree.
+        if (child.file.isSymbolicLink())
+            continue;
+
+        for (const auto& file : vosk::listChildren (child.file, false, presetExtension))
+            skip (file.file, "lies deeper than the list looks; " + vosk::deeperRefusal);
+
+        skipDeeperPresets (child.file, levelsLeft - 1);
+    }
 }
 
 void VoskPresetManager::skip (const juce::File& file, const juce::String& why)

@@ -9,6 +9,7 @@
 namespace vosk
 {
 struct ListedChild;
+struct XmlReadResult;
 struct ZipExtractionReport;
 }
 
@@ -120,7 +121,8 @@ public:
     juce::StringArray allPresetNames;
     juce::StringArray rootPresetNames;
     /** "path below the root: reason" for each file the last scan would not read (a document
-        type declaration, an oversized or special file); none of them is listed. */
+        type declaration, an oversized or special file, a preset deeper than the list looks);
+        none of them is listed. */
     juce::StringArray skippedPresets;
 
     juce::String currentPresetName;
@@ -130,9 +132,14 @@ public:
     std::atomic<bool> isDirty { false };
 
 private:
+    /** Why a read document is not one the list shows as a preset (refused by the reader, not
+        XML, another root element); empty when it is one. */
+    juce::String whyNotAPreset (const vosk::XmlReadResult& read) const;
     int findCurrentEntry() const;
     std::vector<vosk::ListedChild> listShownChildren (const juce::File& folder, bool folders, const juce::String& suffix = {});
     void skip (const juce::File& file, const juce::String& why);
+    /** Names the presets in the folders below a listed one, which the list does not show. */
+    void skipDeeperPresets (const juce::File& listedFolder, int levelsLeft);
     bool stepBy (int delta);
     juce::File resolveFolderKey (const juce::String& key) const;
     /** The key of an existing folder as it is; for one still to be made, its names trimmed. */

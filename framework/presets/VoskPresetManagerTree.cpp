@@ -174,7 +174,7 @@ juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
         if (segment.isEmpty() || segment == "." || segment == "..")
             return {};
 
-    if (segments.size() == 1 || (segments.size() == 2 && segments[0] == expansionsFolderName))
+    if (segments.size() <= vosk::listedFolderDepth (segments[0]))
         return root.getChildFile (key);
 
     return {};
@@ -406,6 +406,10 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
     if (const auto why = checkNoLinkOnTheWay (getPresetsRoot(), vosk::childFile (folder, source.getFileName())); why.isNotEmpty())
         return fail (why);
 
+    // Any other file would land in the tree where the list never shows it.
+    if (! source.getFileName().endsWithIgnoreCase (presetExtension))
+        return fail ("only a " + presetExtension + " preset or a .zip of presets is imported");
+
     // Read first, within a preset's size: a pipe or a link to a device is refused before
     // anything is created.
     juce::MemoryBlock data;
@@ -413,6 +417,11 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
 
     if (read.failed())
         return fail (read.getErrorMessage());
+
+    // Only what the list would show as a preset: any other file would be listed as a preset
+    // that never loads.
+    if (const auto why = whyNotAPreset (vosk::parseXmlSafely (data.getData(), data.getSize(), true)); why.isNotEmpty())
+        return fail ("it is no preset: " + why);
 
     const auto created = folder.createDirectory();
 

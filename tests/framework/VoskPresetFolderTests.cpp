@@ -163,7 +163,7 @@ TEST (VoskPresetFolders, RenamedPresetTakesItsLegalNameAndKeepsTheTypedOne)
 {
     FolderFixture f;
     writeText (f.root().getChildFile ("User/B.xml"), presetText ("B"));
-    writeText (f.root().getChildFile ("User/Broken.xml"), "not xml at all");
+    writeText (f.root().getChildFile ("User/Broken.xml"), "<VXPreset description=\"cut\"><PARAMS>");
     f.manager.scanPresets();
     ASSERT_TRUE (f.manager.applyPreset (f.listed ("User", "A")));
 
@@ -198,10 +198,10 @@ TEST (VoskPresetFolders, RenamedPresetTakesItsLegalNameAndKeepsTheTypedOne)
     EXPECT_EQ (xml->getStringAttribute ("description"), "kept");
     ASSERT_TRUE (f.manager.loadPreset ("C")); // the bar can select what the list shows
 
-    // A file that does not parse is moved unchanged.
+    // A preset cut short, which does not parse whole, is moved unchanged.
     auto broken = f.listed ("User", "Broken");
     ASSERT_TRUE (f.manager.renamePreset (broken, "Mended"));
-    EXPECT_EQ (f.root().getChildFile ("User/Mended.xml").loadFileAsString(), "not xml at all");
+    EXPECT_EQ (f.root().getChildFile ("User/Mended.xml").loadFileAsString(), "<VXPreset description=\"cut\"><PARAMS>");
     EXPECT_EQ (f.manager.currentPresetName, "C"); // not the current one
 }
 

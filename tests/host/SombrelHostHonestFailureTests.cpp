@@ -447,7 +447,7 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
               const auto raw = s.root().getChildFile ("User").getFullPathName().toStdString() + "/Bad\xff\xfe.xml";
               const auto fd = open (raw.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
               EXPECT_GE (fd, 0);
-              EXPECT_EQ (write (fd, "bad", 3), 3);
+              EXPECT_EQ (write (fd, "<VXPreset/>", 11), 11);
               close (fd);
               return juce::StringArray { "backup", "named.zip" };
           },
