@@ -401,17 +401,44 @@ juce::Array<VoskPresetManager::PresetInfo> VoskPresetManager::getPresetsInCatego
     return found;
 }
 
-bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved)
+juce::String VoskPresetManager::whyNotBackedUp (const juce::File& file) const
 {
-    if (targetParent == juce::File())
+    for (const auto& preset : presets)
+        if (preset.file == file)
+            return {};
+
+    const auto root = getPresetsRoot();
+    const auto shownPath = (file.isAChildOf (root) ? file.getRelativePathFrom (root) : file.getFullPathName()).replaceCharacter ('\\', '/');
+
+    for (const auto& skipped : skippedPresets)
+        if (skipped.startsWith (shownPath + ": "))
+            return skipped.substring (shownPath.length() + 2);
+
+    return "no preset the list shows; only presets move";
+}
+
+bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved, juce::String* failure)
+{
+    const auto fail = [failure] (const juce::String& why)
+    {
+        if (failure != nullptr)
+            *failure = why;
+
         return false;
+    };
+
+    if (targetParent == juce::File())
+        return fail ("no folder was named");
 
     const auto oldRoot = getPresetsRoot();
     const auto newRoot = targetParent.getChildFile (productName + " Presets");
 
     // A copy into its own inside would never end.
     if (newRoot != oldRoot && vosk::liesInside (newRoot, oldRoot))
-        return false;
+        return fail (vosk::printableText (newRoot.getFullPathName()) + " lies inside the presets tree itself");
+
+    if (newRoot.existsAsFile())
+        return fail (vosk::printableText (newRoot.getFullPathName()) + " is a file, not a folder");
 
     // A move that fails takes away the folders it made, so that no half-copied tree is left
     // that looks like a moved one. A tree that was there before keeps what it had.
@@ -421,30 +448,35 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce:
          folder = folder.getParentDirectory())
         firstFolderMade = folder;
 
-    const auto undo = [&firstFolderMade]
+    const auto undo = [&firstFolderMade, &fail] (const juce::String& why)
     {
         std::error_code error;
 
         if (firstFolderMade != juce::File())
             std::filesystem::remove_all (vosk::pathOf (firstFolderMade), error);
 
-        return false;
+        return fail (why);
     };
 
-    if (! newRoot.createDirectory() || ! vosk::copyFolderRecursively (oldRoot, newRoot, notMoved))
-        return undo();
+    // What a backup would take, and nothing else: a file the list does not show may be anything
+    // of any size.
+    juce::String copyFailure;
+    const auto filter = [this] (const juce::File& file) { return whyNotBackedUp (file); };
+
+    if (! vosk::copyFolderRecursively (oldRoot, newRoot, notMoved, filter, &copyFailure))
+        return undo (copyFailure);
 
     const auto productFolder = getProductFolder();
 
-    if (! productFolder.createDirectory())
-        return undo();
+    if (const auto made = productFolder.createDirectory(); made.failed())
+        return undo ("the folder " + vosk::printableText (productFolder.getFullPathName()) + " could not be made: " + made.getErrorMessage());
 
     // The path alone: no line end, no byte-order mark.
     const auto path = newRoot.getFullPathName().toUTF8();
+    const auto locationFile = productFolder.getChildFile (locationFileName);
 
-    if (! vosk::replaceFileSafely (productFolder.getChildFile (locationFileName), path.getAddress(),
-                                   path.sizeInBytes() - 1))
-        return undo();
+    if (! vosk::replaceFileSafely (locationFile, path.getAddress(), path.sizeInBytes() - 1))
+        return undo (vosk::printableText (locationFile.getFullPathName()) + " could not be written");
 
     scanPresets();
     return true;

@@ -75,7 +75,9 @@ public:
     // Operations on the tree as a whole. No folder key, name or archive entry reaches
     // outside the presets root; each rescans when it changed the presets.
     // The name is trimmed first; problem, when given, says why nothing was done.
-    bool createFolder (const juce::String& name, juce::String* problem = nullptr);
+    /** A folder already there is left as it is (alreadyThere, when given, says so); a link in
+        its place is refused, as nothing is made through one. */
+    bool createFolder (const juce::String& name, juce::String* problem = nullptr, bool* alreadyThere = nullptr);
     bool renameFolder (const juce::String& oldKey, const juce::String& newName, juce::String* problem = nullptr);
     bool deleteFolder (const juce::String& key, juce::String* problem = nullptr);
     bool deletePreset (const PresetInfo& info, juce::String* problem = nullptr);
@@ -104,9 +106,11 @@ public:
     bool backupToZip (const juce::File& zip, juce::StringArray* leftOut = nullptr, juce::String* failure = nullptr);
     /** True when the zip has entries, even when some of them were refused. */
     bool restoreFromZip (const juce::File& zip, vosk::ZipExtractionReport* report = nullptr);
-    /** Copies the tree to (targetParent)/(product) " Presets" and uses it from then on; what
-        the copy leaves out is named in notMoved. */
-    bool movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved = nullptr);
+    /** Copies the presets a backup would take to (targetParent)/(product) " Presets" and uses
+        that tree from then on; every other file is left out and named in notMoved, as is what
+        the copy cannot place. failure, when given, says why nothing was moved. */
+    bool movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved = nullptr,
+                            juce::String* failure = nullptr);
     void openPresetsFolder();
 
     std::function<void (juce::XmlElement&)> onSaveXml;
@@ -120,6 +124,9 @@ public:
     juce::StringArray categories;
     juce::StringArray allPresetNames;
     juce::StringArray rootPresetNames;
+    /** Why a file in the tree would not go into a backup (the scan did not list it), or an
+        empty string when it would. */
+    juce::String whyNotBackedUp (const juce::File& file) const;
     /** "path below the root: reason" for each file the last scan would not read (a document
         type declaration, an oversized or special file, a preset deeper than the list looks);
         none of them is listed. */

@@ -180,7 +180,7 @@ juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
     return {};
 }
 
-bool VoskPresetManager::createFolder (const juce::String& name, juce::String* problem)
+bool VoskPresetManager::createFolder (const juce::String& name, juce::String* problem, bool* alreadyThere)
 {
     const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
 
@@ -193,6 +193,12 @@ bool VoskPresetManager::createFolder (const juce::String& name, juce::String* pr
         return fail (expansionsRefusal);
 
     const auto folder = getPresetsRoot().getChildFile (folderName);
+
+    if (folder.isSymbolicLink())
+        return fail ("'" + vosk::printableText (folderName) + "' is a symbolic link; nothing is made or written through one");
+
+    if (alreadyThere != nullptr)
+        *alreadyThere = folder.isDirectory();
 
     if (const auto created = folder.createDirectory(); created.failed())
         return fail (created.getErrorMessage());

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
 using namespace presetscommand;
@@ -175,4 +177,52 @@ TEST (SombrelHostOnlyListedPresets, ListNamesFilesInTheTreeThatAreNoPresetAndLis
 
     for (const auto* name : { "User\tjunk", "User\tempty", "User\tother" })
         EXPECT_FALSE (listed.output.contains (name)) << name << " in\n" << listed.output;
+}
+
+TEST (SombrelHostOnlyListedPresets, MoveCopiesWhatABackupWouldTakeAndNamesTheRest)
+{
+    UserScene scene;
+    const auto root = scene.root();
+
+    // Sparse: gigabytes long, a few blocks on disk; a copy that read them would write them whole.
+    for (const auto& [path, size] : { std::pair { "User/big.xml", (juce::int64) 2 << 30 }, std::pair { "User/movie.mkv", (juce::int64) 1 << 30 } })
+    {
+        const auto file = root.getChildFile (path);
+        ASSERT_TRUE (file.create().wasOk());
+        ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), size), 0);
+    }
+
+    writeText (root.getChildFile ("a/b/x.xml"), presetText ("deep"));
+    ASSERT_TRUE (root.getChildFile ("Empty").createDirectory().wasOk());
+
+    const auto listedBefore = runPresets ({ "list" }, bound);
+    const auto target = scene.home.getFolder().getChildFile ("Elsewhere");
+    const auto run = runPresets ({ "move", target.getFullPathName() }, bound);
+
+    EXPECT_FALSE (run.timedOut);
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    expectPrinted (run, { "not moved User/big.xml: larger than 1.0 MB", "not moved User/movie.mkv: no preset the list shows",
+                          "not moved a/b/x.xml: lies deeper than the list looks", "incomplete: 3 items were not moved" });
+
+    const auto newRoot = target.getChildFile ("Sombrel Presets");
+    EXPECT_FALSE (newRoot.getChildFile ("User/big.xml").exists());
+    EXPECT_FALSE (newRoot.getChildFile ("User/movie.mkv").exists());
+    EXPECT_FALSE (newRoot.getChildFile ("a/b/x.xml").exists());
+    EXPECT_TRUE (newRoot.getChildFile ("Empty").isDirectory());
+
+    // Every listed preset moved, and the list reads the same from the new tree, without the files
+    // it named as not read.
+    const auto presetLines = [] (const ToolRun& listed)
+    {
+        juce::StringArray lines;
+
+        for (const auto& line : juce::StringArray::fromLines (listed.output.fromFirstOccurrenceOf ("\n", false, false)))
+            if (line.contains ("\t"))
+                lines.add (line);
+
+        return lines;
+    };
+
+    const auto listedAfter = runPresets ({ "list" }, bound);
+    EXPECT_EQ (presetLines (listedAfter), presetLines (listedBefore));
 }
