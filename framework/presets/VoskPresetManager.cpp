@@ -10,6 +10,7 @@
 #include "framework/presets/VoskPresetNames.h"
 
 #include <filesystem>
+#include <set>
 
 using vosk::expansionsFolderName;
 using vosk::factoryFolderName;
@@ -401,22 +402,6 @@ juce::Array<VoskPresetManager::PresetInfo> VoskPresetManager::getPresetsInCatego
     return found;
 }
 
-juce::String VoskPresetManager::whyNotBackedUp (const juce::File& file) const
-{
-    for (const auto& preset : presets)
-        if (preset.file == file)
-            return {};
-
-    const auto root = getPresetsRoot();
-    const auto shownPath = (file.isAChildOf (root) ? file.getRelativePathFrom (root) : file.getFullPathName()).replaceCharacter ('\\', '/');
-
-    for (const auto& skipped : skippedPresets)
-        if (skipped.startsWith (shownPath + ": "))
-            return skipped.substring (shownPath.length() + 2);
-
-    return "no preset the list shows; only presets move";
-}
-
 bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved, juce::String* failure)
 {
     const auto fail = [failure] (const juce::String& why)
@@ -459,9 +444,27 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce:
     };
 
     // What a backup would take, and nothing else: a file the list does not show may be anything
-    // of any size.
+    // of any size. The scan's reason names it when the scan read it.
+    std::set<juce::String> listed;
+
+    for (const auto& preset : presets)
+        listed.insert (preset.file.getFullPathName());
+
+    const auto filter = [this, &listed, &oldRoot] (const juce::File& file)
+    {
+        if (listed.count (file.getFullPathName()) > 0)
+            return juce::String();
+
+        const auto shownPath = file.getRelativePathFrom (oldRoot).replaceCharacter ('\\', '/') + ": ";
+
+        for (const auto& skipped : skippedPresets)
+            if (skipped.startsWith (shownPath))
+                return skipped.substring (shownPath.length());
+
+        return juce::String ("no preset the list shows; only presets move");
+    };
+
     juce::String copyFailure;
-    const auto filter = [this] (const juce::File& file) { return whyNotBackedUp (file); };
 
     if (! vosk::copyFolderRecursively (oldRoot, newRoot, notMoved, filter, &copyFailure))
         return undo (copyFailure);

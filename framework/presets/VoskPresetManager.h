@@ -124,9 +124,6 @@ public:
     juce::StringArray categories;
     juce::StringArray allPresetNames;
     juce::StringArray rootPresetNames;
-    /** Why a file in the tree would not go into a backup (the scan did not list it), or an
-        empty string when it would. */
-    juce::String whyNotBackedUp (const juce::File& file) const;
     /** "path below the root: reason" for each file the last scan would not read (a document
         type declaration, an oversized or special file, a preset deeper than the list looks);
         none of them is listed. */
