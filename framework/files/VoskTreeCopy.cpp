@@ -27,7 +27,7 @@ namespace
 // is read, and no further than the size it had when it was opened. What the new tree already
 // holds in the file's place is replaced only when it is a regular file: a folder, a pipe, a
 // device or a link stays as it is, and the file is left out and named.
-FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
+FileCopy copyFileWhole (const juce::File& source, const juce::File& target, const TreeCopyFilter& filter)
 {
     if (source == target)
         return { true, {} };
@@ -38,6 +38,10 @@ FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
     if (in == nullptr)
         return notCopied (source, opened);
 
+    // Opened, never read, when the filter leaves it out.
+    if (const auto why = filter != nullptr ? filter (source) : juce::String(); why.isNotEmpty())
+        return { false, why };
+
     juce::File replaced;
 
     if (const auto replaceable = findReplaceableFile (target, replaced); replaceable.failed())
@@ -45,7 +49,7 @@ FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
         if (target.exists() || target.isSymbolicLink())
             return { false, "in its place the new tree holds " + replaceable.getErrorMessage() };
 
-        return {};
+        return { false, {}, printableText (target.getFullPathName()) + " could not be written: " + replaceable.getErrorMessage() };
     }
 
     // A link there would lead the copy out of the new tree.
@@ -54,14 +58,24 @@ FileCopy copyFileWhole (const juce::File& source, const juce::File& target)
 
     const auto size = in->getTotalLength();
     const auto written = replaceFileSafelyWith (target, [&] (juce::OutputStream& out) { return out.writeFromInputStream (*in, size) == size; });
-    return { written.wasOk(), {} };
+
+    if (written.failed())
+        return { false, {}, printableText (target.getFullPathName()) + " could not be written: " + written.getErrorMessage() };
+
+    return { true, {} };
 }
 
 // The copy behind copyFolderRecursively; what it leaves out is named by its path below top.
-bool copyTree (const juce::File& top, const juce::File& source, const juce::File& target, juce::StringArray* notCopied)
+bool copyTree (const juce::File& top, const juce::File& source, const juce::File& target, juce::StringArray* notCopied,
+               const TreeCopyFilter& filter, juce::String* failure)
 {
-    if (! target.createDirectory())
+    if (const auto made = target.createDirectory(); made.failed())
+    {
+        if (failure != nullptr)
+            *failure = "the folder " + printableText (target.getFullPathName()) + " could not be made: " + made.getErrorMessage();
+
         return false;
+    }
 
     const auto leaveOut = [&] (const juce::File& file, const juce::String& why)
     {
@@ -87,12 +101,19 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
             continue;
         }
 
-        const auto copied = copyFileWhole (file, childFile (target, file.getFileName()));
+        const auto copied = copyFileWhole (file, childFile (target, file.getFileName()), filter);
 
         if (copied.leftOutBecause.isNotEmpty())
+        {
             leaveOut (file, copied.leftOutBecause);
+        }
         else if (! copied.ok)
+        {
+            if (failure != nullptr)
+                *failure = copied.failure;
+
             return false;
+        }
     }
 
     for (const auto& child : listChildren (source, true))
@@ -123,7 +144,7 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
             continue;
         }
 
-        if (! copyTree (top, folder, folderCopy, notCopied))
+        if (! copyTree (top, folder, folderCopy, notCopied, filter, failure))
             return false;
     }
 
@@ -148,8 +169,9 @@ bool liesInside (const juce::File& inner, const juce::File& outer)
     return ! relative.empty() && relative != "." && *relative.begin() != "..";
 }
 
-bool copyFolderRecursively (const juce::File& source, const juce::File& target, juce::StringArray* notCopied)
+bool copyFolderRecursively (const juce::File& source, const juce::File& target, juce::StringArray* notCopied,
+                            const TreeCopyFilter& filter, juce::String* failure)
 {
-    return copyTree (source, source, target, notCopied);
+    return copyTree (source, source, target, notCopied, filter, failure);
 }
 } // namespace vosk

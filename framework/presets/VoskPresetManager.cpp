@@ -10,6 +10,7 @@
 #include "framework/presets/VoskPresetNames.h"
 
 #include <filesystem>
+#include <set>
 
 using vosk::expansionsFolderName;
 using vosk::factoryFolderName;
@@ -23,6 +24,10 @@ const juce::String presetTag { "VXPreset" };
 const juce::String presetFileVersion { "3.0" };
 const juce::String locationFileName { "preset_location.txt" };
 const juce::String defaultRootName { "Presets" };
+
+// How far below a listed folder the scan looks for presets it does not list, to name them: a
+// tree nested deeper than this is no preset tree anyone made.
+constexpr int maxUnlistedLevels = 8;
 
 // Attributes that a state tree can carry from earlier sessions or from a restored host
 // state; they describe the session, not the sound, so a preset never stores them.
@@ -134,12 +139,14 @@ void VoskPresetManager::scanPresets()
                     const auto category = expansionsFolderName + "/" + pack.file.getFileName();
                     categories.add (category);
                     scanFolder (pack.file, category, false, true);
+                    skipDeeperPresets (pack.file, maxUnlistedLevels);
                 }
             }
             else
             {
                 categories.add (name);
                 scanFolder (folder, name, name == factoryFolderName, false);
+                skipDeeperPresets (folder, maxUnlistedLevels);
             }
         }
     }
@@ -165,10 +172,11 @@ void VoskPresetManager::scanFolder (const juce::File& folder, const juce::String
         // Only the root element's attributes are needed for the list.
         const auto read = vosk::readXmlFileSafely (child.pathOnDisk, true);
 
-        // A file that could hang, flood or crash every later load is not listed at all.
-        if (read.refusal.isNotEmpty())
+        // A file that could hang, flood or crash every later load is not listed at all, nor
+        // one that is no preset document.
+        if (const auto why = whyNotAPreset (read); why.isNotEmpty())
         {
-            skip (file, read.refusal);
+            skip (file, why);
             continue;
         }
 
@@ -190,6 +198,23 @@ void VoskPresetManager::scanFolder (const juce::File& folder, const juce::String
     }
 }
 
+juce::String VoskPresetManager::whyNotAPreset (const vosk::XmlReadResult& read) const
+{
+    if (read.refusal.isNotEmpty())
+        return read.refusal;
+
+    if (read.element == nullptr)
+        return "not an XML document" + (read.parseError.isEmpty() ? juce::String() : " (" + vosk::printableText (read.parseError) + ")");
+
+    // A bare parameter state loads as well as a preset does.
+    const auto& tag = read.element->getTagName();
+
+    if (tag != presetTag && tag != apvts.state.getType().toString())
+        return "its root element is <" + vosk::printableText (tag) + ">, not a preset's <" + presetTag + ">";
+
+    return {};
+}
+
 std::vector<vosk::ListedChild> VoskPresetManager::listShownChildren (const juce::File& folder, bool folders,
                                                                      const juce::String& suffix)
 {
@@ -209,6 +234,24 @@ std::vector<vosk::ListedChild> VoskPresetManager::listShownChildren (const juce:
                     children.end());
 
     return children;
+}
+
+void VoskPresetManager::skipDeeperPresets (const juce::File& listedFolder, int levelsLeft)
+{
+    if (levelsLeft <= 0)
+        return;
+
+    for (const auto& child : vosk::listChildren (listedFolder, true))
+    {
+        // A linked folder may lead back up the tree.
+        if (child.file.isSymbolicLink())
+            continue;
+
+        for (const auto& file : vosk::listChildren (child.file, false, presetExtension))
+            skip (file.file, "lies deeper than the list looks; " + vosk::deeperRefusal);
+
+        skipDeeperPresets (child.file, levelsLeft - 1);
+    }
 }
 
 void VoskPresetManager::skip (const juce::File& file, const juce::String& why)
@@ -359,17 +402,28 @@ juce::Array<VoskPresetManager::PresetInfo> VoskPresetManager::getPresetsInCatego
     return found;
 }
 
-bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved)
+bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved, juce::String* failure)
 {
-    if (targetParent == juce::File())
+    const auto fail = [failure] (const juce::String& why)
+    {
+        if (failure != nullptr)
+            *failure = why;
+
         return false;
+    };
+
+    if (targetParent == juce::File())
+        return fail ("no folder was named");
 
     const auto oldRoot = getPresetsRoot();
     const auto newRoot = targetParent.getChildFile (productName + " Presets");
 
     // A copy into its own inside would never end.
     if (newRoot != oldRoot && vosk::liesInside (newRoot, oldRoot))
-        return false;
+        return fail (vosk::printableText (newRoot.getFullPathName()) + " lies inside the presets tree itself");
+
+    if (newRoot.existsAsFile())
+        return fail (vosk::printableText (newRoot.getFullPathName()) + " is a file, not a folder");
 
     // A move that fails takes away the folders it made, so that no half-copied tree is left
     // that looks like a moved one. A tree that was there before keeps what it had.
@@ -379,30 +433,53 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce:
          folder = folder.getParentDirectory())
         firstFolderMade = folder;
 
-    const auto undo = [&firstFolderMade]
+    const auto undo = [&firstFolderMade, &fail] (const juce::String& why)
     {
         std::error_code error;
 
         if (firstFolderMade != juce::File())
             std::filesystem::remove_all (vosk::pathOf (firstFolderMade), error);
 
-        return false;
+        return fail (why);
     };
 
-    if (! newRoot.createDirectory() || ! vosk::copyFolderRecursively (oldRoot, newRoot, notMoved))
-        return undo();
+    // What a backup would take, and nothing else: a file the list does not show may be anything
+    // of any size. The scan's reason names it when the scan read it.
+    std::set<juce::String> listed;
+
+    for (const auto& preset : presets)
+        listed.insert (preset.file.getFullPathName());
+
+    const auto filter = [this, &listed, &oldRoot] (const juce::File& file)
+    {
+        if (listed.count (file.getFullPathName()) > 0)
+            return juce::String();
+
+        const auto shownPath = file.getRelativePathFrom (oldRoot).replaceCharacter ('\\', '/') + ": ";
+
+        for (const auto& skipped : skippedPresets)
+            if (skipped.startsWith (shownPath))
+                return skipped.substring (shownPath.length());
+
+        return juce::String ("no preset the list shows; only presets move");
+    };
+
+    juce::String copyFailure;
+
+    if (! vosk::copyFolderRecursively (oldRoot, newRoot, notMoved, filter, &copyFailure))
+        return undo (copyFailure);
 
     const auto productFolder = getProductFolder();
 
-    if (! productFolder.createDirectory())
-        return undo();
+    if (const auto made = productFolder.createDirectory(); made.failed())
+        return undo ("the folder " + vosk::printableText (productFolder.getFullPathName()) + " could not be made: " + made.getErrorMessage());
 
     // The path alone: no line end, no byte-order mark.
     const auto path = newRoot.getFullPathName().toUTF8();
+    const auto locationFile = productFolder.getChildFile (locationFileName);
 
-    if (! vosk::replaceFileSafely (productFolder.getChildFile (locationFileName), path.getAddress(),
-                                   path.sizeInBytes() - 1))
-        return undo();
+    if (! vosk::replaceFileSafely (locationFile, path.getAddress(), path.sizeInBytes() - 1))
+        return undo (vosk::printableText (locationFile.getFullPathName()) + " could not be written");
 
     scanPresets();
     return true;

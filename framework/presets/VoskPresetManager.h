@@ -9,6 +9,7 @@
 namespace vosk
 {
 struct ListedChild;
+struct XmlReadResult;
 struct ZipExtractionReport;
 }
 
@@ -74,7 +75,9 @@ public:
     // Operations on the tree as a whole. No folder key, name or archive entry reaches
     // outside the presets root; each rescans when it changed the presets.
     // The name is trimmed first; problem, when given, says why nothing was done.
-    bool createFolder (const juce::String& name, juce::String* problem = nullptr);
+    /** A folder already there is left as it is (alreadyThere, when given, says so); a link in
+        its place is refused, as nothing is made through one. */
+    bool createFolder (const juce::String& name, juce::String* problem = nullptr, bool* alreadyThere = nullptr);
     bool renameFolder (const juce::String& oldKey, const juce::String& newName, juce::String* problem = nullptr);
     bool deleteFolder (const juce::String& key, juce::String* problem = nullptr);
     bool deletePreset (const PresetInfo& info, juce::String* problem = nullptr);
@@ -103,9 +106,11 @@ public:
     bool backupToZip (const juce::File& zip, juce::StringArray* leftOut = nullptr, juce::String* failure = nullptr);
     /** True when the zip has entries, even when some of them were refused. */
     bool restoreFromZip (const juce::File& zip, vosk::ZipExtractionReport* report = nullptr);
-    /** Copies the tree to (targetParent)/(product) " Presets" and uses it from then on; what
-        the copy leaves out is named in notMoved. */
-    bool movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved = nullptr);
+    /** Copies the presets a backup would take to (targetParent)/(product) " Presets" and uses
+        that tree from then on; every other file is left out and named in notMoved, as is what
+        the copy cannot place. failure, when given, says why nothing was moved. */
+    bool movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved = nullptr,
+                            juce::String* failure = nullptr);
     void openPresetsFolder();
 
     std::function<void (juce::XmlElement&)> onSaveXml;
@@ -120,7 +125,8 @@ public:
     juce::StringArray allPresetNames;
     juce::StringArray rootPresetNames;
     /** "path below the root: reason" for each file the last scan would not read (a document
-        type declaration, an oversized or special file); none of them is listed. */
+        type declaration, an oversized or special file, a preset deeper than the list looks);
+        none of them is listed. */
     juce::StringArray skippedPresets;
 
     juce::String currentPresetName;
@@ -130,9 +136,14 @@ public:
     std::atomic<bool> isDirty { false };
 
 private:
+    /** Why a read document is not one the list shows as a preset (refused by the reader, not
+        XML, another root element); empty when it is one. */
+    juce::String whyNotAPreset (const vosk::XmlReadResult& read) const;
     int findCurrentEntry() const;
     std::vector<vosk::ListedChild> listShownChildren (const juce::File& folder, bool folders, const juce::String& suffix = {});
     void skip (const juce::File& file, const juce::String& why);
+    /** Names the presets in the folders below a listed one, which the list does not show. */
+    void skipDeeperPresets (const juce::File& listedFolder, int levelsLeft);
     bool stepBy (int delta);
     juce::File resolveFolderKey (const juce::String& key) const;
     /** The key of an existing folder as it is; for one still to be made, its names trimmed. */

@@ -174,13 +174,13 @@ juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
         if (segment.isEmpty() || segment == "." || segment == "..")
             return {};
 
-    if (segments.size() == 1 || (segments.size() == 2 && segments[0] == expansionsFolderName))
+    if (segments.size() <= vosk::listedFolderDepth (segments[0]))
         return root.getChildFile (key);
 
     return {};
 }
 
-bool VoskPresetManager::createFolder (const juce::String& name, juce::String* problem)
+bool VoskPresetManager::createFolder (const juce::String& name, juce::String* problem, bool* alreadyThere)
 {
     const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
 
@@ -193,6 +193,12 @@ bool VoskPresetManager::createFolder (const juce::String& name, juce::String* pr
         return fail (expansionsRefusal);
 
     const auto folder = getPresetsRoot().getChildFile (folderName);
+
+    if (folder.isSymbolicLink())
+        return fail ("'" + vosk::printableText (folderName) + "' is a symbolic link; nothing is made or written through one");
+
+    if (alreadyThere != nullptr)
+        *alreadyThere = folder.isDirectory();
 
     if (const auto created = folder.createDirectory(); created.failed())
         return fail (created.getErrorMessage());
@@ -406,6 +412,10 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
     if (const auto why = checkNoLinkOnTheWay (getPresetsRoot(), vosk::childFile (folder, source.getFileName())); why.isNotEmpty())
         return fail (why);
 
+    // Any other file would land in the tree where the list never shows it.
+    if (! source.getFileName().endsWithIgnoreCase (presetExtension))
+        return fail ("only a " + presetExtension + " preset or a .zip of presets is imported");
+
     // Read first, within a preset's size: a pipe or a link to a device is refused before
     // anything is created.
     juce::MemoryBlock data;
@@ -413,6 +423,11 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
 
     if (read.failed())
         return fail (read.getErrorMessage());
+
+    // Only what the list would show as a preset: any other file would be listed as a preset
+    // that never loads.
+    if (const auto why = whyNotAPreset (vosk::parseXmlSafely (data.getData(), data.getSize(), true)); why.isNotEmpty())
+        return fail ("it is no preset: " + why);
 
     const auto created = folder.createDirectory();
 

@@ -98,6 +98,11 @@ juce::String checkFolderName (const juce::String& name)
     return {};
 }
 
+int listedFolderDepth (const juce::String& topFolderName)
+{
+    return topFolderName == expansionsFolderName ? 2 : 1;
+}
+
 juce::String checkListedFolder (const juce::String& pathBelowRoot)
 {
     auto segments = juce::StringArray::fromTokens (pathBelowRoot, "/", {});
@@ -115,7 +120,7 @@ juce::String checkListedFolder (const juce::String& pathBelowRoot)
     }
 
     const auto numFolders = pathBelowRoot.endsWithChar ('/') ? segments.size() : segments.size() - 1;
-    const auto listedLevel = segments[0] == expansionsFolderName ? 1 : 0;
+    const auto listedLevel = listedFolderDepth (segments[0]) - 1;
 
     // The list shows only the packs inside "Expansions", never a file lying there.
     if (listedLevel == 1 && numFolders == 1 && ! pathBelowRoot.endsWithChar ('/'))
@@ -123,6 +128,10 @@ juce::String checkListedFolder (const juce::String& pathBelowRoot)
 
     if (numFolders <= listedLevel)
         return {};
+
+    // A folder entry alone holds no preset that could go unseen.
+    if (numFolders > listedLevel + 1 && ! pathBelowRoot.endsWithChar ('/'))
+        return deeperRefusal;
 
     if (const auto why = checkFolderName (segments[listedLevel]); why.isNotEmpty())
         return why + " ('" + printableText (segments[listedLevel]) + "')";

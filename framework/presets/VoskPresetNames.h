@@ -13,6 +13,11 @@ inline const juce::String presetExtension { ".xml" };
 // Backups store the presets lying in the root itself under this folder name.
 inline const juce::String rootEntryFolder { "Root" };
 inline const juce::String expansionsRefusal { "Expansions holds only expansion packs, which install-expansion installs" };
+inline const juce::String deeperRefusal { "presets lie at most one folder below the root (two in Expansions), where the list shows them" };
+
+/** How many folders below the root the list looks for presets, under a top-level folder of this
+    name: the folder itself, or in Expansions its packs. Nothing deeper is listed or backed up. */
+int listedFolderDepth (const juce::String& topFolderName);
 
 juce::String makePresetFileName (const juce::String& name);
 /** Why a name cannot be a preset's (a backslash, a control character, a file name over 255
@@ -32,7 +37,8 @@ bool isUsableFolderName (const juce::String& name);
 
 /** Why a path below the root may not be written ("Root/x.xml", "Expansions/Root/",
     "Expansions/x.xml", "User/A\\B.xml"); an empty string when it may. No name in it holds a
-    backslash, the listed folder it would make or fill passes checkFolderName, and no file
-    lies directly in "Expansions", which the list shows only the packs of. */
+    backslash, the listed folder it would make or fill passes checkFolderName, no file lies
+    directly in "Expansions", which the list shows only the packs of, and no file lies deeper
+    than listedFolderDepth, where the list does not look. */
 juce::String checkListedFolder (const juce::String& pathBelowRoot);
 } // namespace vosk

@@ -1,5 +1,6 @@
 #include "framework/presets/VoskPresetManager.h"
 #include "framework/files/VoskZipExtractor.h"
+#include "framework/presets/VoskPresetNames.h"
 #include "support/FileSizeCap.h"
 #include "support/HostileArchives.h"
 #include "support/PresetTestProcessor.h"
@@ -137,7 +138,7 @@ TEST (VoskPresetArchives, AFailedBackupLeavesTheOlderOneUntouched)
     juce::String noise;
     for (int i = 0; i < 20000; ++i)
         noise << juce::String::charToString ((juce::juce_wchar) ('a' + random.nextInt (26)));
-    writeText (root.getChildFile ("User/Big.xml"), noise);
+    writeText (root.getChildFile ("User/Big.xml"), "<VXPreset noise=\"" + noise + "\"/>");
     f.manager.scanPresets();
 
     {
@@ -202,10 +203,11 @@ TEST (VoskPresetArchives, RestorePlacesEntriesAsStored)
     EXPECT_EQ (root.getChildFile ("Top.xml").loadFileAsString(), presetText ("Top"));
     EXPECT_TRUE (root.getChildFile ("root/x.xml").existsAsFile());
     EXPECT_TRUE (root.getChildFile ("Empty").isDirectory());
-    EXPECT_TRUE (root.getChildFile ("Mine/Deep/d.xml").existsAsFile());
+    // Deeper than the list looks, it would be written and never seen again.
+    EXPECT_FALSE (root.getChildFile ("Mine").exists());
     EXPECT_TRUE (root.getChildFile ("User/Back.xml").existsAsFile());
-    EXPECT_EQ (report.written, (juce::StringArray { "Top.xml", "root/x.xml", "Mine/Deep/d.xml", "User/Back.xml" }));
-    EXPECT_TRUE (report.refused.isEmpty());
+    EXPECT_EQ (report.written, (juce::StringArray { "Top.xml", "root/x.xml", "User/Back.xml" }));
+    EXPECT_EQ (report.refused, juce::StringArray { "Mine/Deep/d.xml: " + vosk::deeperRefusal });
     EXPECT_TRUE (f.manager.rootPresetNames.contains ("Top"));
 }
 
@@ -230,7 +232,7 @@ TEST (VoskPresetArchives, ExpansionTakesOnlyItsPresetEntries)
     EXPECT_EQ (listed[1].name, "b");
     EXPECT_TRUE (listed[0].isExpansion);
     EXPECT_FALSE (listed[0].isFactory);
-    EXPECT_TRUE (pack.getChildFile ("Sub/c.xml").existsAsFile()); // extracted, not listed
+    EXPECT_FALSE (pack.getChildFile ("Sub").exists()); // refused: the list would not show it
     EXPECT_TRUE (pack.getChildFile ("b.XML").existsAsFile());
     EXPECT_FALSE (pack.getChildFile ("readme.txt").exists());
 
@@ -469,7 +471,8 @@ TEST (VoskPresetArchives, AnEntryThatCannotBeWrittenIsRefusedAloneAndTheRestGoIn
         const auto zipFile = scene.scratch().getChildFile ("Hostile.zip");
         ASSERT_TRUE (ArchiveBuilder()
                          .add ("a.xml", newText.at ("a"))
-                         .add ("New/d.xml", newText.at ("d")) // a folder the run has to make
+                         // A folder the run has to make, where the list would show one.
+                         .add (path == ArchivePath::restore ? "New/d.xml" : "d.xml", newText.at ("d"))
                          .add ("big.xml", big)
                          .add ("c.xml", newText.at ("c"))
                          .writeTo (zipFile));

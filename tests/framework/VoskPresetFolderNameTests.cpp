@@ -73,11 +73,11 @@ TEST (VoskPresetFolderNames, NoOperationMakesAListedFolderNamedRoot)
         EXPECT_FALSE (f.manager.categories.contains ("Root"));
     }
 
-    // Deeper down, where the list shows no folder, the name collides with nothing.
+    // Deeper down the list looks for nothing, so nothing is written there at all.
     PresetFixture f;
     vosk::ZipExtractionReport report;
-    EXPECT_TRUE (f.manager.restoreFromZip (writeZip (f, "b.zip", "User/Root/x.xml"), &report));
-    EXPECT_EQ (report.written, juce::StringArray { "User/Root/x.xml" });
+    EXPECT_FALSE (f.manager.restoreFromZip (writeZip (f, "b.zip", "User/Root/x.xml"), &report) && ! report.written.isEmpty());
+    EXPECT_EQ (report.refused, juce::StringArray { "User/Root/x.xml: " + vosk::deeperRefusal });
 }
 
 TEST (VoskPresetFolderNames, OneRuleSaysWhyANameOrPathIsRefused)
@@ -92,7 +92,10 @@ TEST (VoskPresetFolderNames, OneRuleSaysWhyANameOrPathIsRefused)
         { "User/x.xml", "" },
         { "Mine/x.xml", "" },
         { "Expansions/P/x.xml", "" },
-        { "User/Deep/x.xml", "" },           // below the listed level, as restores always placed it
+        { "User/Deep/x.xml", "at most one folder below the root" }, // where the list does not look
+        { "Expansions/P/Deep/x.xml", "two in Expansions" },
+        { "User/Deep/", "" },                // a folder alone: no preset in it goes unseen
+        { "Expansions/P/", "" },
         { "x.xml", "" },
         { " /x.xml", "a folder name cannot be blank" },
         { "Expansions/ /x.xml", "a folder name cannot be blank" },

@@ -163,7 +163,7 @@ TEST (VoskPresetFolders, RenamedPresetTakesItsLegalNameAndKeepsTheTypedOne)
 {
     FolderFixture f;
     writeText (f.root().getChildFile ("User/B.xml"), presetText ("B"));
-    writeText (f.root().getChildFile ("User/Broken.xml"), "not xml at all");
+    writeText (f.root().getChildFile ("User/Broken.xml"), "<VXPreset description=\"cut\"><PARAMS>");
     f.manager.scanPresets();
     ASSERT_TRUE (f.manager.applyPreset (f.listed ("User", "A")));
 
@@ -198,10 +198,10 @@ TEST (VoskPresetFolders, RenamedPresetTakesItsLegalNameAndKeepsTheTypedOne)
     EXPECT_EQ (xml->getStringAttribute ("description"), "kept");
     ASSERT_TRUE (f.manager.loadPreset ("C")); // the bar can select what the list shows
 
-    // A file that does not parse is moved unchanged.
+    // A preset cut short, which does not parse whole, is moved unchanged.
     auto broken = f.listed ("User", "Broken");
     ASSERT_TRUE (f.manager.renamePreset (broken, "Mended"));
-    EXPECT_EQ (f.root().getChildFile ("User/Mended.xml").loadFileAsString(), "not xml at all");
+    EXPECT_EQ (f.root().getChildFile ("User/Mended.xml").loadFileAsString(), "<VXPreset description=\"cut\"><PARAMS>");
     EXPECT_EQ (f.manager.currentPresetName, "C"); // not the current one
 }
 
@@ -253,6 +253,7 @@ TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)
     const auto oldRoot = f.root();
     ASSERT_TRUE (f.home.getFolder().getChildFile ("Outside").createSymbolicLink (oldRoot.getChildFile ("Linked"), false));
     writeText (oldRoot.getChildFile (".hidden.xml"), "hidden");
+    writeText (oldRoot.getChildFile ("User/notes.txt"), "no preset");
     const auto oldTree = rawtree::snapshot (oldRoot);
 
     EXPECT_FALSE (f.manager.movePresetsFolder (juce::File()));
@@ -263,7 +264,9 @@ TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)
 
     for (const auto& inside : { oldRoot, oldRoot.getChildFile ("User"), oldRoot.getChildFile ("Linked"), toRoot })
     {
-        EXPECT_FALSE (f.manager.movePresetsFolder (inside)) << inside.getFullPathName();
+        juce::String failure;
+        EXPECT_FALSE (f.manager.movePresetsFolder (inside, nullptr, &failure)) << inside.getFullPathName();
+        EXPECT_TRUE (failure.endsWith (" lies inside the presets tree itself")) << failure;
         EXPECT_EQ (rawtree::snapshot (oldRoot), oldTree);
         EXPECT_EQ (f.manager.getPresetsRoot(), oldRoot);
     }
@@ -278,13 +281,19 @@ TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)
     EXPECT_TRUE (location.getChildFile ("in the way").existsAsFile());
     ASSERT_TRUE (location.deleteRecursively());
 
-    ASSERT_TRUE (f.manager.movePresetsFolder (temp));
+    juce::StringArray notMoved;
+    ASSERT_TRUE (f.manager.movePresetsFolder (temp, &notMoved));
     const auto newRoot = temp.getChildFile ("Sombrel Presets");
     EXPECT_EQ (f.manager.getPresetsRoot(), newRoot);
+    EXPECT_EQ (notMoved, (juce::StringArray { ".hidden.xml: no preset the list shows; only presets move",
+                                              "Linked: a linked folder, left where the link points",
+                                              "User/notes.txt: no preset the list shows; only presets move" }));
 
-    // A full copy, except that a linked folder is not followed.
+    // The presets and their folders, but not a linked folder, nor a file that is no preset.
     auto expected = oldTree;
     expected.erase ("Linked");
+    expected.erase ("User/notes.txt");
+    expected.erase (".hidden.xml");
     EXPECT_EQ (rawtree::snapshot (newRoot), expected);
     EXPECT_EQ (rawtree::snapshot (oldRoot), oldTree);
 

@@ -1,5 +1,6 @@
 #include "framework/presets/VoskPresetManager.h"
 #include "framework/files/VoskFolderListing.h"
+#include "framework/presets/VoskPresetNames.h"
 #include "support/FileSizeCap.h"
 #include "support/PresetTestProcessor.h"
 #include "support/TemporaryHome.h"
@@ -395,7 +396,6 @@ TEST (VoskPresetManager, ScanListsTheTreeInAStableOrder)
         { "p", "Expansions/PackB", false, true },
         { "f", "Factory", true, false },
         { "m", "mine", false, false },
-        { "u", "User", false, false },
     };
 
     ASSERT_EQ (f.manager.presets.size(), (int) std::size (expected));
@@ -413,7 +413,9 @@ TEST (VoskPresetManager, ScanListsTheTreeInAStableOrder)
     EXPECT_EQ (f.manager.presets[1].author, "Bee");
     EXPECT_EQ (f.manager.presets[1].description, "d");
     EXPECT_EQ (f.manager.presets[1].date, "1 Jul 2026 19:42");
-    EXPECT_TRUE (f.manager.presets[6].author.isEmpty()); // unreadable file: listed, no details
+    // No preset document, or deeper than the list looks: named, not listed.
+    EXPECT_EQ (f.manager.skippedPresets, (juce::StringArray { "mine/deeper/d.xml: lies deeper than the list looks; " + vosk::deeperRefusal,
+                                                              "User/u.xml: not an XML document" }));
     EXPECT_EQ (f.manager.rootPresetNames, (juce::StringArray { "A", "b" }));
 
     // The index counts root presets only.
@@ -487,7 +489,9 @@ TEST (VoskPresetManager, SteppingPassesOverFilesThatDoNotLoad)
     writeText (root.getChildFile ("c.xml"), "<layout/>");          // some other program's XML
     writeText (root.getChildFile ("d.xml"), presetXml (0.4f));
     f.manager.scanPresets();
-    ASSERT_EQ (f.manager.allPresetNames, (juce::StringArray { "a", "b", "c", "d" }));
+    // Another program's XML is no preset: named, not listed. A cut-off preset is listed.
+    ASSERT_EQ (f.manager.allPresetNames, (juce::StringArray { "a", "b", "d" }));
+    EXPECT_EQ (f.manager.skippedPresets, juce::StringArray { "c.xml: its root element is <layout>, not a preset's <VXPreset>" });
 
     ASSERT_TRUE (f.manager.loadPreset ("a"));
     ASSERT_TRUE (f.manager.loadNextPreset());

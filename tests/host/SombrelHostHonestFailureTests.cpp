@@ -454,13 +454,43 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
           { return juce::StringArray { "move", "" }; },
           2, { "an empty name or path is not one", "usage" } },
 
+        { "a move onto a full disk says why and leaves no half-copied tree", [] (Scene&, Changes&, RunOptions& options)
+          {
+              options.fileSizeCap = 4096; // less than a factory preset, room enough for the message
+              return juce::StringArray { "move", "Elsewhere" };
+          },
+          1, { "could not move the presets from ", "could not be written", "File too large" } },
+
+        { "a move onto a file says so", [] (Scene& s, Changes&, RunOptions&)
+          {
+              writeText (s.input ("Blocked").getChildFile ("Sombrel Presets"), "a file");
+              return juce::StringArray { "move", "Blocked" };
+          },
+          1, { "could not move the presets from ", "Blocked/Sombrel Presets is a file, not a folder" } },
+
+        { "a move into the tree itself says so", [] (Scene& s, Changes&, RunOptions&)
+          { return juce::StringArray { "move", s.root().getChildFile ("User").getFullPathName() }; },
+          1, { "could not move the presets from ", "User/Sombrel Presets lies inside the presets tree itself" } },
+
+        { "mkdir of a folder that is there says so", [] (Scene&, Changes&, RunOptions&)
+          { return juce::StringArray { "mkdir", "User" }; },
+          0, { "the folder 'User' is already there" } },
+
+        { "mkdir where a link is refuses it", [] (Scene& s, Changes&, RunOptions&)
+          {
+              EXPECT_TRUE (s.input ("Target").createDirectory().wasOk());
+              EXPECT_TRUE (s.input ("Target").createSymbolicLink (s.root().getChildFile ("Linked"), true));
+              return juce::StringArray { "mkdir", "Linked" };
+          },
+          1, { "could not create the folder 'Linked': 'Linked' is a symbolic link; nothing is made or written through one" } },
+
         { "a preset whose name is not UTF-8 is left out of the backup, and named",
           [] (Scene& s, Changes&, RunOptions&)
           {
               const auto raw = s.root().getChildFile ("User").getFullPathName().toStdString() + "/Bad\xff\xfe.xml";
               const auto fd = open (raw.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
               EXPECT_GE (fd, 0);
-              EXPECT_EQ (write (fd, "bad", 3), 3);
+              EXPECT_EQ (write (fd, "<VXPreset/>", 11), 11);
               close (fd);
               return juce::StringArray { "backup", "named.zip" };
           },

@@ -130,8 +130,7 @@ std::vector<HostileCase> hostileCases()
           0, { "3 files written, 0 entries refused" }, dtdAdded ("Pads"), skippedDtd ("Pads") },
         { "a single preset with a DTD",
           [=] (const UserScene& s) { return withFile (s, "import", "rec.xml", textBytes (recursiveEntity)); },
-          0, { "imported" }, { { "User/rec.xml", recursiveEntity } },
-          { "User/rec.xml: holds a document type or entity declaration" } },
+          1, { "could not import", "it is no preset: holds a document type or entity declaration" }, {}, {} },
         { "a flipped bit in the user's own backup",
           [] (const UserScene& s)
           {

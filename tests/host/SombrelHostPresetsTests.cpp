@@ -49,11 +49,13 @@ TEST (SombrelHostPresets, HostileArchivesLeaveEverythingOutsideTheTreeAlone)
     {
         const char* verb;
         juce::StringArray written; // relative to the root
+        juce::StringArray refusedToo; // legitimate entries the verb refuses as well
     };
 
+    // In a pack, "Root/" is a folder below it, deeper than the list looks.
     const Step steps[] = {
-        { "restore", { "legit0.xml", "legit1.xml" } },
-        { "install-expansion", { "Expansions/Hostile/Root/legit0.xml", "Expansions/Hostile/legit1.xml" } },
+        { "restore", { "legit0.xml", "legit1.xml" }, {} },
+        { "install-expansion", { "Expansions/Hostile/legit1.xml" }, { "refused Root/legit0.xml: presets lie at most one folder below the root" } },
     };
 
     for (const auto& step : steps)
@@ -64,8 +66,12 @@ TEST (SombrelHostPresets, HostileArchivesLeaveEverythingOutsideTheTreeAlone)
 
         // Not everything in the archive was written: that is a failure, and says so.
         EXPECT_EQ (run.exitCode, 1) << run.output;
-        EXPECT_TRUE (run.output.contains ("2 files written, " + juce::String ((int) cases.size()) + " entries refused"))
+        EXPECT_TRUE (run.output.contains (juce::String (step.written.size()) + " files written, "
+                                          + juce::String ((int) cases.size() + step.refusedToo.size()) + " entries refused"))
             << run.output;
+
+        for (const auto& refusal : step.refusedToo)
+            EXPECT_TRUE (run.output.contains (refusal)) << run.output;
         EXPECT_TRUE (run.output.contains ("refused ../evil.xml: contains ..")) << run.output;
         EXPECT_EQ (rawtree::snapshot (homeFolder, root), outsideBefore);
 

@@ -190,9 +190,10 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
     {
         const auto target = argumentFile (args[1]);
         juce::StringArray notMoved;
+        juce::String failure;
 
-        if (! manager.movePresetsFolder (target, &notMoved))
-            return fail ("could not move the presets from " + shown (root) + " to " + shown (target.getFullPathName()));
+        if (! manager.movePresetsFolder (target, &notMoved, &failure))
+            return fail ("could not move the presets from " + shown (root) + " to " + shown (target.getFullPathName()) + ": " + failure);
 
         for (const auto& item : notMoved)
             std::cout << "not moved " << item << "\n";
@@ -209,11 +210,15 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
     if (verb == "mkdir" && args.size() == 2)
     {
         juce::String problem;
+        bool alreadyThere = false;
 
-        if (! manager.createFolder (args[1], &problem))
+        if (! manager.createFolder (args[1], &problem, &alreadyThere))
             return fail ("could not create the folder '" + shown (args[1]) + "': " + problem);
 
-        std::cout << "created folder '" << shown (vosk::makeFolderName (args[1])) << "'\n";
+        if (alreadyThere)
+            std::cout << "the folder '" << shown (vosk::makeFolderName (args[1])) << "' is already there\n";
+        else
+            std::cout << "created folder '" << shown (vosk::makeFolderName (args[1])) << "'\n";
         return 0;
     }
 

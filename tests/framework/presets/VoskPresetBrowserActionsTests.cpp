@@ -201,7 +201,10 @@ TEST_F (PresetBrowserActionsTest, ArchivesTakenInPartSayWhatWasLeftOut)
     browser.moveChosenFolder (home.getFolder().getChildFile ("Moved"));
     const auto [title, text] = takeMessage();
     EXPECT_EQ (title, "Folder Moved");
-    EXPECT_TRUE (text.contains ("Presets moved, but not these, which stay only in the original folder:\nLinked: a linked folder")) << text;
+    EXPECT_TRUE (text.contains ("Presets moved, but not these, which stay only in the original folder:\n")) << text;
+    EXPECT_TRUE (text.contains ("\nLinked: a linked folder")) << text;
+    // The files the cases above left in the tree are no presets, and stay behind too.
+    EXPECT_TRUE (text.contains ("\nBlocked: no preset the list shows")) << text;
 }
 
 TEST_F (PresetBrowserActionsTest, FolderDialogsAndConfirmations)
