@@ -347,8 +347,9 @@ void VoskPresetBrowser::moveChosenFolder (const juce::File& parent)
         return;
 
     juce::StringArray notMoved;
+    juce::String failure;
 
-    if (presetManager->movePresetsFolder (parent, &notMoved))
+    if (presetManager->movePresetsFolder (parent, &notMoved, &failure))
     {
         if (notMoved.isEmpty())
             showMessage (juce::MessageBoxIconType::InfoIcon, "Folder Moved",
@@ -362,7 +363,9 @@ void VoskPresetBrowser::moveChosenFolder (const juce::File& parent)
     }
     else
     {
-        showMessage (juce::MessageBoxIconType::WarningIcon, "Move Failed", "Could not move the folder. Check write permissions.");
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Move Failed",
+                     "Could not move the folder. Check write permissions."
+                         + (failure.isEmpty() ? juce::String() : "\n\n" + failure));
     }
 
     treeChanged();

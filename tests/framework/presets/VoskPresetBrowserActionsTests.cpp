@@ -122,6 +122,7 @@ TEST_F (PresetBrowserActionsTest, ExpansionAndMoveReportTheirOutcome)
     std::tie (title, text) = takeMessage();
     EXPECT_EQ (title, "Move Failed");
     EXPECT_TRUE (text.contains ("Could not move the folder. Check write permissions.")) << text;
+    EXPECT_TRUE (text.contains ("lies inside the presets tree itself")) << text;
     EXPECT_EQ (root(), oldRoot);
 
     browser.moveChosenFolder (home.getFolder().getChildFile ("Moved"));
