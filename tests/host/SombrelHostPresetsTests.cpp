@@ -127,8 +127,8 @@ TEST (SombrelHostPresets, BackupRestoreAndFoldersFromTheCommandLine)
         { { "mkdir", "../x" }, 1, "could not create" },
         { { "list" }, 0, "Pads\tx (2)" },
         { { "backup", zip }, 0, "backed up " + juce::String (3 + factoryPresetCount) + " presets" },
-        { { "frobnicate" }, 2, "usage" },
-        { { "backup" }, 2, "usage" },
+        { { "frobnicate" }, 2, "no verb \"frobnicate\"" },
+        { { "backup" }, 2, "presets backup: wrong arguments" },
     };
 
     for (const auto& step : steps)

@@ -37,7 +37,10 @@ int main (int argc, char** argv)
         args.add (juce::String::fromUTF8 (argv[i]));
 
     if (args.isEmpty() || args[0].startsWith ("-"))
+    {
+        std::cerr << "sombrel-animations: the first argument is the PNG to write\n";
         return usage();
+    }
 
     sombrel::animations::SheetOptions options;
     const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
@@ -60,6 +63,7 @@ int main (int argc, char** argv)
         }
         else
         {
+            std::cerr << "sombrel-animations: \"" << args[i] << "\" is no option here, or lacks its value\n";
             return usage();
         }
     }

@@ -233,6 +233,7 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         return 0;
     }
 
+    std::cerr << "sombrel-host presets " << verb << ": wrong arguments\n";
     return usage();
 }
 } // namespace
@@ -246,6 +247,12 @@ int main (int argc, char** argv)
 
     if (args.isEmpty())
         return usage();
+
+    if (! knownVerbs.contains (args[0]))
+    {
+        std::cerr << "sombrel-host presets: no verb \"" << shown (args[0]) << "\"\n";
+        return usage();
+    }
 
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -261,9 +268,6 @@ int main (int argc, char** argv)
 
         if (args[0] != "list")
         {
-            if (! knownVerbs.contains (args[0]))
-                return usage();
-
             return fail ("nothing was written: reconnect that folder, or remove preset_location.txt to use the default one");
         }
     }
