@@ -1,0 +1,6 @@
+#include "VorbisHeaderCheck.h"
+
+juce::Result checkVorbisHeaders (const VorbisHeaderPackets&)
+{
+    return juce::Result::ok();
+}
