@@ -296,6 +296,9 @@ TEST (VorbisHeaderCheck, PassesHonestStreams)
         VorbisHeaderPackets fromFile;
         ASSERT_TRUE (readHeaderPackets (stream.file, fromFile));
         EXPECT_TRUE (checkVorbisHeaders (fromFile).wasOk());
+        // The crafted cases change only the fields they name: unchanged, the fields pack again
+        // into the very header they were read from.
+        EXPECT_EQ (VorbisSetupFields (stream.headers.setup, h.channels).write(), stream.headers.setup);
     }
 }
 
