@@ -66,7 +66,9 @@ TEST (SampleLoopReader, ReadsLoopPointsFromHandMadeFiles)
         { "wav upper-case extension", ".WAV", riff ({ fmt, smpl ({ { 11, 22 } }) }), 1000, 11, 22 },
         { "not RIFF", ".wav", Bytes (64, 'a'), 1000, -1, -1 },
         { "zero length", ".wav", riff ({ fmt, smpl ({ { 1, 2 } }) }), 0, -1, -1 },
-        { "flac extension is not read", ".flac", riff ({ fmt, smpl ({ { 1, 2 } }) }), 1000, -1, -1 },
+        { "a WAV is read as one whatever its name", ".flac", riff ({ fmt, smpl ({ { 1, 2 } }) }), 1000, 1, 2 },
+        { "an AIFF is read as one whatever its name", ".wav", aiffWith ({ mark ({ { 1, 3, "" }, { 2, 6, "" } }), inst (1, 2) }), 1000, 3, 6 },
+        { "an AIFF named in capitals", ".AIF", aiffWith ({ mark ({ { 1, 8, "" }, { 2, 16, "" } }), inst (1, 2) }), 1000, 8, 16 },
 
         { "aiff sustain loop", ".aif", aiffWith ({ mark ({ { 1, 100, "beg" }, { 2, 300, "end" } }), inst (1, 2) }), 1000, 100, 300 },
         { "aiff INST before MARK", ".aiff", aiffWith ({ inst (1, 2), mark ({ { 1, 10, "" }, { 2, 20, "" } }) }), 1000, 10, 20 },
