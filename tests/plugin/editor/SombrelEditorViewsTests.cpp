@@ -7,6 +7,7 @@
 #include "support/RepaintCounter.h"
 #include "support/SkinTestSupport.h"
 #include "support/TestAudioFiles.h"
+#include "support/TurkishLocale.h"
 #include "support/UnreadablePaths.h"
 
 #include <gtest/gtest.h>
@@ -660,4 +661,18 @@ TEST_F (SombrelEditorViews, AChangeWhileHiddenStillShowsInTheNextEditor)
         EXPECT_EQ (barText(), c.marked ? name + " *" : name);
         EXPECT_EQ (h.editor->getPresetBrowser().isDirty(), c.marked);
     }
+}
+
+TEST (SombrelEditorSampleFiles, NamesInCapitalsAreSamplesInATurkishLocale)
+{
+    // There ".AIF" lower-cases to ".aıf"; such a file could not be dropped.
+    const testsupport::ScopedTurkishLocale turkish;
+    if (! turkish.isSet())
+        GTEST_SKIP() << turkish.whyNot;
+
+    for (const auto* name : { "PAD.AIF", "Pad.AIFF", "bell.WAV", "Drone.Flac", "AIR.OGG" })
+        EXPECT_TRUE (SombrelEditor::isSupportedAudioFile (juce::File ("/samples").getChildFile (name))) << name;
+
+    for (const auto* name : { "notes.txt", "PAD.AIFC", "aif" })
+        EXPECT_FALSE (SombrelEditor::isSupportedAudioFile (juce::File ("/samples").getChildFile (name))) << name;
 }
