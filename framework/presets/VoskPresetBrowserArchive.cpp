@@ -2,6 +2,7 @@
 // hands the answer to a named method, which runs the manager's operation and refreshes.
 #include "framework/presets/VoskPresetBrowser.h"
 
+#include "framework/files/VoskCaseFolding.h"
 #include "framework/files/VoskFileWriting.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
@@ -259,7 +260,7 @@ void VoskPresetBrowser::importChosenFile (const juce::File& file, const juce::St
     if (presetManager == nullptr || file == juce::File())
         return;
 
-    if (file.hasFileExtension (".zip"))
+    if (vosk::endsWithIgnoringCase (file.getFileName(), ".zip"))
     {
         // A factory pack goes into the chosen folder as it is, "Factory" included.
         vosk::ZipExtractionReport report;
