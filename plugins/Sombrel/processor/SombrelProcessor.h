@@ -69,8 +69,9 @@ public:
     void readModCurveXml (const juce::XmlElement& parent);
 
     // Installs the factory presets and samples when the installed version differs,
-    // otherwise tops up the samples. True when every write worked.
-    bool writeFactoryContent();
+    // otherwise tops up the samples. Says what it could not write, for the user; empty when
+    // every write worked.
+    juce::String writeFactoryContent();
 
     // Raised while a host state or a preset's extras are being restored; cleared by a posted call.
     std::atomic<bool> isLoadingState { false };
