@@ -203,7 +203,7 @@ TEST_P (FirstStartOnAFullDisk, SaysWhatItCouldNotInstallAndTheNextStartFinishesI
     EXPECT_TRUE (first.err.contains ("factory files (No space left on device):")) << first.describe();
     EXPECT_TRUE (first.err.contains ("Samples/")) << first.describe();
     EXPECT_TRUE (first.err.contains (" more\n")) << first.describe();
-    EXPECT_TRUE (first.err.contains ("The next start will finish the install.")) << first.describe();
+    EXPECT_TRUE (first.err.contains ("The next start will finish the install, once these files can be written.")) << first.describe();
     const auto notice = first.err.fromFirstOccurrenceOf ("Sombrel could not install", true, false)
                             .upToFirstOccurrenceOf ("The next start", true, false);
     EXPECT_LE (juce::StringArray::fromLines (notice).size(), 8) << "a long list is cut short\n" << first.describe();

@@ -103,7 +103,7 @@ juce::String FactoryInstallReport::describe() const
     if (count > namesShown)
         text << "  and " << (count - namesShown) << " more\n";
 
-    return text + "The next start will finish the install.";
+    return text + "The next start will finish the install, once these files can be written.";
 }
 
 FactoryContentInstaller::FactoryContentInstaller (const juce::File& root, const juce::ValueTree& state,

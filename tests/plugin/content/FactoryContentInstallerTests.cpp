@@ -457,7 +457,7 @@ TEST_F (FactoryInstall, HalfFailedInstallWritesNoMarkerAndIsRepairedNextStart)
     EXPECT_EQ (lastReport.describe(), "Sombrel could not install 2 factory files (a folder, not a file):\n"
                                       "  Factory/Koto Garden.xml\n"
                                       "  Samples/P08_slow_machine_woodblock.wav\n"
-                                      "The next start will finish the install.");
+                                      "The next start will finish the install, once these files can be written.");
     EXPECT_TRUE (factoryFile ("Sitar Tarafs").existsAsFile());
     EXPECT_TRUE (factoryFile ("Whole Tone Wraith").existsAsFile());
 

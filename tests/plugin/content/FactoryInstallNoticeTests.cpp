@@ -56,7 +56,7 @@ TEST (FactoryInstallNotice, TheBrowserSaysOnceWhatAFullDiskKeptOutAndThePluginKe
     EXPECT_TRUE (text.contains ("Sombrel could not install ")) << text;
     EXPECT_TRUE (text.contains ("(No space left on device)")) << text;
     EXPECT_TRUE (text.contains ("  Samples/")) << text;
-    EXPECT_TRUE (text.endsWith ("The next start will finish the install.")) << text;
+    EXPECT_TRUE (text.endsWith ("The next start will finish the install, once these files can be written.")) << text;
 
     // Closed and opened again: said once.
     browser.hideBrowser();
