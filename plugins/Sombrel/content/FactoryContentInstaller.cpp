@@ -174,7 +174,16 @@ bool FactoryContentInstaller::runFullInstall()
     // Without the marker the next start tries the full install again, which is
     // what a half-failed install needs.
     if (allWritten)
-        allWritten = note (getMarkerFile(), writeBytes (getMarkerFile(), kFactoryContentVersion, std::strlen (kFactoryContentVersion)));
+    {
+        // The marker is the product's own file: a pipe, a device or a link to one in its place
+        // read as no marker, and goes, as the safe writer replaces only a regular file.
+        const auto marker = getMarkerFile();
+
+        if (! vosk::isRegularFile (marker) && ! marker.isDirectory())
+            marker.deleteFile();
+
+        allWritten = note (marker, writeBytes (marker, kFactoryContentVersion, std::strlen (kFactoryContentVersion)));
+    }
 
     return allWritten;
 }
