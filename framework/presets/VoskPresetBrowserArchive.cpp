@@ -6,6 +6,7 @@
 #include "framework/files/VoskFileWriting.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
+#include "framework/files/VoskUserPaths.h"
 #include "framework/files/VoskZipExtractor.h"
 
 namespace
@@ -15,7 +16,7 @@ const juce::String userKey { "User" };
 
 juce::File desktop()
 {
-    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    return vosk::getUserDesktopFolder();
 }
 
 // A few of the entries an action left out, by name, one a line, for its message.
@@ -337,7 +338,7 @@ void VoskPresetBrowser::doMoveFolder()
     if (presetManager == nullptr)
         return;
 
-    chooseFile ("Move presets folder to...", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), {},
+    chooseFile ("Move presets folder to...", vosk::getUserDocumentsFolder(), {},
                 juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                 [] (VoskPresetBrowser& browser, const juce::File& parent) { browser.moveChosenFolder (parent); });
 }

@@ -7,6 +7,7 @@
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"
 #include "framework/files/VoskTreeCopy.h"
+#include "framework/files/VoskUserPaths.h"
 #include "framework/presets/VoskPresetNames.h"
 
 #include <filesystem>
@@ -64,7 +65,7 @@ juce::File VoskPresetManager::getProductFolder() const
 
 juce::File VoskPresetManager::getProductFolder (const juce::String& product, const juce::String& company)
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (company).getChildFile (product);
+    return vosk::getUserDocumentsFolder().getChildFile (company).getChildFile (product);
 }
 
 juce::File VoskPresetManager::getConfiguredPresetsRoot (const juce::File& productFolder)

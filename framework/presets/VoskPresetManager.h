@@ -128,6 +128,9 @@ public:
         type declaration, an oversized or special file, a preset deeper than the list looks);
         none of them is listed. */
     juce::StringArray skippedPresets;
+    /** What the plug-in's own content install could not write, in words for the user; empty
+        when all of it went in. The browser shows it once, then clears it. */
+    juce::String installNotice;
 
     juce::String currentPresetName;
     juce::String currentCategory;

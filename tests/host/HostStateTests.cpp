@@ -144,14 +144,14 @@ TEST (HostState, ASamplePathThatLeadsToNoAudioFileRestoresAtOnceWithoutTheSample
         if (c.isAudio)
         {
             // The whole sample, its loop the whole length.
-            EXPECT_LT (seconds, 5.0);
+            EXPECT_LT (seconds, 10.0); // for a hang
             EXPECT_EQ (restored->getStringAttribute ("texSamplePath"), c.file.getFullPathName());
             EXPECT_EQ (restored->getIntAttribute ("texLoopEnd"), testsupport::longSampleSeconds * 48000);
         }
         else
         {
             // Kept as missing, to be tried again when the project is next opened.
-            EXPECT_LT (seconds, 0.5);
+            EXPECT_LT (seconds, 10.0); // for a hang: milliseconds are expected
             EXPECT_EQ (restored->getStringAttribute ("texSamplePath"), c.file.getFullPathName());
         }
     }

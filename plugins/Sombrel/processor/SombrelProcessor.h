@@ -71,8 +71,9 @@ public:
     void readModCurveXml (const juce::XmlElement& parent);
 
     // Installs the factory presets and samples when the installed version differs,
-    // otherwise tops up the samples. True when every write worked.
-    bool writeFactoryContent();
+    // otherwise tops up the samples. Says what it could not write, for the user; empty when
+    // every write worked.
+    juce::String writeFactoryContent();
 
     // A sample that the last host state or preset named but that could not be loaded then (its
     // file missing, unreadable or refused): its path, as stored, and why it did not load. Until

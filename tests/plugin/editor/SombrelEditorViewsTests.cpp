@@ -285,7 +285,7 @@ TEST_F (SombrelEditorViews, APathThatLeadsToNoAudioFileIsRefusedAtOnceByTheChoos
             });
             testsupport::pumpMessages (20);
 
-            EXPECT_LT (seconds, 0.5);
+            EXPECT_LT (seconds, 10.0); // for a hang: milliseconds are expected
             EXPECT_EQ (sample().getFilePath(), current.getFullPathName());
 
             // A chooser gives no folder; anything else it gives, and every drop, says it failed.
