@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #if ! JUCE_WINDOWS
  #include <cstdio>
@@ -38,6 +39,87 @@ juce::String fitFileName (const juce::String& name, int maxBytes)
     }
 
     return fitted;
+}
+
+namespace
+{
+// A temporary is named "." + (the target's name, shortened) + "." + writer's process id + "-" +
+// random hex + this ending: hidden, never "*.xml", and the process id tells a leftover from a
+// file another process is writing right now.
+const std::string temporaryEnding { ".sombrel-tmp" };
+// What the batch of earlier versions named its temporaries: the same, with a count for the hex.
+const std::string earlierBatchEnding { ".staging" };
+
+bool isAllOf (const std::string& text, const char* characters)
+{
+    return ! text.empty() && text.find_first_not_of (characters) == std::string::npos;
+}
+
+bool endsWith (const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare (text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+struct TemporaryName
+{
+    bool isTemporary = false;
+    int writer = 0; // the writer's process id; 0 when the name does not tell it
+};
+
+TemporaryName readTemporaryName (const std::string& name)
+{
+    if (name.size() < 2 || name[0] != '.')
+        return {};
+
+    for (const auto* ending : { &temporaryEnding, &earlierBatchEnding })
+    {
+        if (! endsWith (name, *ending))
+            continue;
+
+        const auto stem = name.substr (0, name.size() - ending->size());
+        const auto dot = stem.rfind ('.');
+
+        if (dot == 0 || dot == std::string::npos)
+            return {};
+
+        const auto stamp = stem.substr (dot + 1);
+        const auto dash = stamp.find ('-');
+
+        if (dash == std::string::npos)
+            return {};
+
+        const auto processId = stamp.substr (0, dash);
+        const auto rest = stamp.substr (dash + 1);
+        const auto restDigits = ending == &temporaryEnding ? "0123456789abcdef" : "0123456789";
+
+        if (! isAllOf (processId, "0123456789") || processId.size() > 9 || ! isAllOf (rest, restDigits) || rest.size() > 16)
+            return {};
+
+        return { true, std::stoi (processId) };
+    }
+
+    // The save of earlier versions: "." + preset file name + ".tmp", a number before ".tmp" when
+    // that was taken. Its writer is not named.
+    if (endsWith (name, ".tmp"))
+    {
+        auto stem = name.substr (0, name.size() - 4);
+
+        while (! stem.empty() && stem.back() >= '0' && stem.back() <= '9')
+            stem.pop_back();
+
+        if (! stem.empty() && stem.back() == '_')
+            stem.pop_back();
+
+        return { endsWith (stem, ".xml") && stem.size() > 5, 0 };
+    }
+
+    return {};
+}
+} // namespace
+
+bool isWritersTemporary (const juce::File& file)
+{
+    return readTemporaryName (file.getFileName().toStdString()).isTemporary;
 }
 
 juce::File makeTemporarySibling (const juce::File& target)

@@ -36,6 +36,11 @@ juce::Result takeModeAndOwnerOf (const juce::File& replaced, const juce::File& t
     target's own name is near the longest allowed. */
 juce::File makeTemporarySibling (const juce::File& target);
 
+/** Whether the file is a temporary of the safe writer or of an earlier version of it (a hidden
+    name of a set shape), finished or not, whose writer may be gone. A list, a backup or a copy
+    of a tree passes over it: it is never a user's file. */
+bool isWritersTemporary (const juce::File& file);
+
 /** The longest start of a file name that fits in maxBytes of UTF-8, cut between characters. */
 juce::String fitFileName (const juce::String& name, int maxBytes);
 
