@@ -24,6 +24,8 @@ const juce::String presetTag { "VXPreset" };
 const juce::String presetFileVersion { "3.0" };
 const juce::String locationFileName { "preset_location.txt" };
 const juce::String defaultRootName { "Presets" };
+// Beside the location file, not in the tree: a move changes which tree is in use.
+const juce::String treeLockFileName { ".presets.lock" };
 
 // How far below a listed folder the scan looks for presets it does not list, to name them: a
 // tree nested deeper than this is no preset tree anyone made.
@@ -101,6 +103,11 @@ juce::File VoskPresetManager::getPresetsRoot() const
         return movedRoot;
 
     return getDefaultPresetsRoot();
+}
+
+vosk::TreeWriteLock VoskPresetManager::lockTree() const
+{
+    return vosk::TreeWriteLock (getProductFolder().getChildFile (treeLockFileName));
 }
 
 void VoskPresetManager::ensureFolders()
@@ -415,6 +422,13 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce:
     if (targetParent == juce::File())
         return fail ("no folder was named");
 
+    const auto lock = lockTree();
+
+    if (lock.failed())
+        return fail (lock.getStatus().getErrorMessage());
+
+    // What another writer added since the last scan moves too.
+    scanPresets();
     const auto oldRoot = getPresetsRoot();
     const auto newRoot = targetParent.getChildFile (productName + " Presets");
 
