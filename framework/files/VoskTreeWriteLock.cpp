@@ -114,6 +114,16 @@ TreeWriteLock::TreeWriteLock (const juce::File& lockFile, int maxWaitMs)
    #endif
 }
 
+void TreeWriteLock::makeLockFile (const juce::File& lockFile)
+{
+   #if JUCE_LINUX || JUCE_MAC
+    if (const auto descriptor = openLockFile (lockFile.getFullPathName().toStdString()); descriptor >= 0)
+        close (descriptor);
+   #else
+    juce::ignoreUnused (lockFile);
+   #endif
+}
+
 TreeWriteLock::~TreeWriteLock()
 {
     if (! counted)

@@ -26,6 +26,10 @@ public:
     explicit TreeWriteLock (const juce::File& lockFile, int maxWaitMs = defaultMaxWaitMs);
     ~TreeWriteLock();
 
+    /** Makes the lock file when it is not there, without taking the lock, so that the first
+        writer does not add a file where others already looked. */
+    static void makeLockFile (const juce::File& lockFile);
+
     /** Ok when the caller may go on; otherwise why not (the tree has been busy too long). */
     const juce::Result& getStatus() const noexcept { return status; }
     bool failed() const noexcept { return status.failed(); }

@@ -114,6 +114,7 @@ void VoskPresetManager::ensureFolders()
 {
     const auto root = getPresetsRoot();
     root.createDirectory();
+    vosk::TreeWriteLock::makeLockFile (getProductFolder().getChildFile (treeLockFileName));
 
     for (const auto& name : { factoryFolderName, userFolderName, expansionsFolderName })
         root.getChildFile (name).createDirectory();
