@@ -364,60 +364,30 @@ juce::Result StagedFile::write (const juce::File& target, const std::function<bo
     return result;
 }
 
-juce::Result StagedFile::place (const juce::File& target, Placing placing, juce::File* landed)
+namespace
 {
-    if (temporary == juce::File())
-        return juce::Result::fail ("nothing was written");
-
-    auto landedAt = target;
-    auto result = juce::Result::ok();
-
-    if (placing == Placing::replace)
-    {
-        // What replaceFileSafely would replace, and nothing else: a pipe or a device that has
-        // the name stays as it is.
-        juce::File replaced;
-        result = findReplaceableFile (target, replaced);
-
-        // The temporary lies beside the name, not beside the file a link there leads to.
-        if (result.wasOk() && replaced != target)
-            result = juce::Result::fail ("a link; nothing is replaced through one");
-
-        // Not File::replaceFileIn: when the rename fails it deletes the target and copies,
-        // which could leave a cut-off file.
-        if (result.wasOk() && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-            result = failWithErrno();
-    }
-    else if (placing == Placing::onlyIfFree)
-    {
-        result = moveWithoutReplacing (temporary, target);
-    }
-    else
-    {
-        result = moveToFreeName (temporary, target, landedAt);
-    }
-
-    if (result.failed())
-    {
-        discard();
-        return result;
-    }
-
-    temporary = juce::File();
-
-    if (landed != nullptr)
-        *landed = landedAt;
-
-    return result;
-}
-
-void StagedFile::discard()
+juce::Result renameOver (const juce::File& temporary, const juce::File& target)
 {
-    if (temporary != juce::File())
-        unlink (temporary.getFullPathName().toRawUTF8());
+    // What replaceFileSafely would replace, and nothing else: a pipe or a device that has the
+    // name stays as it is.
+    juce::File replaced;
 
-    temporary = juce::File();
+    if (const auto replaceable = findReplaceableFile (target, replaced); replaceable.failed())
+        return replaceable;
+
+    // The temporary lies beside the name, not beside the file a link there leads to.
+    if (replaced != target)
+        return juce::Result::fail ("a link; nothing is replaced through one");
+
+    // Not File::replaceFileIn: when the rename fails it deletes the target and copies, which
+    // could leave a cut-off file.
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return failWithErrno();
+
+    return juce::Result::ok();
 }
+} // namespace
+
 #else
 juce::Result findReplaceableFile (const juce::File& target, juce::File& replaced)
 {
@@ -487,30 +457,44 @@ juce::Result StagedFile::write (const juce::File& target, const std::function<bo
     return result;
 }
 
+namespace
+{
+juce::Result renameOver (const juce::File& temporary, const juce::File& target)
+{
+    if (target.isDirectory())
+        return juce::Result::fail ("a folder, not a file");
+
+    // A virus scanner may still hold a file just written; TemporaryFile gives it a few tries too.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (temporary.replaceFileIn (target))
+            return juce::Result::ok();
+
+        juce::Thread::sleep (100);
+    }
+
+    return juce::Result::fail ("the file is in use");
+}
+} // namespace
+
+#endif
+
 juce::Result StagedFile::place (const juce::File& target, Placing placing, juce::File* landed)
 {
+    if (temporary == juce::File())
+        return juce::Result::fail ("nothing was written");
+
     auto landedAt = target;
     auto result = juce::Result::ok();
 
+    // Another writer may take a name at any moment, so a new name is claimed by an operation
+    // that fails when it is taken, never looked at first and then written.
     if (placing == Placing::replace)
-    {
-        result = target.isDirectory() ? juce::Result::fail ("a folder, not a file") : juce::Result::ok();
-
-        // A virus scanner may still hold a file just written; TemporaryFile gives it a few tries too.
-        for (int attempt = 0; result.wasOk() && attempt < 5 && ! temporary.replaceFileIn (target); ++attempt)
-            juce::Thread::sleep (100);
-
-        if (result.wasOk() && temporary.existsAsFile())
-            result = juce::Result::fail ("the file is in use");
-    }
+        result = renameOver (temporary, target);
     else if (placing == Placing::onlyIfFree)
-    {
         result = moveWithoutReplacing (temporary, target);
-    }
     else
-    {
         result = moveToFreeName (temporary, target, landedAt);
-    }
 
     if (result.failed())
     {
@@ -533,7 +517,6 @@ void StagedFile::discard()
 
     temporary = juce::File();
 }
-#endif
 
 StagedFile::~StagedFile()
 {

@@ -104,9 +104,6 @@ bool SafeFileBatch::commit (std::vector<juce::Result>& replaced, std::vector<juc
     for (size_t i = 0; i < staged.size(); ++i)
     {
         auto& file = staged[i];
-
-        // Another writer may take a name at any moment, so a name is claimed by an operation
-        // that fails when it is taken, never looked at first and then written.
         replaced[i] = file.file.place (file.target, file.placing, landed != nullptr ? &(*landed)[i] : nullptr);
     }
 

@@ -2,9 +2,9 @@
 // `sombrel-host presets` command line: every import reported as written is in the tree in use
 // at the end, every path printed lies inside the root, a writer waits for a busy tree only so
 // long, and what a killed writer left behind is never named as a user's file.
+#include "support/EndedProcess.h"
 #include "support/PresetsCommandHome.h"
 #include "support/RawTree.h"
-#include "support/ZipTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -50,17 +49,6 @@ juce::String importedPath (const juce::String& output)
             return line.fromLastOccurrenceOf (" into '", false, false).upToLastOccurrenceOf ("'", false, false);
 
     return {};
-}
-
-int endedProcessId()
-{
-    const auto child = fork();
-
-    if (child == 0)
-        _exit (0);
-
-    waitpid (child, nullptr, 0);
-    return (int) child;
 }
 } // namespace
 
@@ -174,7 +162,7 @@ TEST (SombrelHostTreeLock, AKilledWritersTemporaryIsNeverNamedAndTheNextWriteCle
     const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days (2);
 
     // A save killed before its rename, by this version and by an earlier one.
-    const juce::String leftovers[] = { ".Mine.xml." + juce::String (endedProcessId()) + "-5eed.sombrel-tmp", ".Mine.xml.tmp" };
+    const juce::String leftovers[] = { ".Mine.xml." + juce::String (testsupport::endedProcessId()) + "-5eed.sombrel-tmp", ".Mine.xml.tmp" };
 
     for (const auto& name : leftovers)
     {

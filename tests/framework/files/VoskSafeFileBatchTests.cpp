@@ -3,6 +3,7 @@
 // restored; what a writer still at work holds is not touched.
 #include "framework/files/VoskFileWriting.h"
 #include "framework/presets/VoskPresetManager.h"
+#include "support/EndedProcess.h"
 #include "support/PresetTestProcessor.h"
 #include "support/ZipTestFiles.h"
 
@@ -15,18 +16,6 @@
 
 namespace
 {
-// The id of a process that has ended: a writer that was killed.
-int endedProcessId()
-{
-    const auto child = fork();
-
-    if (child == 0)
-        _exit (0);
-
-    waitpid (child, nullptr, 0);
-    return (int) child;
-}
-
 // A real writer killed between its last byte and its rename: the temporary it leaves.
 juce::File temporaryOfAKilledWriter (const juce::File& target)
 {
@@ -54,7 +43,7 @@ juce::File temporaryOfAKilledWriter (const juce::File& target)
 TEST (VoskSafeFileBatch, LeftoversOfAWriterThatIsGoneOrLongSilentAreClearedAtTheNextWrite)
 {
     const auto aliveWriter = juce::String ((int) getppid()); // outlives this test
-    const auto gone = juce::String (endedProcessId());
+    const auto gone = juce::String (testsupport::endedProcessId());
     const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::days (2);
 
     struct Leftover
