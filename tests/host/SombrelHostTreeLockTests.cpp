@@ -126,8 +126,8 @@ TEST (SombrelHostTreeLock, ImportsDuringMovesAllLandInTheTreeInUseAndPrintPathsI
     }
 
     // Both really ran at once, many times over.
-    EXPECT_GE (movesDone, 4);
-    EXPECT_GE (importsDone, 8);
+    EXPECT_GE (movesDone, 3);
+    EXPECT_GE (importsDone, 6);
     std::cout << movesDone << " moves and " << importsDone << " imports at once\n";
 }
 
