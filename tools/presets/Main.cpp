@@ -166,14 +166,16 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         const auto zip = argumentFile (args[1]);
         vosk::ZipExtractionReport report;
 
+        // The tree in use once the verb is done: a move by another process may have switched it
+        // since this one started, and then it holds what the verb wrote too.
         if (verb == "restore")
         {
             manager.restoreFromZip (zip, &report);
-            return reportExtraction (report, "restored", zip, root);
+            return reportExtraction (report, "restored", zip, manager.getPresetsRoot().getFullPathName());
         }
 
         manager.installExpansion (zip, &report);
-        return reportExtraction (report, "installed", zip, root);
+        return reportExtraction (report, "installed", zip, manager.getPresetsRoot().getFullPathName());
     }
 
     if (verb == "import" && (args.size() == 2 || (args.size() == 4 && args[2] == "--folder")))
@@ -185,18 +187,17 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         {
             vosk::ZipExtractionReport report;
             manager.importFactoryPack (source, folder, &report);
-            return reportExtraction (report, "imported", source, juce::File (root).getChildFile (folder).getFullPathName());
+            return reportExtraction (report, "imported", source, manager.getPresetsRoot().getChildFile (folder).getFullPathName());
         }
 
         juce::String problem;
-        juce::File imported;
+        juce::String imported;
 
         if (! manager.importPresetFile (source, folder, &problem, &imported))
             return fail ("could not import " + shown (source.getFullPathName()) + " into '" + shown (folder) + "': " + problem);
 
         // Where it landed: a name that clashed is numbered, and Factory means User.
-        std::cout << "imported " << shown (source.getFullPathName()) << " into '"
-                  << shown (imported.getRelativePathFrom (manager.getPresetsRoot()).replaceCharacter ('\\', '/')) << "'\n";
+        std::cout << "imported " << shown (source.getFullPathName()) << " into '" << shown (imported) << "'\n";
         return 0;
     }
 
