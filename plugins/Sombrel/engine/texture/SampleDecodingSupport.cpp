@@ -57,13 +57,21 @@ juce::int64 framesAtFirst (juce::int64 fileBytes)
     return juce::jmax ((juce::int64) kCompressedBlockFrames, fileBytes * kFramesPerCompressedByteAtFirst);
 }
 
-juce::Result checkCompressedStream (int channels, double sampleRate, juce::int64 frames, juce::int64 readableBytes,
-                                   const SampleFileDecoder::Limits& limits)
+juce::Result checkCompressedLayout (int channels, double sampleRate, const SampleFileDecoder::Limits& limits)
 {
     if (channels < 1 || channels > limits.maxFileChannels)
         return fail ("unsupported channel count " + juce::String (channels));
     if (! (sampleRate >= SampleFileDecoder::kMinSampleRateHz && sampleRate <= SampleFileDecoder::kMaxSampleRateHz))
         return fail ("unsupported sample rate");
+
+    return juce::Result::ok();
+}
+
+juce::Result checkCompressedStream (int channels, double sampleRate, juce::int64 frames, juce::int64 readableBytes,
+                                   const SampleFileDecoder::Limits& limits)
+{
+    if (const auto layout = checkCompressedLayout (channels, sampleRate, limits); layout.failed())
+        return layout;
     if (frames <= 0)
         return fail ("the file holds no audio");
     if (const auto length = SampleFileDecoder::checkLength (frames, sampleRate, limits); length.failed())

@@ -21,6 +21,9 @@ constexpr int kCompressedBlockFrames = 8192;
 // Room made at first for a compressed stream of this many bytes.
 juce::int64 framesAtFirst (juce::int64 fileBytes);
 
+// Whether a compressed stream's channels and rate are ones a sample may have.
+juce::Result checkCompressedLayout (int channels, double sampleRate, const SampleFileDecoder::Limits& limits);
+
 // What a compressed stream's header announces, checked before anything is allocated for it.
 juce::Result checkCompressedStream (int channels, double sampleRate, juce::int64 frames, juce::int64 readableBytes,
                                    const SampleFileDecoder::Limits& limits);

@@ -1,6 +1,7 @@
 #include "engine/texture/SampleFileDecoder.h"
 
 #include "engine/texture/FlacStreamDecoding.h"
+#include "engine/texture/OggVorbisDecoding.h"
 #include "engine/texture/SampleDecodingSupport.h"
 #include "engine/texture/SampleFileFormat.h"
 #include "framework/files/VoskRegularFile.h"
@@ -321,101 +322,6 @@ juce::Result decodePcm (juce::InputStream& in, const PcmLayout& layout, SampleFi
     return juce::Result::ok();
 }
 
-// Passes reads through and notes when, once watching, the decoder asks for bytes past the end:
-// from then on it can only hand out what it has already buffered.
-class EndWatcher final : public juce::InputStream
-{
-public:
-    explicit EndWatcher (juce::InputStream* sourceToOwn) : source (sourceToOwn) {}
-
-    void startWatching() noexcept { watching = true; }
-    bool ranOut() const noexcept { return ranOutOfBytes; }
-
-    juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    juce::int64 getPosition() override { return source->getPosition(); }
-    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
-
-    bool isExhausted() override
-    {
-        const bool exhausted = source->isExhausted();
-        ranOutOfBytes = ranOutOfBytes || (watching && exhausted);
-        return exhausted;
-    }
-
-    int read (void* dest, int numBytes) override
-    {
-        const int got = source->read (dest, numBytes);
-        ranOutOfBytes = ranOutOfBytes || (watching && numBytes > 0 && got <= 0);
-        return got;
-    }
-
-private:
-    std::unique_ptr<juce::InputStream> source;
-    bool watching = false, ranOutOfBytes = false;
-};
-
-// Read on after the decoder ran out of bytes: more than JUCE's Ogg reader holds back (4096
-// frames).
-constexpr int kFramesHeldBack = 8192;
-
-// JUCE's Ogg reader fills with silence what a file cut short no longer holds, as far
-// as its header says. Reads block by block instead, making room as the audio comes, and stops
-// soon after the decoder ran out of bytes. `audio` comes with its channels and no frames.
-juce::Result readWhatTheFileHolds (juce::AudioFormatReader& reader, EndWatcher& watcher, juce::int64 fileBytes,
-                                   juce::AudioBuffer<float>& audio)
-{
-    const auto announced = reader.lengthInSamples;
-    const auto channels = audio.getNumChannels();
-    auto stopAt = announced;
-    juce::int64 done = 0, ranOutIn = -1;
-
-    if (! resize (audio, juce::jmin (announced, framesAtFirst (fileBytes))))
-        return fail ("not enough memory for the sample");
-
-    watcher.startWatching();
-
-    while (done < stopAt)
-    {
-        const auto n = (int) juce::jmin ((juce::int64) kCompressedBlockFrames, stopAt - done);
-
-        if (done + n > audio.getNumSamples()
-            && ! resize (audio, juce::jmin (announced, juce::jmax (done + n, 2 * (juce::int64) audio.getNumSamples()))))
-            return fail ("not enough memory for the sample");
-
-        float* dest[2] = { audio.getWritePointer (0, (int) done), channels > 1 ? audio.getWritePointer (1, (int) done) : nullptr };
-
-        if (! reader.read (dest, channels, done, n))
-            return fail ("the file cannot be decoded");
-
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < n; ++i)
-                dest[ch][i] = sanitise (dest[ch][i]);
-
-        if (watcher.ranOut() && ranOutIn < 0)
-        {
-            ranOutIn = done;
-            stopAt = juce::jmin (announced, done + n + kFramesHeldBack);
-        }
-
-        done += n;
-    }
-
-    if (done < announced)
-    {
-        // What came after the decoder ran out is the silence it fills in, not the file's.
-        while (done > ranOutIn && audio.getMagnitude ((int) done - 1, 1) == 0.0f)
-            --done;
-
-        if (done == 0)
-            return fail ("the file holds no audio");
-    }
-
-    if (! resize (audio, done))
-        return fail ("not enough memory for the sample");
-
-    return juce::Result::ok();
-}
-
 // "25 min 3 s", or "48 s" under a minute.
 juce::String minutesAndSeconds (juce::int64 seconds)
 {
@@ -457,10 +363,6 @@ SampleFileDecoder::SampleFileDecoder() : SampleFileDecoder (Limits { kMaxFrames,
 SampleFileDecoder::SampleFileDecoder (Limits limitsToUse) : limits (limitsToUse)
 {
     jassert (limits.maxFrames <= std::numeric_limits<int>::max());
-
-   #if JUCE_USE_OGGVORBIS
-    oggVorbisFormat = std::make_unique<juce::OggVorbisAudioFormat>();
-   #endif
 }
 
 juce::Result SampleFileDecoder::decode (const juce::File& file, Decoded& out)
@@ -482,7 +384,7 @@ juce::Result SampleFileDecoder::decode (juce::InputStream& in, Decoded& out)
         return decodeFlac (in, type.readableBytes, limits, out);
 
     if (format == SampleFileFormat::oggVorbis)
-        return decodeWithJuceReader (oggVorbisFormat.get(), in, type.readableBytes, out);
+        return decodeOggVorbis (in, type.readableBytes, limits, out);
 
     if (format == SampleFileFormat::unknown)
         return fail ("not a WAV, AIFF, FLAC or Ogg Vorbis file");
@@ -498,35 +400,4 @@ juce::Result SampleFileDecoder::decode (juce::InputStream& in, Decoded& out)
     if (result.wasOk())
         out = std::move (decoded);
     return result;
-}
-
-juce::Result SampleFileDecoder::decodeWithJuceReader (juce::AudioFormat* format, juce::InputStream& in,
-                                                     juce::int64 readableBytes, Decoded& out)
-{
-    if (format == nullptr)
-        return fail ("this audio format is not built in");
-
-    // The reader owns what it is given: a view of the borrowed stream, no longer than it may read.
-    auto* watcher = new EndWatcher (new juce::SubregionStream (&in, 0, readableBytes, false));
-    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (watcher, true));
-
-    if (reader == nullptr)
-        return fail ("the " + format->getFormatName() + " cannot be read");
-
-    const auto checked = checkCompressedStream ((int) reader->numChannels, reader->sampleRate, reader->lengthInSamples,
-                                                readableBytes, limits);
-    if (checked.failed())
-        return checked;
-
-    Decoded decoded;
-    decoded.audio.setSize (juce::jmin ((int) reader->numChannels, 2), 0);
-
-    if (const auto read = readWhatTheFileHolds (*reader, *watcher, readableBytes, decoded.audio); read.failed())
-        return read;
-
-    decoded.channelsInFile = (int) reader->numChannels;
-    decoded.framesAnnounced = reader->lengthInSamples;
-    decoded.sampleRate = reader->sampleRate;
-    out = std::move (decoded);
-    return juce::Result::ok();
 }
