@@ -151,6 +151,32 @@ inline size_t oggPageNear (const Bytes& ogg, double fraction)
     return (size_t) (at - ogg.begin());
 }
 
+// An Ogg file's pages, as whole byte runs, walked by their headers.
+inline std::vector<Bytes> oggPages (const Bytes& ogg)
+{
+    std::vector<Bytes> pages;
+    for (size_t at = 0; at + 27 <= ogg.size();)
+    {
+        size_t bytes = 27 + ogg[at + 26];
+        for (int i = 0; i < ogg[at + 26]; ++i)
+            bytes += ogg[at + 27 + (size_t) i];
+        pages.emplace_back (ogg.begin() + (std::ptrdiff_t) at, ogg.begin() + (std::ptrdiff_t) (at + bytes));
+        at += bytes;
+    }
+    return pages;
+}
+
+// Two streams in one file at once: both first pages, then the rest of each.
+inline Bytes oggOfTwoStreamsAtOnce (const Bytes& first, const Bytes& second)
+{
+    const auto a = oggPages (first), b = oggPages (second);
+    Bytes file = joined (a[0], b[0]);
+    for (const auto* pages : { &a, &b })
+        for (size_t i = 1; i < pages->size(); ++i)
+            file = joined (std::move (file), (*pages)[i]);
+    return file;
+}
+
 // One bit of a page's "OggS" flipped, near `fraction` of the file.
 inline Bytes oggWithFlippedMarker (Bytes ogg, double fraction)
 {

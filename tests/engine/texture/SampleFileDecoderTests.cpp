@@ -572,6 +572,11 @@ TEST (SampleFileDecoder, ChainsDamageAndUnknownLengthsDecodeWhatTheFileHoldsOrAr
           "the file chains streams of 1 and 2 channels" },
         { "a chain whose second link runs at 22050 Hz", file ("rate.ogg", joined (stereo, stereoAt22)),
           "the file chains streams of 48000 and 22050 Hz" },
+        { "two streams at once", file ("two.ogg", oggOfTwoStreamsAtOnce (stereo, stereoAgain)),
+          "the file holds several streams at once; a sample is one Vorbis stream" },
+        // A chain cut before its second link's audio began: the first link is all it holds.
+        { "a chain ending in its second link's first page", file ("cut.ogg", joined (stereo, oggPages (stereoAgain)[0])), {},
+          { file ("stereo.ogg", stereo) } },
         { "a minute with one page's marker flipped at a quarter", file ("flipped.ogg", oggWithFlippedMarker (minute, 0.25)), {},
           {}, 0.25 },
         { "a minute with one page header broken at half", file ("broken.ogg", oggWithBrokenPage (minute, 0.5)), {}, {}, 0.5 },
