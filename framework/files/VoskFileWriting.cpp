@@ -3,6 +3,7 @@
 #include "framework/files/VoskDescriptorOutputStream.h"
 #include "framework/files/VoskFolderListing.h"
 #include "framework/files/VoskRegularFile.h"
+#include "framework/files/VoskSafeFileBatch.h"
 
 #include <cerrno>
 #include <cstring>
@@ -46,6 +47,15 @@ juce::File makeTemporarySibling (const juce::File& target)
     // the ending and the number that getNonexistentSibling may add.
     constexpr int roomForName = 255 - 24;
     return target.getSiblingFile ("." + fitFileName (target.getFileName(), roomForName) + ".tmp").getNonexistentSibling (false);
+}
+
+bool isWriterTemporary (const juce::File& file)
+{
+    // makeTemporarySibling's form: "." + the target's name + ".tmp", perhaps numbered before ".tmp".
+    const auto name = file.getFileName();
+    const auto isSiblingTemporary = name.startsWithChar ('.') && name.endsWith (".tmp") && name.length() > 5;
+
+    return isSiblingTemporary || SafeFileBatch::isTemporaryFile (file);
 }
 
 #if JUCE_LINUX || JUCE_MAC

@@ -36,6 +36,11 @@ juce::Result takeModeAndOwnerOf (const juce::File& replaced, const juce::File& t
     target's own name is near the longest allowed. */
 juce::File makeTemporarySibling (const juce::File& target);
 
+/** Whether the file is a temporary of one of the safe writers (this one's or a SafeFileBatch's),
+    there while a write runs or left by a writer that was killed. No user made it: a backup, a
+    copy or a move of a tree passes it over without naming it. */
+bool isWriterTemporary (const juce::File& file);
+
 /** The longest start of a file name that fits in maxBytes of UTF-8, cut between characters. */
 juce::String fitFileName (const juce::String& name, int maxBytes);
 
