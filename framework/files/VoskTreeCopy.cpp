@@ -131,8 +131,11 @@ void TreeCopy::planFolder (const fs::path& folder, const juce::String& below, in
 
         if (fs::is_symlink (status))
         {
-            leftAlone.add (shownText + ": " + (entry.is_directory (error) ? "a linked folder, left where the link points"
-                                                                           : "a symbolic link, left as it is; links are never followed"));
+            const auto pointsAt = fs::status (entry.path(), error).type();
+
+            leftAlone.add (shownText + ": " + (pointsAt == fs::file_type::directory   ? "a linked folder, left where the link points"
+                                               : pointsAt == fs::file_type::not_found ? "a link to nothing, left as it is"
+                                                                                      : "a symbolic link, left as it is; links are never followed"));
         }
         else if (fs::is_directory (status))
         {
@@ -142,8 +145,9 @@ void TreeCopy::planFolder (const fs::path& folder, const juce::String& below, in
                 continue;
             }
 
-            planTargetFolder (targetOf (shown), shownText);
-            planFolder (entry.path(), shown, depth + 1);
+            // Nothing is looked at through what stands in the folder's place.
+            if (planTargetFolder (targetOf (shown), shownText))
+                planFolder (entry.path(), shown, depth + 1);
         }
         else if (fs::is_regular_file (status))
         {
@@ -158,7 +162,7 @@ void TreeCopy::planFolder (const fs::path& folder, const juce::String& below, in
     }
 }
 
-void TreeCopy::planTargetFolder (const juce::File& folder, const juce::String& shown)
+bool TreeCopy::planTargetFolder (const juce::File& folder, const juce::String& shown)
 {
     std::error_code error;
     const auto status = fs::symlink_status (pathOf (folder), error);
@@ -167,11 +171,14 @@ void TreeCopy::planTargetFolder (const juce::File& folder, const juce::String& s
     {
         foldersToMake.push_back (folder);
         bytesNeeded += blockBytes;
+        return true;
     }
-    else if (! fs::is_directory (status))
-    {
-        block (shown, "in its place the target holds " + describeInTheWay (status.type()));
-    }
+
+    if (fs::is_directory (status))
+        return true;
+
+    block (shown, "in its place the target holds " + describeInTheWay (status.type()));
+    return false;
 }
 
 void TreeCopy::planFile (const fs::path& file, const juce::String& shown, juce::int64 size)
@@ -182,7 +189,7 @@ void TreeCopy::planFile (const fs::path& file, const juce::String& shown, juce::
 
     if (status.type() != fs::file_type::not_found && ! fs::is_regular_file (status))
     {
-        block (shown, "in its place the target holds " + describeInTheWay (status.type()) + "; only a regular file is replaced");
+        block (shown, "in its place the target holds " + describeInTheWay (status.type()) + "; a move replaces only a regular file");
         return;
     }
 

@@ -68,7 +68,7 @@ private:
     };
 
     void planFolder (const std::filesystem::path& folder, const juce::String& below, int depth);
-    void planTargetFolder (const juce::File& folder, const juce::String& shown);
+    bool planTargetFolder (const juce::File& folder, const juce::String& shown);
     void planFile (const std::filesystem::path& file, const juce::String& shown, juce::int64 size);
     void block (const juce::String& shown, const juce::String& why);
     juce::File targetOf (const juce::String& below) const;

@@ -553,6 +553,7 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* re
         juce::File file;
         juce::String storedPath;
         juce::String shownPath;
+        bool inRoot;
     };
 
     std::vector<Carried> carried;
@@ -583,17 +584,19 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* re
                 continue;
             }
 
-            // A pipe, a device or a link to nothing holds no bytes of the user's to carry.
+            // A pipe, a device or a link to nothing holds no bytes of the user's to carry; a file
+            // that cannot be read does, and the backup is incomplete without it.
             if (const auto opened = vosk::openRegularFile (child.pathOnDisk); opened.stream == nullptr)
             {
                 if (const auto why = vosk::notCopied (file, opened).leftOutBecause; why.isNotEmpty())
-                {
                     note (shownPath, "not in the backup: " + why);
-                    continue;
-                }
+                else
+                    archive.leaveOut (vosk::printableText (shownPath), opened.whyNot);
+
+                continue;
             }
 
-            carried.push_back ({ file, storedFolder + file.getFileName(), shownPath });
+            carried.push_back ({ file, storedFolder + file.getFileName(), shownPath, folder == root });
         }
 
         if (folder != root)
@@ -639,7 +642,7 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* re
         auto why = archive.refusalOf (c.storedPath);
 
         // A folder named like the root's own entries would come back as the root.
-        if (why.isEmpty() && ! c.storedPath.startsWith (rootEntryFolder + "/"))
+        if (why.isEmpty() && ! c.inRoot)
             why = checkListedFolder (c.storedPath);
 
         if (why.isNotEmpty())
