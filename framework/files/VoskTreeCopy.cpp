@@ -57,7 +57,7 @@ juce::String describeInTheWay (fs::file_type type)
     switch (type)
     {
         case fs::file_type::directory: return "a folder";
-        case fs::file_type::symlink:   return "a symbolic link; nothing is written through one";
+        case fs::file_type::symlink:   return "a symbolic link";
         case fs::file_type::regular:   return "a file";
         default:                       return describeSpecialFile (type);
     }
@@ -177,7 +177,8 @@ bool TreeCopy::planTargetFolder (const juce::File& folder, const juce::String& s
     if (fs::is_directory (status))
         return true;
 
-    block (shown, "in its place the target holds " + describeInTheWay (status.type()));
+    block (shown, "in its place the target holds " + describeInTheWay (status.type())
+                      + (fs::is_symlink (status) ? "; nothing is written through one" : juce::String()));
     return false;
 }
 

@@ -615,7 +615,7 @@ TEST (SombrelHostHonestFailures, AMoveIntoATreeWithAnythingButAFileInAFilesPlace
         { "User/B.xml", [] (const juce::File& place) { return mkfifo (place.getFullPathName().toRawUTF8(), 0644) == 0; },
           "a named pipe; a move replaces only a regular file" },
         { "Pads/C.xml", [] (const juce::File& place) { return place.createDirectory().wasOk(); }, "a folder; a move replaces only a regular file" },
-        { "Init.xml", linkTo (outside.getChildFile ("Kept.xml")), "a symbolic link; nothing is written through one" },
+        { "Init.xml", linkTo (outside.getChildFile ("Kept.xml")), "a symbolic link; a move replaces only a regular file" },
         { "Leads", linkTo (outside.getChildFile ("Folder")), "a symbolic link; nothing is written through one" },
     };
 

@@ -32,7 +32,10 @@ TEST_F (PresetBrowserBackupTest, ABackupOfFilesTheListDoesNotShowSaysNothingIsMi
     };
 
     for (const auto& [path, text] : strays)
+    {
+        root().getChildFile (path).getParentDirectory().createDirectory();
         ASSERT_TRUE (root().getChildFile (path).replaceWithText (text));
+    }
 
     manager.scanPresets();
     const auto zip = home.getFolder().getChildFile ("backup.zip");
