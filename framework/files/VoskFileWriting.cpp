@@ -51,9 +51,12 @@ juce::File makeTemporarySibling (const juce::File& target)
 
 bool isWriterTemporary (const juce::File& file)
 {
-    // makeTemporarySibling's form: "." + the target's name + ".tmp", perhaps numbered before ".tmp".
+    // makeTemporarySibling's form: "." + the target's name, extension and all (perhaps numbered
+    // after it) + ".tmp"; a user's own ".notes.tmp" has no such name inside.
     const auto name = file.getFileName();
-    const auto isSiblingTemporary = name.startsWithChar ('.') && name.endsWith (".tmp") && name.length() > 5;
+    const auto targetName = name.substring (1).dropLastCharacters (4);
+    const auto isSiblingTemporary = name.startsWithChar ('.') && name.endsWith (".tmp") && ! targetName.startsWithChar ('.')
+                                    && targetName.lastIndexOfChar ('.') > 0;
 
     return isSiblingTemporary || SafeFileBatch::isTemporaryFile (file);
 }

@@ -194,6 +194,7 @@ TEST (SombrelHostWholeTree, AMoveTakesEveryFileAndFolderOfTheTree)
     writeText (oldRoot.getChildFile ("User/README.txt"), "which preset is which");
     writeText (oldRoot.getChildFile (".hidden"), "a hidden file");
     writeText (oldRoot.getChildFile ("Pads/.DS_Store"), "another");
+    writeText (oldRoot.getChildFile ("User/.notes.tmp"), "the user's own, whatever its name");
     writeText (oldRoot.getChildFile ("Pads/Old/Deeper.xml"), presetText ("Deeper"));
     writeText (oldRoot.getChildFile ("Pads/Old/Older/Oldest/x.bin"), "sub-sub-folder");
     ASSERT_TRUE (oldRoot.getChildFile ("Empty").createDirectory().wasOk());

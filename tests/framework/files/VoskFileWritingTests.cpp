@@ -331,3 +331,18 @@ TEST (VoskFileWriting, AFullDiskLeavesTheOldFileWholeAndNoTemporary)
         EXPECT_TRUE (after == oldBytes) << "the old file changed";
     }
 }
+
+// A copy or a move of a tree passes over what a writer left, and only that: a user's own hidden
+// files, of any name, are theirs.
+TEST (VoskFileWriting, AWritersTemporaryIsToldFromAUsersHiddenFile)
+{
+    const juce::File folder ("/presets/User");
+    const auto target = folder.getChildFile ("Warm Pad.xml");
+
+    EXPECT_TRUE (vosk::isWriterTemporary (vosk::makeTemporarySibling (target)));
+    EXPECT_TRUE (vosk::isWriterTemporary (folder.getChildFile (".Warm Pad.xml2.tmp")));
+    EXPECT_TRUE (vosk::isWriterTemporary (folder.getChildFile (".Warm Pad.xml.4242-7.staging")));
+
+    for (const auto* name : { ".notes.tmp", ".tmp", "..tmp", ".hidden", ".DS_Store", "Warm Pad.xml.tmp", ".x.4242.staging", "notes.xml" })
+        EXPECT_FALSE (vosk::isWriterTemporary (folder.getChildFile (name))) << name;
+}
