@@ -169,6 +169,18 @@ private:
         not show; linked folders are not followed. */
     static void forEachDeeperPreset (const juce::File& listedFolder, const std::function<void (const juce::File&)>& found,
                                      int levelsLeft = -1);
+    /** A file a backup carries: its path in the archive and as the list's notes name it. */
+    struct BackupFile
+    {
+        juce::File file;
+        juce::String storedPath;
+        juce::String shownPath;
+        bool inRoot;
+    };
+
+    /** Every file the backup carries, where the list looks; what it cannot carry, or does not,
+        goes into the report's leftOut and notes. */
+    std::vector<BackupFile> findBackupFiles (BackupReport& report) const;
     bool stepBy (int delta);
     juce::File resolveFolderKey (const juce::String& key) const;
     /** The key of an existing folder as it is; for one still to be made, its names trimmed. */

@@ -534,29 +534,12 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipEx
     return true;
 }
 
-bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* report)
+std::vector<VoskPresetManager::BackupFile> VoskPresetManager::findBackupFiles (BackupReport& report) const
 {
-    BackupReport unused;
-    auto& done = report != nullptr ? *report : unused;
     const auto root = getPresetsRoot();
-
-    if (! root.isDirectory())
-        return failBecause (&done.failure, "the presets folder " + vosk::printableText (root.getFullPathName()) + " is not a folder");
-
     const auto shownPathOf = [&root] (const juce::File& file) { return file.getRelativePathFrom (root).replaceCharacter ('\\', '/'); };
-    const auto note = [&done] (const juce::String& shownPath, const juce::String& what) { done.notes.add (vosk::printableText (shownPath) + ": " + what); };
-
-    vosk::ZipWriter archive (restoredPathOf, checkListedFolder, &done.leftOut, &done.failure);
-
-    struct Carried
-    {
-        juce::File file;
-        juce::String storedPath;
-        juce::String shownPath;
-        bool inRoot;
-    };
-
-    std::vector<Carried> carried;
+    const auto note = [&report] (const juce::String& shownPath, const juce::String& what) { report.notes.add (vosk::printableText (shownPath) + ": " + what); };
+    std::vector<BackupFile> found;
 
     // Every regular ".xml" file where the list looks, whatever it holds: a file that does not
     // load may be one the user means to mend, and the backup is the only copy of it.
@@ -579,8 +562,8 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* re
             // Every restore refuses a name that is not UTF-8, so it could never come back from here.
             if (! child.nameIsUtf8 || ! vosk::isNamedAsOnDisk (file))
             {
-                archive.leaveOut ((storedFolder == rootEntryFolder + "/" ? storedFolder : juce::String()) + vosk::shownBytesBelow (child.pathOnDisk, root),
-                                  "its name is not valid UTF-8; rename it to back it up");
+                report.leftOut.add ((folder == root ? storedFolder : juce::String()) + vosk::shownBytesBelow (child.pathOnDisk, root)
+                                    + ": its name is not valid UTF-8; rename it to back it up");
                 continue;
             }
 
@@ -591,12 +574,12 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* re
                 if (const auto why = vosk::notCopied (file, opened).leftOutBecause; why.isNotEmpty())
                     note (shownPath, "not in the backup: " + why);
                 else
-                    archive.leaveOut (vosk::printableText (shownPath), opened.whyNot);
+                    report.leftOut.add (vosk::printableText (shownPath) + ": " + opened.whyNot);
 
                 continue;
             }
 
-            carried.push_back ({ file, storedFolder + file.getFileName(), shownPath, folder == root });
+            found.push_back ({ file, storedFolder + file.getFileName(), shownPath, folder == root });
         }
 
         if (folder != root)
@@ -624,10 +607,23 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* re
             takeFolder (pack.file, name + "/" + pack.file.getFileName() + "/");
     }
 
+    return found;
+}
+
+bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* report)
+{
+    BackupReport unused;
+    auto& done = report != nullptr ? *report : unused;
+
+    if (const auto root = getPresetsRoot(); ! root.isDirectory())
+        return failBecause (&done.failure, "the presets folder " + vosk::printableText (root.getFullPathName()) + " is not a folder");
+
+    vosk::ZipWriter archive (restoredPathOf, checkListedFolder, &done.leftOut, &done.failure);
+    const auto found = findBackupFiles (done);
     std::vector<juce::File> files;
 
-    for (const auto& c : carried)
-        files.push_back (c.file);
+    for (const auto& f : found)
+        files.push_back (f.file);
 
     if (! archive.fitsOneArchive (files))
         return false;
@@ -635,34 +631,36 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* re
     // The list names what it does not show, and why; the backup carries it all the same.
     const std::set<juce::String> notShown (skippedPresets.begin(), skippedPresets.end());
 
-    for (const auto& c : carried)
+    for (const auto& f : found)
     {
         // Whatever a restore would refuse for its name (a backslash, a folder name the tree
         // reserves) is named here, by the restore's own rules, rather than found missing after it.
-        auto why = archive.refusalOf (c.storedPath);
+        auto why = archive.refusalOf (f.storedPath);
 
         // A folder named like the root's own entries would come back as the root.
-        if (why.isEmpty() && ! c.inRoot)
-            why = checkListedFolder (c.storedPath);
+        if (why.isEmpty() && ! f.inRoot)
+            why = checkListedFolder (f.storedPath);
 
         if (why.isNotEmpty())
         {
-            archive.leaveOut (vosk::printableText (c.storedPath), why + "; rename it to back it up");
+            archive.leaveOut (vosk::printableText (f.storedPath), why + "; rename it to back it up");
             continue;
         }
 
         const auto leftOutBefore = done.leftOut.size();
 
-        if (! archive.add (c.file, c.storedPath))
+        if (! archive.add (f.file, f.storedPath))
             return false;
 
         if (done.leftOut.size() > leftOutBefore)
             continue;
 
         ++done.numFiles;
+        const auto prefix = f.shownPath + ": ";
 
-        if (const auto skipped = notShown.lower_bound (c.shownPath + ": "); skipped != notShown.end() && skipped->startsWith (c.shownPath + ": "))
-            note (c.shownPath, "in the backup as it is, though the list does not show it: " + skipped->substring (c.shownPath.length() + 2));
+        if (const auto skipped = notShown.lower_bound (prefix); skipped != notShown.end() && skipped->startsWith (prefix))
+            done.notes.add (vosk::printableText (f.shownPath) + ": in the backup as it is, though the list does not show it: "
+                            + skipped->substring (prefix.length()));
     }
 
     return archive.writeTo (zipFile);
