@@ -152,7 +152,7 @@ void TreeCopy::planFolder (const fs::path& folder, const juce::String& below, in
         else if (fs::is_regular_file (status))
         {
             // What a writer was writing, or left when it was killed, is nobody's file.
-            if (! isWriterTemporary (juce::File (source.getFullPathName() + "/" + shown)))
+            if (! isWritersTemporary (juce::File (source.getFullPathName() + "/" + shown)))
                 planFile (entry.path(), shownText, (juce::int64) entry.file_size (error));
         }
         else

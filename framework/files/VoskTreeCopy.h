@@ -26,7 +26,7 @@ FileCopy notCopied (const juce::File& file, const OpenedFile& opened);
 
     The constructor looks at both trees and writes nothing: every regular file and folder of the
     source, hidden ones included, is to be copied; a symbolic link, a pipe, a device or a socket
-    is never followed and is named in getLeftAlone(); a writer's temporary (isWriterTemporary) is
+    is never followed and is named in getLeftAlone(); a writer's temporary (isWritersTemporary) is
     passed over. What would stop the copy half-way is found there too and named in getBlocking():
     a name that is not UTF-8, something other than a regular file where the target holds a file's
     name (or other than a folder where it holds a folder's), a folder that cannot be read.

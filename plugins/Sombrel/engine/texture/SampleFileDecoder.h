@@ -1,5 +1,8 @@
 #pragma once
 
+// Beside this header, for the console host that includes it from outside the plug-in.
+#include "SampleFileFormat.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 // Decodes an untrusted audio file into at most two float channels.
@@ -18,6 +21,7 @@ public:
         int channelsInFile = 0; // audio keeps the first two
         // What the header announces; more than audio holds when the file was cut short.
         juce::int64 framesAnnounced = 0;
+        SampleFileFormat format = SampleFileFormat::unknown; // as the file's first bytes show it
     };
 
     // How long and how wide a file may be.
@@ -60,6 +64,8 @@ public:
     juce::Result decode (juce::InputStream& contents, Decoded& out);
 
 private:
+    juce::Result decodeAs (const SampleFileType& type, juce::InputStream& contents, Decoded& out);
+
     Limits limits;
     std::unique_ptr<juce::AudioFormat> oggVorbisFormat; // null when not built in
 
