@@ -228,19 +228,6 @@ bool passesThroughLink (const juce::File& top, const juce::File& path)
 
     return false;
 }
-std::filesystem::path DiskPaths::find (const juce::File& listed)
-{
-    auto [folder, added] = folders.try_emplace (listed.getParentDirectory().getFullPathName());
-
-    if (added)
-        for (const auto& child : listChildren (listed.getParentDirectory(), false))
-            if (! child.shownLikeAnother)
-                folder->second.emplace (child.file.getFileName(), child.pathOnDisk);
-
-    const auto found = folder->second.find (listed.getFileName());
-    return found == folder->second.end() ? std::filesystem::path() : found->second;
-}
-
 juce::String shownBytesBelow (const std::filesystem::path& onDisk, const juce::File& top)
 {
     return printableBytes (onDisk.lexically_relative (pathOnDisk (top)).string().c_str());

@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -53,17 +52,6 @@ bool passesThroughLink (const juce::File& top, const juce::File& path);
 
 /** Whether the file is named as the disk names it, so that JUCE can act on it. */
 bool isNamedAsOnDisk (const juce::File& file);
-
-/** The disk's own paths of listed files, each folder listed once: presets in a folder whose
-    name is not UTF-8 are found on disk only through listings, and two per preset are quadratic. */
-class DiskPaths
-{
-public:
-    std::filesystem::path find (const juce::File& listed);
-
-private:
-    std::map<juce::String, std::map<juce::String, std::filesystem::path>> folders;
-};
 
 /** A path below top in the disk's own bytes, as the reports show a name that is not UTF-8. */
 juce::String shownBytesBelow (const std::filesystem::path& onDisk, const juce::File& top);

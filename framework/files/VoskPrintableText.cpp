@@ -46,4 +46,9 @@ juce::String printableBytes (const char* bytes)
 
     return shown;
 }
+
+juce::String countOf (juce::int64 count, const juce::String& singular, const juce::String& plural)
+{
+    return juce::String (count) + " " + (count == 1 ? singular : plural);
+}
 } // namespace vosk

@@ -12,4 +12,7 @@ juce::String printableText (const juce::String& text);
 /** Raw bytes that are not valid UTF-8, shown the same way: printable ASCII as it is, every
     other byte as \xNN. */
 juce::String printableBytes (const char* bytes);
+
+/** A count with its noun, for a report: "1 file", "2 files", "0 files". */
+juce::String countOf (juce::int64 count, const juce::String& singular, const juce::String& plural);
 } // namespace vosk

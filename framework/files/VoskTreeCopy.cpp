@@ -5,7 +5,13 @@
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
 
-#include <filesystem>
+#include <algorithm>
+
+#if ! JUCE_WINDOWS
+ #include <sys/statvfs.h>
+#endif
+
+namespace fs = std::filesystem;
 
 namespace vosk
 {
@@ -22,134 +28,252 @@ FileCopy notCopied (const juce::File& file, const OpenedFile& opened)
 
 namespace
 {
-// Through the one safe writer, so a full disk never leaves a cut-off copy. Only a regular file
-// is read, and no further than the size it had when it was opened. What the new tree already
-// holds in the file's place is replaced only when it is a regular file: a folder, a pipe, a
-// device or a link stays as it is, and the file is left out and named.
-FileCopy copyFileWhole (const juce::File& source, const juce::File& target, const TreeCopyFilter& filter)
+// A tree nested deeper than this is no tree of presets anyone made, and would take the copy
+// past the longest path a file system takes.
+constexpr int maxFolderDepth = 32;
+
+// What a file system charges at least for a file, a folder or the safe writer's temporary.
+constexpr juce::int64 blockBytes = 4096;
+
+juce::int64 roundedUpToBlocks (juce::int64 bytes)
 {
-    if (source == target)
-        return { true, {} };
-
-    const auto opened = openRegularFile (source);
-    const auto& in = opened.stream;
-
-    if (in == nullptr)
-        return notCopied (source, opened);
-
-    // Opened, never read, when the filter leaves it out.
-    if (const auto why = filter != nullptr ? filter (source) : juce::String(); why.isNotEmpty())
-        return { false, why };
-
-    juce::File replaced;
-
-    if (const auto replaceable = findReplaceableFile (target, replaced); replaceable.failed())
-    {
-        if (target.exists() || target.isSymbolicLink())
-            return { false, "in its place the new tree holds " + replaceable.getErrorMessage() };
-
-        return { false, {}, printableText (target.getFullPathName()) + " could not be written: " + replaceable.getErrorMessage() };
-    }
-
-    // A link there would lead the copy out of the new tree.
-    if (replaced != target)
-        return { false, "in its place the new tree holds a link; nothing is written through one" };
-
-    const auto size = in->getTotalLength();
-    const auto written = replaceFileSafelyWith (target, [&] (juce::OutputStream& out) { return out.writeFromInputStream (*in, size) == size; });
-
-    if (written.failed())
-        return { false, {}, printableText (target.getFullPathName()) + " could not be written: " + written.getErrorMessage() };
-
-    return { true, {} };
+    return (bytes + blockBytes - 1) / blockBytes * blockBytes;
 }
 
-// The copy behind copyFolderRecursively; what it leaves out is named by its path below top.
-bool copyTree (const juce::File& top, const juce::File& source, const juce::File& target, juce::StringArray* notCopied,
-               const TreeCopyFilter& filter, juce::String* failure)
+juce::String describeSpecialFile (fs::file_type type)
 {
-    if (const auto made = target.createDirectory(); made.failed())
+    switch (type)
     {
-        if (failure != nullptr)
-            *failure = "the folder " + printableText (target.getFullPathName()) + " could not be made: " + made.getErrorMessage();
-
-        return false;
+        case fs::file_type::fifo:      return "a named pipe";
+        case fs::file_type::block:
+        case fs::file_type::character: return "a device";
+        case fs::file_type::socket:    return "a socket";
+        default:                       return "not a regular file";
     }
+}
 
-    const auto leaveOut = [&] (const juce::File& file, const juce::String& why)
+juce::String describeInTheWay (fs::file_type type)
+{
+    switch (type)
     {
-        if (notCopied != nullptr)
-            notCopied->add (printableText (file.getRelativePathFrom (top).replaceCharacter ('\\', '/')) + ": " + why);
-    };
-
-    const auto notUtf8 = "its name is not valid UTF-8; rename it to copy it";
-
-    for (const auto& child : listChildren (source, false))
-    {
-        const auto& file = child.file;
-
-        // What an interrupted write left behind is no part of the tree.
-        if (isWritersTemporary (file))
-            continue;
-
-        if (! child.nameIsUtf8)
-        {
-            if (notCopied != nullptr)
-                notCopied->add (shownBytesBelow (child.pathOnDisk, top) + ": " + notUtf8);
-
-            continue;
-        }
-
-        const auto copied = copyFileWhole (file, childFile (target, file.getFileName()), filter);
-
-        if (copied.leftOutBecause.isNotEmpty())
-        {
-            leaveOut (file, copied.leftOutBecause);
-        }
-        else if (! copied.ok)
-        {
-            if (failure != nullptr)
-                *failure = copied.failure;
-
-            return false;
-        }
+        case fs::file_type::directory: return "a folder";
+        case fs::file_type::symlink:   return "a symbolic link";
+        case fs::file_type::regular:   return "a file";
+        default:                       return describeSpecialFile (type);
     }
-
-    for (const auto& child : listChildren (source, true))
-    {
-        const auto& folder = child.file;
-
-        if (! child.nameIsUtf8)
-        {
-            if (notCopied != nullptr)
-                notCopied->add (shownBytesBelow (child.pathOnDisk, top) + "/: " + notUtf8);
-
-            continue;
-        }
-
-        // A linked folder may lead anywhere, back into the tree being copied included.
-        if (folder.isSymbolicLink())
-        {
-            leaveOut (folder, "a linked folder, left where the link points");
-            continue;
-        }
-
-        const auto folderCopy = childFile (target, folder.getFileName());
-
-        // The new tree's own linked folder may lead anywhere too; nothing is written through it.
-        if (folderCopy.isSymbolicLink())
-        {
-            leaveOut (folder, "in its place the new tree holds a linked folder; nothing is written through one");
-            continue;
-        }
-
-        if (! copyTree (top, folder, folderCopy, notCopied, filter, failure))
-            return false;
-    }
-
-    return true;
 }
 } // namespace
+
+TreeCopy::TreeCopy (const juce::File& sourceFolder, const juce::File& targetFolder)
+    : source (sourceFolder), target (targetFolder)
+{
+    // The target itself may be a link to a folder, as the presets root may be; the folders and
+    // files below it may not.
+    for (auto folder = target; ! folder.exists() && ! folder.isSymbolicLink() && folder != folder.getParentDirectory();
+         folder = folder.getParentDirectory())
+        foldersToMake.insert (foldersToMake.begin(), folder);
+
+    if (! target.isDirectory() && (target.exists() || target.isSymbolicLink()))
+        block ({}, "the target " + printableText (target.getFullPathName()) + " is no folder");
+
+    bytesNeeded += blockBytes * (juce::int64) foldersToMake.size();
+    planFolder (pathOf (source), {}, 0);
+}
+
+juce::File TreeCopy::targetOf (const juce::String& below) const
+{
+    // Not getChildFile, which reads a name starting with '~' as a home folder.
+    return juce::File (target.getFullPathName() + "/" + below);
+}
+
+void TreeCopy::block (const juce::String& shown, const juce::String& why)
+{
+    blocking.add ((shown.isEmpty() ? juce::String (".") : shown) + ": " + why);
+}
+
+void TreeCopy::planFolder (const fs::path& folder, const juce::String& below, int depth)
+{
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+
+    for (fs::directory_iterator it (folder, error), end; ! error && it != end; it.increment (error))
+        entries.push_back (*it);
+
+    if (error)
+    {
+        block (below, "the folder could not be read (" + juce::String (error.message()) + ")");
+        return;
+    }
+
+    // In one order on every run, so that what is named reads the same each time.
+    std::sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b) { return a.path() < b.path(); });
+
+    for (const auto& entry : entries)
+    {
+        const auto bytes = entry.path().filename().string();
+
+        if (! isWellFormedUtf8 (bytes.data(), bytes.size()))
+        {
+            block (shownBytesBelow (entry.path(), source), "its name is not valid UTF-8; rename it, then move the tree");
+            continue;
+        }
+
+        const auto name = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        const auto shown = below.isEmpty() ? name : below + "/" + name;
+        const auto shownText = printableText (shown);
+        const auto status = entry.symlink_status (error);
+
+        if (error)
+        {
+            block (shownText, "could not be looked at (" + juce::String (error.message()) + ")");
+            continue;
+        }
+
+        if (fs::is_symlink (status))
+        {
+            const auto pointsAt = fs::status (entry.path(), error).type();
+
+            leftAlone.add (shownText + ": " + (pointsAt == fs::file_type::directory   ? "a linked folder, left where the link points"
+                                               : pointsAt == fs::file_type::not_found ? "a link to nothing, left as it is"
+                                                                                      : "a symbolic link, left as it is; links are never followed"));
+        }
+        else if (fs::is_directory (status))
+        {
+            if (depth >= maxFolderDepth)
+            {
+                block (shownText, "folders nested more than " + juce::String (maxFolderDepth) + " deep");
+                continue;
+            }
+
+            // Nothing is looked at through what stands in the folder's place.
+            if (planTargetFolder (targetOf (shown), shownText))
+                planFolder (entry.path(), shown, depth + 1);
+        }
+        else if (fs::is_regular_file (status))
+        {
+            // What a writer was writing, or left when it was killed, is nobody's file.
+            if (! isWritersTemporary (juce::File (source.getFullPathName() + "/" + shown)))
+                planFile (entry.path(), shownText, (juce::int64) entry.file_size (error));
+        }
+        else
+        {
+            leftAlone.add (shownText + ": " + describeSpecialFile (status.type()) + ", left as it is; only regular files are copied");
+        }
+    }
+}
+
+bool TreeCopy::planTargetFolder (const juce::File& folder, const juce::String& shown)
+{
+    std::error_code error;
+    const auto status = fs::symlink_status (pathOf (folder), error);
+
+    if (status.type() == fs::file_type::not_found)
+    {
+        foldersToMake.push_back (folder);
+        bytesNeeded += blockBytes;
+        return true;
+    }
+
+    if (fs::is_directory (status))
+        return true;
+
+    block (shown, "in its place the target holds " + describeInTheWay (status.type())
+                      + (fs::is_symlink (status) ? "; nothing is written through one" : juce::String()));
+    return false;
+}
+
+void TreeCopy::planFile (const fs::path& file, const juce::String& shown, juce::int64 size)
+{
+    const auto targetFile = targetOf (shown);
+    std::error_code error;
+    const auto status = fs::symlink_status (pathOf (targetFile), error);
+
+    if (status.type() != fs::file_type::not_found && ! fs::is_regular_file (status))
+    {
+        block (shown, "in its place the target holds " + describeInTheWay (status.type()) + "; a move replaces only a regular file");
+        return;
+    }
+
+    // The same file reached by another path (the target is the tree itself) is already there.
+    if (fs::is_regular_file (status) && fs::equivalent (file, pathOf (targetFile), error))
+        return;
+
+    files.push_back ({ file, targetFile, size });
+    bytesNeeded += roundedUpToBlocks (size) + blockBytes;
+}
+
+juce::Result TreeCopy::copy()
+{
+    if (! blocking.isEmpty())
+        return juce::Result::fail (countOf (blocking.size(), "item stands", "items stand") + " in the way");
+
+    const auto freeBytes = freeBytesAt (target);
+
+    if (freeBytes >= 0 && bytesNeeded > freeBytes)
+        return juce::Result::fail ("the copy takes " + juce::File::descriptionOfSizeInBytes (bytesNeeded) + " on the disk of "
+                                   + printableText (target.getFullPathName()) + ", where "
+                                   + juce::File::descriptionOfSizeInBytes (freeBytes) + " are free");
+
+    const auto stop = [this] (const juce::String& why)
+    {
+        undo();
+        return juce::Result::fail (why);
+    };
+
+    for (const auto& folder : foldersToMake)
+    {
+        std::error_code error;
+
+        if (! fs::create_directory (pathOf (folder), error))
+            return stop ("the folder " + printableText (folder.getFullPathName()) + " could not be made"
+                         + (error ? " (" + juce::String (error.message()) + ")" : juce::String()));
+
+        foldersMade.push_back (folder);
+    }
+
+    for (const auto& file : files)
+    {
+        const auto opened = openRegularFile (file.source);
+
+        if (opened.stream == nullptr)
+            return stop (printableText (file.target.getRelativePathFrom (target)) + " could not be read: " + opened.whyNot);
+
+        // Checked again at the moment of writing: a link put there since is not written through.
+        juce::File replaced;
+
+        if (const auto replaceable = findReplaceableFile (file.target, replaced); replaceable.failed() || replaced != file.target)
+            return stop ("in the place of " + printableText (file.target.getFullPathName()) + " the target now holds "
+                         + (replaceable.failed() ? replaceable.getErrorMessage() : juce::String ("a link")));
+
+        const auto isNew = ! file.target.exists();
+        const auto size = opened.stream->getTotalLength();
+        const auto written = replaceFileSafelyWith (file.target, [&] (juce::OutputStream& out)
+                                                    { return out.writeFromInputStream (*opened.stream, size) == size; });
+
+        if (written.failed())
+            return stop (printableText (file.target.getFullPathName()) + " could not be written: " + written.getErrorMessage());
+
+        if (isNew)
+            filesMade.push_back (file.target);
+    }
+
+    return juce::Result::ok();
+}
+
+void TreeCopy::undo()
+{
+    std::error_code error;
+
+    for (auto it = filesMade.rbegin(); it != filesMade.rend(); ++it)
+        fs::remove (pathOf (*it), error);
+
+    // A folder something else has written into since stays, with what is in it.
+    for (auto it = foldersMade.rbegin(); it != foldersMade.rend(); ++it)
+        fs::remove (pathOf (*it), error);
+
+    filesMade.clear();
+    foldersMade.clear();
+}
 
 // Also true when a link in either path makes one lie inside the other.
 bool liesInside (const juce::File& inner, const juce::File& outer)
@@ -158,8 +282,8 @@ bool liesInside (const juce::File& inner, const juce::File& outer)
         return true;
 
     std::error_code error;
-    const auto innerPath = std::filesystem::weakly_canonical (inner.getFullPathName().toStdString(), error);
-    const auto outerPath = std::filesystem::weakly_canonical (outer.getFullPathName().toStdString(), error);
+    const auto innerPath = fs::weakly_canonical (inner.getFullPathName().toStdString(), error);
+    const auto outerPath = fs::weakly_canonical (outer.getFullPathName().toStdString(), error);
 
     if (error)
         return false;
@@ -168,9 +292,20 @@ bool liesInside (const juce::File& inner, const juce::File& outer)
     return ! relative.empty() && relative != "." && *relative.begin() != "..";
 }
 
-bool copyFolderRecursively (const juce::File& source, const juce::File& target, juce::StringArray* notCopied,
-                            const TreeCopyFilter& filter, juce::String* failure)
+juce::int64 freeBytesAt (juce::File path)
 {
-    return copyTree (source, source, target, notCopied, filter, failure);
+    while (! path.isDirectory() && path != path.getParentDirectory())
+        path = path.getParentDirectory();
+
+   #if JUCE_WINDOWS
+    return path.getBytesFreeOnVolume();
+   #else
+    struct statvfs info {};
+
+    if (statvfs (path.getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+
+    return (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;
+   #endif
 }
 } // namespace vosk

@@ -4,6 +4,7 @@
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeFileBatch.h"
+#include "framework/files/VoskTreeCopy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,10 +12,6 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
-
-#if ! JUCE_WINDOWS
- #include <sys/statvfs.h>
-#endif
 
 namespace vosk
 {
@@ -134,24 +131,6 @@ int segmentCount (const juce::String& path)
     }
 
     return count;
-}
-
-// Bytes this user may still write on the folder's disk; negative when it cannot be told.
-juce::int64 freeBytesAt (juce::File folder)
-{
-    while (! folder.isDirectory() && folder != folder.getParentDirectory())
-        folder = folder.getParentDirectory();
-
-   #if JUCE_WINDOWS
-    return folder.getBytesFreeOnVolume();
-   #else
-    struct statvfs info {};
-
-    if (statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
-        return -1;
-
-    return (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;
-   #endif
 }
 
 juce::String describeSize (juce::int64 bytes)
@@ -618,6 +597,36 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
     }
 
     return filesWritten;
+}
+
+bool isMacAttributesEntry (const juce::String& entryName)
+{
+    return entryName.replaceCharacter ('\\', '/').startsWith ("__MACOSX/");
+}
+
+juce::String findSharedTopFolder (ZipArchive& archive)
+{
+    auto& zip = archive.getZip();
+    juce::String shared;
+
+    for (int index = 0; index < zip.getNumEntries(); ++index)
+    {
+        const auto* entry = zip.getEntry (index);
+
+        if (entry == nullptr || isMacAttributesEntry (entry->filename))
+            continue;
+
+        const auto name = entry->filename.replaceCharacter ('\\', '/');
+        const auto top = name.upToFirstOccurrenceOf ("/", false, false);
+
+        // A file at the top, or a name that leads up or nowhere, holds the archive open.
+        if (! name.containsChar ('/') || top.isEmpty() || top == "." || top == ".." || (shared.isNotEmpty() && top != shared))
+            return {};
+
+        shared = top;
+    }
+
+    return shared;
 }
 
 std::unique_ptr<ZipArchive> openZipArchive (const juce::File& file, ZipExtractionReport* report)

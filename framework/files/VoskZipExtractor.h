@@ -87,6 +87,16 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
                       ZipOverwrite overwrite, ZipExtractionReport* report = nullptr,
                       const ZipPathCheck& checkPath = nullptr);
 
+/** Whether the entry is one of the records of a file's extra attributes that macOS's "Compress"
+    adds under "__MACOSX/" beside every file ("__MACOSX/My Pack/._a.xml"): no file of the user's,
+    so an archive of presets passes it over. */
+bool isMacAttributesEntry (const juce::String& entryName);
+
+/** The one folder that holds every entry of the archive, as a zipped folder has it ("My Pack" for
+    My Pack/a.xml, My Pack/b.xml and a My Pack/ entry), macOS's attribute records left aside;
+    an empty string when the entries lie in more than one place or one lies at the top. */
+juce::String findSharedTopFolder (ZipArchive& archive);
+
 /** The archive through a stream that reads only a regular file: a named pipe given as a zip
     would wait for a writer for good, and a device would never end. Null, with report's failure
     saying why, for an archive that cannot be read whole or holds no entries. */

@@ -28,7 +28,7 @@ bool ZipWriter::fail (const juce::String& why)
 
 bool ZipWriter::tooLarge()
 {
-    return fail ("the presets come to more than the " + juce::File::descriptionOfSizeInBytes (maxZipArchiveBytes)
+    return fail ("the files come to more than the " + juce::File::descriptionOfSizeInBytes (maxZipArchiveBytes)
                  + " one restore may write");
 }
 
@@ -37,7 +37,7 @@ bool ZipWriter::fitsOneArchive (const std::vector<juce::File>& files)
     // No restore could read more: an archive's plain end record counts to 65,535, and JUCE
     // writes no zip64 one.
     if ((int) files.size() > maxReadableZipEntries)
-        return fail (juce::String ((int) files.size()) + " presets, more than the " + juce::String (maxReadableZipEntries)
+        return fail (juce::String ((int) files.size()) + " files, more than the " + juce::String (maxReadableZipEntries)
                      + " one backup can hold");
 
     // Nor could one write more bytes than this: told from the sizes first, so that nothing is

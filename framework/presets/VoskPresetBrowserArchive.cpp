@@ -34,6 +34,12 @@ juce::String listed (const juce::StringArray& items)
     return text;
 }
 
+// "the other 2 were", "the other one was".
+juce::String theOthers (int count)
+{
+    return count == 1 ? juce::String ("the other one was") : "the other " + juce::String (count) + " were";
+}
+
 juce::String quoted (const juce::File& file)
 {
     return "\"" + vosk::printableText (file.getFileName()) + "\"";
@@ -277,7 +283,7 @@ void VoskPresetBrowser::importChosenFile (const juce::File& file, const juce::St
         if (! report.refused.isEmpty())
             showMessage (juce::MessageBoxIconType::WarningIcon, "Import Incomplete",
                          juce::String (report.refused.size()) + " of the entries in " + quoted (file)
-                             + " could not be imported; the other " + juce::String (report.written.size()) + " were."
+                             + " could not be imported; " + theOthers (report.written.size()) + "."
                              + listed (report.refused));
     }
     else
@@ -348,17 +354,15 @@ void VoskPresetBrowser::moveChosenFolder (const juce::File& parent)
     if (presetManager == nullptr || parent == juce::File())
         return;
 
-    juce::StringArray notMoved;
-    juce::String failure;
+    VoskPresetManager::MoveReport report;
 
-    if (presetManager->movePresetsFolder (parent, &notMoved, &failure))
+    if (presetManager->movePresetsFolder (parent, &report))
     {
-        if (notMoved.isEmpty())
-            showMessage (juce::MessageBoxIconType::InfoIcon, "Folder Moved",
-                         "Presets moved successfully. The original folder is kept as a copy.");
-        else
-            showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Moved",
-                         "Presets moved, but not these, which stay only in the original folder:" + listed (notMoved));
+        // Links and special files are never followed; the user hears which stayed behind.
+        showMessage (juce::MessageBoxIconType::InfoIcon, "Folder Moved",
+                     "Presets moved successfully. The original folder is kept as a copy."
+                         + (report.leftAlone.isEmpty() ? juce::String()
+                                                       : "\n\nLinks and special files stay only in the original folder:" + listed (report.leftAlone)));
 
         refreshFolders();
         refreshPresets();
@@ -367,7 +371,8 @@ void VoskPresetBrowser::moveChosenFolder (const juce::File& parent)
     {
         showMessage (juce::MessageBoxIconType::WarningIcon, "Move Failed",
                      "Could not move the folder. Check write permissions."
-                         + (failure.isEmpty() ? juce::String() : "\n\n" + failure));
+                         + (report.failure.isEmpty() ? juce::String() : "\n\n" + report.failure + ".") + listed (report.blocking)
+                         + "\n\nNothing was moved; the presets stay where they were.");
     }
 
     treeChanged();
@@ -387,15 +392,16 @@ void VoskPresetBrowser::backupChosenFile (const juce::File& zip)
     if (presetManager == nullptr || zip == juce::File())
         return;
 
-    juce::StringArray leftOut;
-    juce::String failure;
+    // Files the list does not show are carried as they are, or (deeper than the list looks) were
+    // never shown: neither makes a backup incomplete.
+    VoskPresetManager::BackupReport report;
 
-    if (! presetManager->backupToZip (zip, &leftOut, &failure))
+    if (! presetManager->backupToZip (zip, &report))
         showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Failed",
-                     "No backup was written to " + quoted (zip) + (failure.isEmpty() ? "." : ": " + failure + "."));
-    else if (! leftOut.isEmpty())
+                     "No backup was written to " + quoted (zip) + (report.failure.isEmpty() ? "." : ": " + report.failure + "."));
+    else if (! report.leftOut.isEmpty())
         showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Incomplete",
-                     "The backup was written without these presets:" + listed (leftOut));
+                     "The backup was written without these files:" + listed (report.leftOut));
 }
 
 void VoskPresetBrowser::doRestore()
@@ -422,7 +428,7 @@ void VoskPresetBrowser::restoreChosenFile (const juce::File& zip)
     else if (report.getNumRefused() > 0)
         showMessage (juce::MessageBoxIconType::WarningIcon, "Restore Incomplete",
                      juce::String (report.getNumRefused()) + " of the entries in " + quoted (zip)
-                         + " could not be restored; the other " + juce::String (report.written.size()) + " were."
+                         + " could not be restored; " + theOthers (report.written.size()) + "."
                          + listed (report.refused));
 
     refreshFolders();

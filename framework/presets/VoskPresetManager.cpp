@@ -11,7 +11,7 @@
 #include "framework/presets/VoskPresetNames.h"
 
 #include <filesystem>
-#include <set>
+#include <optional>
 
 using vosk::expansionsFolderName;
 using vosk::factoryFolderName;
@@ -131,6 +131,8 @@ void VoskPresetManager::scanPresets()
 
     const auto root = getPresetsRoot();
 
+    const auto skipDeeper = [this] (const juce::File& file) { skip (file, "lies deeper than the list looks; " + vosk::deeperRefusal); };
+
     if (root.isDirectory())
     {
         categories.add ({});
@@ -148,14 +150,14 @@ void VoskPresetManager::scanPresets()
                     const auto category = expansionsFolderName + "/" + pack.file.getFileName();
                     categories.add (category);
                     scanFolder (pack.file, category, false, true);
-                    skipDeeperPresets (pack.file, maxUnlistedLevels);
+                    forEachDeeperPreset (pack.file, skipDeeper);
                 }
             }
             else
             {
                 categories.add (name);
                 scanFolder (folder, name, name == factoryFolderName, false);
-                skipDeeperPresets (folder, maxUnlistedLevels);
+                forEachDeeperPreset (folder, skipDeeper);
             }
         }
     }
@@ -245,9 +247,13 @@ std::vector<vosk::ListedChild> VoskPresetManager::listShownChildren (const juce:
     return children;
 }
 
-void VoskPresetManager::skipDeeperPresets (const juce::File& listedFolder, int levelsLeft)
+void VoskPresetManager::forEachDeeperPreset (const juce::File& listedFolder, const std::function<void (const juce::File&)>& found,
+                                              int levelsLeft)
 {
-    if (levelsLeft <= 0)
+    if (levelsLeft < 0)
+        levelsLeft = maxUnlistedLevels;
+
+    if (levelsLeft == 0)
         return;
 
     for (const auto& child : vosk::listChildren (listedFolder, true))
@@ -257,9 +263,9 @@ void VoskPresetManager::skipDeeperPresets (const juce::File& listedFolder, int l
             continue;
 
         for (const auto& file : vosk::listChildren (child.file, false, presetExtension))
-            skip (file.file, "lies deeper than the list looks; " + vosk::deeperRefusal);
+            found (file.file);
 
-        skipDeeperPresets (child.file, levelsLeft - 1);
+        forEachDeeperPreset (child.file, found, levelsLeft - 1);
     }
 }
 
@@ -411,13 +417,14 @@ juce::Array<VoskPresetManager::PresetInfo> VoskPresetManager::getPresetsInCatego
     return found;
 }
 
-bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved, juce::String* failure)
+bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, MoveReport* report)
 {
-    const auto fail = [failure] (const juce::String& why)
-    {
-        if (failure != nullptr)
-            *failure = why;
+    MoveReport unused;
+    auto& done = report != nullptr ? *report : unused;
 
+    const auto fail = [&done] (const juce::String& why)
+    {
+        done.failure = why;
         return false;
     };
 
@@ -441,61 +448,46 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce:
     if (newRoot.existsAsFile())
         return fail (vosk::printableText (newRoot.getFullPathName()) + " is a file, not a folder");
 
-    // A move that fails takes away the folders it made, so that no half-copied tree is left
-    // that looks like a moved one. A tree that was there before keeps what it had.
-    juce::File firstFolderMade;
+    // The tree itself chosen again, by its own path or through a link: nothing to copy.
+    std::error_code error;
+    const auto isTheSameTree = std::filesystem::equivalent (vosk::pathOf (newRoot), vosk::pathOf (oldRoot), error);
 
-    for (auto folder = newRoot; ! folder.exists() && ! folder.isSymbolicLink() && folder != folder.getParentDirectory();
-         folder = folder.getParentDirectory())
-        firstFolderMade = folder;
+    // Only the presets tree moves: the factory samples and markers stay in the product folder.
+    std::optional<vosk::TreeCopy> copy;
 
-    const auto undo = [&firstFolderMade, &fail] (const juce::String& why)
+    if (! isTheSameTree)
     {
-        std::error_code error;
+        copy.emplace (oldRoot, newRoot);
+        done.leftAlone = copy->getLeftAlone();
+        done.blocking = copy->getBlocking();
 
-        if (firstFolderMade != juce::File())
-            std::filesystem::remove_all (vosk::pathOf (firstFolderMade), error);
+        if (const auto copied = copy->copy(); copied.failed())
+            return fail (copied.getErrorMessage());
+    }
 
-        return fail (why);
-    };
-
-    // What a backup would take, and nothing else: a file the list does not show may be anything
-    // of any size. The scan's reason names it when the scan read it.
-    std::set<juce::String> listed;
-
-    for (const auto& preset : presets)
-        listed.insert (preset.file.getFullPathName());
-
-    const auto filter = [this, &listed, &oldRoot] (const juce::File& file)
+    const auto undo = [&copy]
     {
-        if (listed.count (file.getFullPathName()) > 0)
-            return juce::String();
-
-        const auto shownPath = file.getRelativePathFrom (oldRoot).replaceCharacter ('\\', '/') + ": ";
-
-        for (const auto& skipped : skippedPresets)
-            if (skipped.startsWith (shownPath))
-                return skipped.substring (shownPath.length());
-
-        return juce::String ("no preset the list shows; only presets move");
+        if (copy.has_value())
+            copy->undo();
     };
-
-    juce::String copyFailure;
-
-    if (! vosk::copyFolderRecursively (oldRoot, newRoot, notMoved, filter, &copyFailure))
-        return undo (copyFailure);
 
     const auto productFolder = getProductFolder();
 
     if (const auto made = productFolder.createDirectory(); made.failed())
-        return undo ("the folder " + vosk::printableText (productFolder.getFullPathName()) + " could not be made: " + made.getErrorMessage());
+    {
+        undo();
+        return fail ("the folder " + vosk::printableText (productFolder.getFullPathName()) + " could not be made: " + made.getErrorMessage());
+    }
 
     // The path alone: no line end, no byte-order mark.
     const auto path = newRoot.getFullPathName().toUTF8();
     const auto locationFile = productFolder.getChildFile (locationFileName);
 
     if (! vosk::replaceFileSafely (locationFile, path.getAddress(), path.sizeInBytes() - 1))
-        return undo (vosk::printableText (locationFile.getFullPathName()) + " could not be written");
+    {
+        undo();
+        return fail (vosk::printableText (locationFile.getFullPathName()) + " could not be written");
+    }
 
     scanPresets();
     return true;

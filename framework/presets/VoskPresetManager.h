@@ -100,19 +100,42 @@ public:
     /** Extracts the ".xml" entries into "Expansions"/(the zip's name). False when nothing
         was extracted. */
     bool installExpansion (const juce::File& zip, vosk::ZipExtractionReport* report = nullptr);
-    /** Every listed preset into one zip. A preset that cannot be one (its name is not UTF-8,
-        it is not a regular file or too large) is left out, and named in leftOut, as is every
-        file the scan would not read. Refused whole, with failure saying why, when no restore
-        could take the backup back: more presets than a zip counts, more bytes than a restore
-        writes. */
-    bool backupToZip (const juce::File& zip, juce::StringArray* leftOut = nullptr, juce::String* failure = nullptr);
+    /** What a backup did, for callers that show it. */
+    struct BackupReport
+    {
+        int numFiles = 0;          // files in the archive
+        juce::StringArray leftOut; // "path: why" for each file a backup should carry and could not: it is incomplete
+        juce::StringArray notes;   // "path: what", for the user to know: files carried that do not load, files not carried
+        juce::String failure;      // why no archive was written
+    };
+
+    /** Every regular ".xml" file where the list looks (the root, each folder in it, each pack in
+        Expansions) into one zip, byte for byte, preset or not: a restore gives back exactly
+        those bytes. A file that should go in and cannot (unreadable, over the entry bound, a
+        name a restore would refuse) is named in leftOut; ".xml" files deeper than the list
+        looks, other files and anything but regular files are not carried, and named in notes.
+        Refused whole, with failure saying why, when no restore could take the backup back: more
+        files than a zip counts, more bytes than a restore writes. */
+    bool backupToZip (const juce::File& zip, BackupReport* report = nullptr);
     /** True when the zip has entries, even when some of them were refused. */
     bool restoreFromZip (const juce::File& zip, vosk::ZipExtractionReport* report = nullptr);
-    /** Copies the presets a backup would take to (targetParent)/(product) " Presets" and uses
-        that tree from then on; every other file is left out and named in notMoved, as is what
-        the copy cannot place. failure, when given, says why nothing was moved. */
-    bool movePresetsFolder (const juce::File& targetParent, juce::StringArray* notMoved = nullptr,
-                            juce::String* failure = nullptr);
+
+    /** What a move did, for callers that show it. */
+    struct MoveReport
+    {
+        juce::StringArray leftAlone; // "path: what", links and special files a move never follows
+        juce::StringArray blocking;  // "path: why", what kept the move from being whole
+        juce::String failure;        // why nothing was moved
+    };
+
+    /** Copies the whole tree, every regular file and folder, hidden ones included, to
+        (targetParent)/(product) " Presets" and uses that tree from then on. Either everything
+        regular is copied and the new root is in use, or nothing is: the old root stays in use
+        and every file and folder the move made is gone. Into an existing tree, regular files of
+        the same names are replaced; anything else in a file's place blocks the move before
+        anything is written, as does too little free space. The factory samples and markers stay
+        in the product folder. */
+    bool movePresetsFolder (const juce::File& targetParent, MoveReport* report = nullptr);
     void openPresetsFolder();
 
     std::function<void (juce::XmlElement&)> onSaveXml;
@@ -151,8 +174,22 @@ private:
     int findCurrentEntry() const;
     std::vector<vosk::ListedChild> listShownChildren (const juce::File& folder, bool folders, const juce::String& suffix = {});
     void skip (const juce::File& file, const juce::String& why);
-    /** Names the presets in the folders below a listed one, which the list does not show. */
-    void skipDeeperPresets (const juce::File& listedFolder, int levelsLeft);
+    /** Calls found for each ".xml" file in the folders below a listed one, which the list does
+        not show; linked folders are not followed. */
+    static void forEachDeeperPreset (const juce::File& listedFolder, const std::function<void (const juce::File&)>& found,
+                                     int levelsLeft = -1);
+    /** A file a backup carries: its path in the archive and as the list's notes name it. */
+    struct BackupFile
+    {
+        juce::File file;
+        juce::String storedPath;
+        juce::String shownPath;
+        bool inRoot;
+    };
+
+    /** Every file the backup carries, where the list looks; what it cannot carry, or does not,
+        goes into the report's leftOut and notes. */
+    std::vector<BackupFile> findBackupFiles (BackupReport& report) const;
     bool stepBy (int delta);
     juce::File resolveFolderKey (const juce::String& key) const;
     /** The key of an existing folder as it is; for one still to be made, its names trimmed. */

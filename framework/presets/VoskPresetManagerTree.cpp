@@ -5,11 +5,13 @@
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"
+#include "framework/files/VoskTreeCopy.h"
 #include "framework/files/VoskZipExtractor.h"
 #include "framework/files/VoskZipWriter.h"
 #include "framework/presets/VoskPresetNames.h"
 
 #include <filesystem>
+#include <set>
 
 // Saving into the tree and the operations on the tree as a whole: folders, imports, archives.
 
@@ -66,14 +68,24 @@ juce::String restoredPathOf (const juce::String& entryName)
     return entryName.startsWith (rootPrefix) ? entryName.substring (rootPrefix.length()) : entryName;
 }
 
-vosk::ZipEntryRule presetEntriesBelow (const juce::String& folderKey)
+// A pack's entries below the folder, each "*.xml" where it lies in the archive; a pack zipped as
+// a folder ("My Pack/a.xml") is read from inside that folder. macOS's attribute records, which
+// end in ".xml" too, are passed over.
+vosk::ZipEntryRule presetEntriesBelow (const juce::String& folderKey, vosk::ZipArchive& archive)
 {
     const auto prefix = folderKey.isEmpty() ? juce::String() : folderKey + "/";
+    const auto sharedTop = vosk::findSharedTopFolder (archive);
+    const auto topPrefix = sharedTop.isEmpty() ? juce::String() : sharedTop + "/";
 
-    return [prefix] (const juce::String& name)
+    return [prefix, topPrefix] (const juce::String& name)
     {
+        if (vosk::isMacAttributesEntry (name))
+            return juce::String();
+
+        const auto inner = name.substring (topPrefix.length());
+
         // In any case, as the list takes them.
-        return name.endsWithIgnoreCase (presetExtension) ? prefix + name : juce::String();
+        return inner.endsWithIgnoreCase (presetExtension) ? prefix + inner : juce::String();
     };
 }
 } // namespace
@@ -514,7 +526,7 @@ bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce
 
     // An archive that writes nothing leaves no folder behind: the extractor removes the ones
     // it made.
-    if (vosk::extractZipSafely (*zip, getPresetsRoot(), presetEntriesBelow (folderKey),
+    if (vosk::extractZipSafely (*zip, getPresetsRoot(), presetEntriesBelow (folderKey, *zip),
                                 vosk::ZipOverwrite::keepBoth, report, checkListedFolder) == 0)
         return false;
 
@@ -553,7 +565,7 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipEx
 
     // A pack with nothing in it would show as an empty folder that looks installed; the
     // extractor removes the folders it made when it writes nothing.
-    if (vosk::extractZipSafely (*zip, getPresetsRoot(), presetEntriesBelow (packKey),
+    if (vosk::extractZipSafely (*zip, getPresetsRoot(), presetEntriesBelow (packKey, *zip),
                                 vosk::ZipOverwrite::replace, report, checkListedFolder) == 0)
         return false;
 
@@ -561,62 +573,134 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipEx
     return true;
 }
 
-bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArray* leftOut, juce::String* failure)
+std::vector<VoskPresetManager::BackupFile> VoskPresetManager::findBackupFiles (BackupReport& report) const
 {
-    const auto fail = [failure] (const juce::String& why) { return failBecause (failure, why); };
+    const auto root = getPresetsRoot();
+    const auto shownPathOf = [&root] (const juce::File& file) { return file.getRelativePathFrom (root).replaceCharacter ('\\', '/'); };
+    const auto note = [&report] (const juce::String& shownPath, const juce::String& what) { report.notes.add (vosk::printableText (shownPath) + ": " + what); };
+    std::vector<BackupFile> found;
+
+    // Every regular ".xml" file where the list looks, whatever it holds: a file that does not
+    // load may be one the user means to mend, and the backup is the only copy of it.
+    const auto takeFolder = [&] (const juce::File& folder, const juce::String& storedFolder)
+    {
+        for (const auto& child : vosk::listChildren (folder, false))
+        {
+            const auto& file = child.file;
+            const auto shownPath = shownPathOf (file);
+
+            if (vosk::isWritersTemporary (file))
+                continue;
+
+            if (! file.getFileName().endsWithIgnoreCase (presetExtension))
+            {
+                note (shownPath, "not in the backup, which holds the " + presetExtension + " files of the tree");
+                continue;
+            }
+
+            // Every restore refuses a name that is not UTF-8, so it could never come back from here.
+            if (! child.nameIsUtf8 || ! vosk::isNamedAsOnDisk (file))
+            {
+                report.leftOut.add ((folder == root ? storedFolder : juce::String()) + vosk::shownBytesBelow (child.pathOnDisk, root)
+                                    + ": its name is not valid UTF-8; rename it to back it up");
+                continue;
+            }
+
+            // A pipe, a device or a link to nothing holds no bytes of the user's to carry; a file
+            // that cannot be read does, and the backup is incomplete without it.
+            if (const auto opened = vosk::openRegularFile (child.pathOnDisk); opened.stream == nullptr)
+            {
+                if (const auto why = vosk::notCopied (file, opened).leftOutBecause; why.isNotEmpty())
+                    note (shownPath, "not in the backup: " + why);
+                else
+                    report.leftOut.add (vosk::printableText (shownPath) + ": " + opened.whyNot);
+
+                continue;
+            }
+
+            found.push_back ({ file, storedFolder + file.getFileName(), shownPath, folder == root });
+        }
+
+        if (folder != root)
+            forEachDeeperPreset (folder, [&] (const juce::File& deeper)
+                                 { note (shownPathOf (deeper), "not in the backup: it lies deeper than the list looks, where no restore puts a file back"); });
+    };
+
+    takeFolder (root, rootEntryFolder + "/");
+
+    for (const auto& child : vosk::listChildren (root, true))
+    {
+        const auto name = child.file.getFileName();
+
+        if (name != expansionsFolderName)
+        {
+            takeFolder (child.file, name + "/");
+            continue;
+        }
+
+        for (const auto& file : vosk::listChildren (child.file, false))
+            if (! vosk::isWritersTemporary (file.file))
+                note (shownPathOf (file.file), "not in the backup: it lies directly in " + expansionsFolderName + ", where the list shows only packs");
+
+        for (const auto& pack : vosk::listChildren (child.file, true))
+            takeFolder (pack.file, name + "/" + pack.file.getFileName() + "/");
+    }
+
+    return found;
+}
+
+bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* report)
+{
+    BackupReport unused;
+    auto& done = report != nullptr ? *report : unused;
 
     if (const auto root = getPresetsRoot(); ! root.isDirectory())
-        return fail ("the presets folder " + vosk::printableText (root.getFullPathName()) + " is not a folder");
+        return failBecause (&done.failure, "the presets folder " + vosk::printableText (root.getFullPathName()) + " is not a folder");
 
-    vosk::ZipWriter archive (restoredPathOf, checkListedFolder, leftOut, failure);
+    vosk::ZipWriter archive (restoredPathOf, checkListedFolder, &done.leftOut, &done.failure);
+    const auto found = findBackupFiles (done);
     std::vector<juce::File> files;
 
-    for (const auto& preset : presets)
-        files.push_back (preset.file);
+    for (const auto& f : found)
+        files.push_back (f.file);
 
     if (! archive.fitsOneArchive (files))
         return false;
 
-    vosk::DiskPaths diskPaths;
+    // The list names what it does not show, and why; the backup carries it all the same.
+    const std::set<juce::String> notShown (skippedPresets.begin(), skippedPresets.end());
 
-    for (const auto& preset : presets)
+    for (const auto& f : found)
     {
-        const auto storedPath = (preset.category.isEmpty() ? rootEntryFolder : preset.category)
-                                + "/" + preset.file.getFileName();
-
-        // Listed by its shown form, which is not the name on disk: every restore refuses a
-        // name that is not UTF-8, so the preset could never come back from here.
-        if (const auto onDisk = vosk::isNamedAsOnDisk (preset.file) ? std::filesystem::path() : diskPaths.find (preset.file);
-            ! onDisk.empty())
-        {
-            archive.leaveOut ((preset.category.isEmpty() ? rootEntryFolder + "/" : juce::String()) + vosk::shownBytesBelow (onDisk, getPresetsRoot()),
-                              "its name is not valid UTF-8; rename it to back it up");
-            continue;
-        }
-
         // Whatever a restore would refuse for its name (a backslash, a folder name the tree
         // reserves) is named here, by the restore's own rules, rather than found missing after it.
-        auto why = archive.refusalOf (storedPath);
+        auto why = archive.refusalOf (f.storedPath);
 
         // A folder named like the root's own entries would come back as the root.
-        if (why.isEmpty() && preset.category.isNotEmpty())
-            why = checkListedFolder (storedPath);
+        if (why.isEmpty() && ! f.inRoot)
+            why = checkListedFolder (f.storedPath);
 
         if (why.isNotEmpty())
         {
-            archive.leaveOut (vosk::printableText (storedPath), why + "; rename it to back it up");
+            archive.leaveOut (vosk::printableText (f.storedPath), why + "; rename it to back it up");
             continue;
         }
 
-        if (! archive.add (preset.file, storedPath))
-            return false;
-    }
+        const auto leftOutBefore = done.leftOut.size();
 
-    // What the scan would not read is no preset, and is not backed up either; the user hears
-    // of it as of every other file left out.
-    if (leftOut != nullptr)
-        for (const auto& skipped : skippedPresets)
-            leftOut->add (vosk::printableText (skipped));
+        if (! archive.add (f.file, f.storedPath))
+            return false;
+
+        if (done.leftOut.size() > leftOutBefore)
+            continue;
+
+        ++done.numFiles;
+        const auto prefix = f.shownPath + ": ";
+
+        if (const auto skipped = notShown.lower_bound (prefix); skipped != notShown.end() && skipped->startsWith (prefix))
+            done.notes.add (vosk::printableText (f.shownPath) + ": in the backup as it is, though the list does not show it: "
+                            + skipped->substring (prefix.length()));
+    }
 
     return archive.writeTo (zipFile);
 }

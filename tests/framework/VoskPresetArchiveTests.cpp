@@ -147,20 +147,14 @@ TEST (VoskPresetArchives, AFailedBackupLeavesTheOlderOneUntouched)
     }
     EXPECT_EQ (fileBytes (zipFile), older);
 
-    // A listed preset removed since the scan would cut the archive short; the failure names it,
-    // not the destination, which is fine.
-    ASSERT_TRUE (root.getChildFile ("User/Big.xml").deleteFile());
-    juce::String failure;
-    EXPECT_FALSE (f.manager.backupToZip (zipFile, nullptr, &failure));
-    EXPECT_TRUE (failure.startsWith ("the preset User/Big.xml could not be read")) << failure;
-    EXPECT_EQ (fileBytes (zipFile), older);
-
     // A folder in the way of the target.
+    ASSERT_TRUE (root.getChildFile ("User/Big.xml").deleteFile());
     const auto blocked = f.home.getFolder().getChildFile ("blocked.zip");
     writeText (blocked.getChildFile ("keep.txt"), "kept");
     f.manager.scanPresets();
-    EXPECT_FALSE (f.manager.backupToZip (blocked, nullptr, &failure));
-    EXPECT_TRUE (failure.contains ("a folder, not a file")) << failure;
+    VoskPresetManager::BackupReport report;
+    EXPECT_FALSE (f.manager.backupToZip (blocked, &report));
+    EXPECT_TRUE (report.failure.contains ("a folder, not a file")) << report.failure;
     EXPECT_EQ (blocked.getChildFile ("keep.txt").loadFileAsString(), "kept");
     EXPECT_EQ (f.home.getFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
 }

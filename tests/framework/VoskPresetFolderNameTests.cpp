@@ -13,11 +13,18 @@ namespace
 {
 using testsupport::PresetFixture;
 
-juce::File writeZip (const PresetFixture& f, const juce::String& fileName, const juce::String& entryName)
+juce::File writeZip (const PresetFixture& f, const juce::String& fileName, const juce::String& entryName,
+                     const juce::String& secondEntryName = {})
 {
     const auto zip = f.home.getFolder().getChildFile ("Downloads").getChildFile (fileName);
     zip.getParentDirectory().createDirectory();
-    testzip::ArchiveBuilder().add (entryName, "<VXPreset presetName=\"x\"/>").writeTo (zip);
+    testzip::ArchiveBuilder builder;
+    builder.add (entryName, "<VXPreset presetName=\"x\"/>");
+
+    if (secondEntryName.isNotEmpty())
+        builder.add (secondEntryName, "no preset");
+
+    builder.writeTo (zip);
     return zip;
 }
 } // namespace
@@ -46,8 +53,9 @@ TEST (VoskPresetFolderNames, NoOperationMakesAListedFolderNamedRoot)
               return f.manager.importPresetFile (file, "Root");
           } },
         { "import a pack into Root", [] (PresetFixture& f) { return f.manager.importFactoryPack (writeZip (f, "p.zip", "x.xml"), "Root"); } },
+        // Beside a file at the top: a pack of one folder alone is read from inside that folder.
         { "import a pack holding Root into the root", [] (PresetFixture& f)
-          { return f.manager.importFactoryPack (writeZip (f, "p.zip", "Root/Init.xml"), ""); } },
+          { return f.manager.importFactoryPack (writeZip (f, "p.zip", "Root/Init.xml", "readme.txt"), ""); } },
         { "install a pack named Root", [] (PresetFixture& f) { return f.manager.installExpansion (writeZip (f, "Root.zip", "x.xml")); } },
         { "restore Root/Root/", [] (PresetFixture& f)
           {

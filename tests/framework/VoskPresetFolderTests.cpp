@@ -264,14 +264,14 @@ TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)
 
     for (const auto& inside : { oldRoot, oldRoot.getChildFile ("User"), oldRoot.getChildFile ("Linked"), toRoot })
     {
-        juce::String failure;
-        EXPECT_FALSE (f.manager.movePresetsFolder (inside, nullptr, &failure)) << inside.getFullPathName();
-        EXPECT_TRUE (failure.endsWith (" lies inside the presets tree itself")) << failure;
+        VoskPresetManager::MoveReport report;
+        EXPECT_FALSE (f.manager.movePresetsFolder (inside, &report)) << inside.getFullPathName();
+        EXPECT_TRUE (report.failure.endsWith (" lies inside the presets tree itself")) << report.failure;
         EXPECT_EQ (rawtree::snapshot (oldRoot), oldTree);
         EXPECT_EQ (f.manager.getPresetsRoot(), oldRoot);
     }
 
-    // The location file cannot be written: false, and the old tree stays in use.
+    // The location file cannot be written: false, the old tree stays in use and the copy is gone.
     const auto location = f.manager.getProductFolder().getChildFile ("preset_location.txt");
     writeText (location.getChildFile ("in the way"), "x");
     const auto temp = f.home.getFolder().getChildFile ("Temp");
@@ -279,22 +279,20 @@ TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)
     EXPECT_EQ (f.manager.getPresetsRoot(), oldRoot);
     EXPECT_TRUE (f.manager.presets.getFirst().file.isAChildOf (oldRoot));
     EXPECT_TRUE (location.getChildFile ("in the way").existsAsFile());
+    EXPECT_FALSE (temp.exists());
     ASSERT_TRUE (location.deleteRecursively());
 
-    juce::StringArray notMoved;
-    ASSERT_TRUE (f.manager.movePresetsFolder (temp, &notMoved));
+    VoskPresetManager::MoveReport report;
+    ASSERT_TRUE (f.manager.movePresetsFolder (temp, &report));
     const auto newRoot = temp.getChildFile ("Sombrel Presets");
     EXPECT_EQ (f.manager.getPresetsRoot(), newRoot);
-    // The move lists the tree afresh, so it names why the list does not show a file.
-    EXPECT_EQ (notMoved, (juce::StringArray { ".hidden.xml: not an XML document",
-                                              "Linked: a linked folder, left where the link points",
-                                              "User/notes.txt: no preset the list shows; only presets move" }));
+    EXPECT_EQ (report.leftAlone, (juce::StringArray { "Linked: a linked folder, left where the link points" }));
+    EXPECT_TRUE (report.blocking.isEmpty());
 
-    // The presets and their folders, but not a linked folder, nor a file that is no preset.
+    // Every file and folder, hidden ones and those that are no preset included, but not a
+    // linked folder.
     auto expected = oldTree;
     expected.erase ("Linked");
-    expected.erase ("User/notes.txt");
-    expected.erase (".hidden.xml");
     EXPECT_EQ (rawtree::snapshot (newRoot), expected);
     EXPECT_EQ (rawtree::snapshot (oldRoot), oldTree);
 

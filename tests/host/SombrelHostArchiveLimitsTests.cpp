@@ -225,9 +225,9 @@ TEST (SombrelHostArchiveLimits, ABackupHoldsEveryPresetOrIsRefusedUpFront)
     };
 
     const Case cases[] = {
-        { maxPlainZipEntries, 0, { "backed up 65535 presets" } },
-        { maxPlainZipEntries + 1, 1, { "no backup written to", "65536 presets, more than the 65535 one backup can hold" } },
-        { 70000, 1, { "no backup written to", "70000 presets, more than the 65535 one backup can hold" } },
+        { maxPlainZipEntries, 0, { "backed up 65535 files" } },
+        { maxPlainZipEntries + 1, 1, { "no backup written to", "65536 files, more than the 65535 one backup can hold" } },
+        { 70000, 1, { "no backup written to", "70000 files, more than the 65535 one backup can hold" } },
     };
 
     for (const auto& c : cases)
@@ -270,7 +270,7 @@ TEST (SombrelHostArchiveLimits, ABackupHoldsEveryPresetOrIsRefusedUpFront)
     }
 }
 
-TEST (SombrelHostArchiveLimits, ABackupNamesEveryFileTheScanWouldNotReadAndSaysItIsIncomplete)
+TEST (SombrelHostArchiveLimits, ABackupCarriesEveryFileTheScanWouldNotReadAndNamesIt)
 {
     UserScene scene;
     const auto user = scene.root().getChildFile ("User");
@@ -284,14 +284,14 @@ TEST (SombrelHostArchiveLimits, ABackupNamesEveryFileTheScanWouldNotReadAndSaysI
     const auto run = runPresets ({ "backup", zip.getFullPathName() });
 
     EXPECT_FALSE (run.timedOut);
-    EXPECT_EQ (run.exitCode, 1) << lastLines (run);
-    expectPrinted (run, { "left out User/rec.xml: holds a document type or entity declaration",
-                          "left out User/deep.xml: nests elements more than 32 deep",
-                          "left out big.xml: larger than 1.0 MB",
-                          "incomplete: 3 presets are not in the backup" });
+    EXPECT_EQ (run.exitCode, 0) << lastLines (run);
+    expectPrinted (run, { "note: User/rec.xml: in the backup as it is, though the list does not show it: holds a document type or entity declaration",
+                          "note: User/deep.xml: in the backup as it is, though the list does not show it: nests elements more than 32 deep",
+                          "note: big.xml: in the backup as it is, though the list does not show it: larger than 1.0 MB" });
+    EXPECT_FALSE (run.output.contains ("incomplete")) << lastLines (run);
     expectSameTree (snapshot (scene.root()), rootBefore);
 
-    // The backup itself holds every listed preset and nothing else.
+    // The backup holds the files the list does not show too, as they are.
     juce::ZipFile written (zip);
     juce::StringArray names;
 
@@ -301,8 +301,8 @@ TEST (SombrelHostArchiveLimits, ABackupNamesEveryFileTheScanWouldNotReadAndSaysI
     for (const auto* expected : { "Root/Init.xml", "User/Mine.xml", "Pads/Pad.xml" })
         EXPECT_TRUE (names.contains (expected)) << expected;
 
-    for (const auto* leftOut : { "User/rec.xml", "User/deep.xml", "Root/big.xml" })
-        EXPECT_FALSE (names.contains (leftOut)) << leftOut;
+    for (const auto* carried : { "User/rec.xml", "User/deep.xml", "Root/big.xml" })
+        EXPECT_TRUE (names.contains (carried)) << carried;
 
     auto outsideAfter = scene.outside();
     outsideAfter.erase ("Downloads/presets_backup.zip");
@@ -338,7 +338,7 @@ TEST (SombrelHostArchiveLimits, ABackupLeavesOutAndNamesWhatARestoreWouldRefuse)
     const auto backup = runPresets ({ "backup", zip.getFullPathName() }, 30);
     EXPECT_FALSE (backup.timedOut);
     EXPECT_EQ (backup.exitCode, 1) << lastLines (backup);
-    expectPrinted (backup, { "incomplete: 4 presets are not in the backup" });
+    expectPrinted (backup, { "incomplete: 4 files are not in the backup" });
 
     for (const auto& c : cases)
         expectPrinted (backup, { c.leftOut });
@@ -418,7 +418,7 @@ TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothi
           },
           1, { "0 files written, 0 entries refused, 3 folder entries", "nothing restored from ", "it holds no preset" }, {}, 5.0 },
         { "1,000 folder entries beside a preset", [=] { return userFoldersBesideAPreset (1000); },
-          0, { "1 files written, 0 entries refused, 1000 folder entries\n" }, { "User/f0", "User/f999" }, 5.0 },
+          0, { "1 file written, 0 entries refused, 1000 folder entries\n" }, { "User/f0", "User/f999" }, 5.0 },
         { "1,001 folder entries beside a preset", [=] { return userFoldersBesideAPreset (1001); },
           1, { "nothing restored from ", "would make 1001 folders " + bound, "0 files written, 1002 entries refused" }, {}, 5.0 },
         { "1,500 folders each with a preset", [=] { return foldersEachWithAPreset (1500, false); },
@@ -431,7 +431,7 @@ TEST (SombrelHostArchiveLimits, FolderEntriesAreBoundedAndARestoreThatWroteNothi
               b.add ("Root/", juce::String(), 0).add ("Root/New.xml", presetText ("New"));
               return b.build();
           },
-          0, { "1 files written, 0 entries refused, 1 entry passed over (no preset file)\n" }, {}, 5.0 },
+          0, { "1 file written, 0 entries refused, 1 entry passed over (no preset file)\n" }, {}, 5.0 },
     };
 
     for (const auto& c : cases)
@@ -493,7 +493,7 @@ TEST (SombrelHostArchiveLimits, AnEntryNamedTwiceKeepsTheFirstAndReportsTheSecon
         EXPECT_FALSE (run.timedOut);
         EXPECT_EQ (run.exitCode, 1) << lastLines (run);
         expectPrinted (run, { "refused " + juce::String (c.second) + ": a second entry for " + c.written + "; the first one is kept",
-                              "2 files written, 1 entries refused" });
+                              "2 files written, 1 entry refused" });
 
         // Written once: printed, and only once.
         const auto wroteLine = "wrote " + juce::String (c.written) + "\n";
@@ -571,7 +571,7 @@ TEST (SombrelHostArchiveLimits, EveryTreeTheToolsMakeRestoresWhole)
     std::cout << "[ figures  ] backup of " << numListed << " presets: exit " << backup.exitCode << ", " << timing (backup) << "\n";
     EXPECT_FALSE (backup.timedOut);
     ASSERT_EQ (backup.exitCode, 0) << lastLines (backup);
-    expectPrinted (backup, { "backed up " + juce::String (numListed) + " presets" });
+    expectPrinted (backup, { "backed up " + juce::String (numListed) + " files" });
 
     UserScene fresh;
     const auto restore = runPresets ({ "restore", zip.getFullPathName() }, 120);

@@ -346,7 +346,7 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
               changes["Pads/D.xml"] = fileValue ("d");
               return juce::StringArray { "restore", "names.zip" };
           },
-          1, { "could not be written (File name too long); nothing was replaced", "2 files written, 1 entries refused",
+          1, { "could not be written (File name too long); nothing was replaced", "2 files written, 1 entry refused",
                "incomplete: 1 entry of " } },
 
         { "on a full disk only the entry that does not fit is refused",
@@ -360,7 +360,7 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
               return juce::StringArray { "restore", "full.zip" };
           },
           1, { "refused User/A.xml: could not be written (File too large); nothing was replaced",
-               "2 files written, 1 entries refused", "incomplete: 1 entry of " } },
+               "2 files written, 1 entry refused", "incomplete: 1 entry of " } },
 
         { "a tree nobody may write into takes nothing and says so",
           [&] (Scene& s, Changes&, RunOptions& options)
@@ -404,7 +404,7 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
               return juce::StringArray { "restore", "pipe.zip" };
           },
           1, { "refused User/Pipe.xml: could not be written (a named pipe, not a regular file); nothing was replaced",
-               "1 files written, 1 entries refused", "incomplete: 1 entry of " } },
+               "1 file written, 1 entry refused", "incomplete: 1 entry of " } },
 
         { "a named pipe given to restore", [] (Scene& s, Changes&, RunOptions&)
           { return juce::StringArray { "restore", s.makePipe ("pipe.zip").getFullPathName() }; },
@@ -494,7 +494,7 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
               close (fd);
               return juce::StringArray { "backup", "named.zip" };
           },
-          1, { "left out User/Bad\\xff\\xfe.xml: its name is not valid UTF-8", "incomplete: 1 presets are not in the backup" } },
+          1, { "left out User/Bad\\xff\\xfe.xml: its name is not valid UTF-8", "incomplete: 1 file is not in the backup" } },
 
         backupOnto ("a backup onto a folder says so", [] (const juce::File& target) { EXPECT_TRUE (target.createDirectory()); },
                     "a folder, not a file"),
@@ -565,12 +565,12 @@ TEST (SombrelHostHonestFailures, MoveNamesWhatItLeavesBehind)
     const auto run = scene.run ({ "move", "Elsewhere" });
     const auto newRoot = scene.input ("Elsewhere/Sombrel Presets");
 
-    EXPECT_EQ (run.exitCode, 1) << run.describe();
+    // Links are never followed: named, left, and no reason to hold back the rest.
+    EXPECT_EQ (run.exitCode, 0) << run.describe();
 
-    for (const auto& text : { "not moved Linked: a linked folder, left where the link points\n",
-                              "not moved User/Gone.xml: a link to nothing\n",
-                              "incomplete: 2 items were not moved" })
-        EXPECT_TRUE (run.all().contains (text)) << "missing: " << text << "\n" << run.describe();
+    for (const auto& text : { "note: left in the old tree: Linked: a linked folder, left where the link points\n",
+                              "note: left in the old tree: User/Gone.xml: a link to nothing, left as it is\n" })
+        EXPECT_TRUE (run.err.contains (text)) << "missing: " << text << "\n" << run.describe();
 
     // The rest moved byte for byte and is in use; the old tree and the linked folder are untouched.
     EXPECT_TRUE (run.out.contains ("presets now in " + newRoot.getFullPathName())) << run.describe();
@@ -584,14 +584,14 @@ TEST (SombrelHostHonestFailures, MoveNamesWhatItLeavesBehind)
     EXPECT_EQ (rawtree::snapshot (scene.input ("Shared")), shared);
     EXPECT_EQ (oldRoot.getSiblingFile ("preset_location.txt").loadFileAsString(), newRoot.getFullPathName());
 
-    // Into the same tree again: every file lands on itself, nothing is left out but the same two.
+    // Into the same tree again: every file lands on itself.
     const auto again = scene.run ({ "move", "Elsewhere" });
     EXPECT_EQ (again.exitCode, 0) << again.describe();
     difference = rawtree::differences (rawtree::snapshot (newRoot), moved);
     EXPECT_TRUE (difference.isEmpty()) << difference;
 }
 
-TEST (SombrelHostHonestFailures, AMoveIntoATreeReplacesOnlyItsRegularFiles)
+TEST (SombrelHostHonestFailures, AMoveIntoATreeWithAnythingButAFileInAFilesPlaceMovesNothing)
 {
     Scene scene;
     const auto oldRoot = scene.root();
@@ -613,45 +613,45 @@ TEST (SombrelHostHonestFailures, AMoveIntoATreeReplacesOnlyItsRegularFiles)
 
     const InItsPlace cases[] = {
         { "User/B.xml", [] (const juce::File& place) { return mkfifo (place.getFullPathName().toRawUTF8(), 0644) == 0; },
-          "a named pipe, not a regular file" },
-        { "Pads/C.xml", [] (const juce::File& place) { return place.createDirectory().wasOk(); }, "a folder, not a file" },
-        { "Init.xml", linkTo (outside.getChildFile ("Kept.xml")), "a link; nothing is written through one" },
-        { "Leads", linkTo (outside.getChildFile ("Folder")), "a linked folder; nothing is written through one" },
+          "a named pipe; a move replaces only a regular file" },
+        { "Pads/C.xml", [] (const juce::File& place) { return place.createDirectory().wasOk(); }, "a folder; a move replaces only a regular file" },
+        { "Init.xml", linkTo (outside.getChildFile ("Kept.xml")), "a symbolic link; a move replaces only a regular file" },
+        { "Leads", linkTo (outside.getChildFile ("Folder")), "a symbolic link; nothing is written through one" },
     };
-
-    const auto oldTree = rawtree::snapshot (oldRoot);
-    const auto outsideBefore = rawtree::snapshot (outside);
-    auto expectedNewTree = oldTree;
-    expectedNewTree.erase ("Leads/L.xml");
 
     for (const auto& c : cases)
     {
         const auto place = newRoot.getChildFile (c.preset);
         place.getParentDirectory().createDirectory();
         ASSERT_TRUE (c.make (place)) << c.preset;
-        expectedNewTree[c.preset] = rawtree::snapshot (newRoot)[c.preset];
     }
 
+    const auto oldTree = rawtree::snapshot (oldRoot);
+    const auto newTree = rawtree::snapshot (newRoot);
+    const auto outsideBefore = rawtree::snapshot (outside);
     const auto run = scene.run ({ "move", "Elsewhere" });
 
     EXPECT_FALSE (run.timedOut) << run.describe();
     EXPECT_LT (run.seconds, 10.0);
     EXPECT_EQ (run.exitCode, 1) << run.describe();
-    EXPECT_TRUE (run.all().contains ("incomplete: 4 items were not moved")) << run.describe();
+    EXPECT_TRUE (run.all().contains ("4 items stand in the way; nothing was moved, the presets stay in " + oldRoot.getFullPathName()))
+        << run.describe();
 
     for (const auto& c : cases)
     {
-        const auto line = "not moved " + juce::String (c.preset) + ": in its place the new tree holds " + c.named + "\n";
+        const auto line = "cannot move " + juce::String (c.preset) + ": in its place the target holds " + c.named + "\n";
         EXPECT_TRUE (run.out.contains (line)) << "missing: " << line << "\n" << run.describe();
     }
 
-    // The new tree's own preset of the same name is replaced; nothing else there or outside changes.
-    auto difference = rawtree::differences (rawtree::snapshot (newRoot), expectedNewTree);
+    // Found before anything was written: the target keeps even its own A.xml, the old root stays
+    // in use, and nothing outside changes.
+    auto difference = rawtree::differences (rawtree::snapshot (newRoot), newTree);
     EXPECT_TRUE (difference.isEmpty()) << difference;
     difference = rawtree::differences (rawtree::snapshot (outside), outsideBefore);
     EXPECT_TRUE (difference.isEmpty()) << difference;
     difference = rawtree::differences (rawtree::snapshot (oldRoot), oldTree);
     EXPECT_TRUE (difference.isEmpty()) << difference;
+    EXPECT_FALSE (oldRoot.getSiblingFile ("preset_location.txt").exists());
 }
 
 TEST (SombrelHostHonestFailures, AKilledRestoreLeavesNoTemporaryThatOutlivesTheNextWrite)

@@ -144,7 +144,7 @@ std::vector<HostileCase> hostileCases()
           },
           restoreExitWhenEntriesRefused,
           // The backup also holds the factory presets the first run installed.
-          { "refused User/Mine.xml: damaged: its data does not match the archive's checksum", " files written, 1 entries refused",
+          { "refused User/Mine.xml: damaged: its data does not match the archive's checksum", " files written, 1 entry refused",
             "incomplete: 1 entry of " },
           {}, {} },
         { "40 entries sharing one 16 MiB block",
@@ -176,7 +176,7 @@ std::vector<HostileCase> hostileCases()
                                zipOf ({ { deepName (2000, 0), "<VXPreset/>" }, { deepName (2000, 1), "<VXPreset/>" },
                                         { deepName (2000, 2), "<VXPreset/>" }, { "User/shallow.xml", presetText ("shallow") } }));
           },
-          restoreExitWhenEntriesRefused, { "more than 6 levels deep", "1 files written, 3 entries refused" },
+          restoreExitWhenEntriesRefused, { "more than 6 levels deep", "1 file written, 3 entries refused" },
           { { "User/shallow.xml", presetText ("shallow") } }, {} },
         { "Root as a folder inside a backup",
           [] (const UserScene& s)
@@ -187,7 +187,7 @@ std::vector<HostileCase> hostileCases()
           },
           restoreExitWhenEntriesRefused,
           { "refused Root/Root/Init.xml: a folder cannot be named Root", "refused Expansions/Root/p.xml", "refused Root/Root/:",
-            "1 files written, 3 entries refused" },
+            "1 file written, 3 entries refused" },
           { { "ok.xml", presetText ("ok") } }, {} },
         { "import into the folder Root",
           [] (const UserScene& s) { return withFile (s, "import", "x.xml", textBytes (presetText ("x")), { "--folder", "Root" }); },

@@ -96,7 +96,7 @@ TEST (SombrelHostNameRules, BackslashesAreRefusedWhereverANameIsMade)
           1, { "'A\\B' is not a folder of the presets tree" }, {}, { "A\\B" } },
         { "restore an earlier backup holding User/A\\B.xml",
           [] (Home& h) { return juce::StringArray { "restore", h.zip ("old.zip", testzip::ArchiveBuilder().add ("User/A\\B.xml", aPreset).add ("User/C.xml", aPreset)) }; },
-          1, { "refused User/A\\B.xml: a backslash in a name", "1 files written, 1 entries refused" }, { "User/C.xml" }, { "User/A", "User/A\\B.xml" } },
+          1, { "refused User/A\\B.xml: a backslash in a name", "1 file written, 1 entry refused" }, { "User/C.xml" }, { "User/A", "User/A\\B.xml" } },
         { "restore a pack zipped on Windows", [] (Home& h) { return juce::StringArray { "restore", h.zip ("win.zip", testzip::ArchiveBuilder().add ("User\\Back.xml", aPreset)) }; },
           0, { "wrote User/Back.xml" }, { "User/Back.xml" }, {} },
         { "back up a preset named A\\B made elsewhere", [] (Home& h)
@@ -104,7 +104,7 @@ TEST (SombrelHostNameRules, BackslashesAreRefusedWhereverANameIsMade)
               rawtree::write (h.root().getChildFile ("User"), "A\\B.xml", aPreset);
               return juce::StringArray { "backup", backupTo (h) };
           },
-          1, { "left out User/A\\B.xml: a backslash in a name", "incomplete: 1 presets are not in the backup" }, { "User/A\\B.xml" }, {} },
+          1, { "left out User/A\\B.xml: a backslash in a name", "incomplete: 1 file is not in the backup" }, { "User/A\\B.xml" }, {} },
     };
 
     for (const auto& c : cases)
@@ -198,10 +198,11 @@ TEST (SombrelHostNameRules, NamesThatAreNotUtf8AreListedAsTheyAreAndLeftAlone)
           { "User/Caf\xe9.xml" }, {} },
         { "backup", [&] (Home& h) { badNames (h); return juce::StringArray { "backup", backupTo (h) }; }, 1,
           { "left out User/Caf\\xe9.xml: its name is not valid UTF-8", "left out User/A\\x80BCDEFGHIJKLMNOPQRSTUVWXYZ.xml",
-            "incomplete: 3 presets are not in the backup" },
+            "incomplete: 3 files are not in the backup" },
           {}, {} },
+        // A move that could not take them along takes nothing.
         { "move", [&] (Home& h) { badNames (h); return juce::StringArray { "move", h.out.getFullPathName() }; }, 1,
-          { "not moved User/Caf\\xe9.xml: its name is not valid UTF-8", "incomplete: 3 items were not moved" },
+          { "cannot move User/Caf\\xe9.xml: its name is not valid UTF-8", "3 items stand in the way; nothing was moved" },
           {}, {} },
         { "in the factory folder, where the plug-in's load looks", [] (Home& h)
           {
@@ -261,7 +262,7 @@ TEST (SombrelHostNameRules, ControlCharactersAndNamesTooLongForAFileSystemAreRef
           1, { "cannot hold a control character" }, {}, { "User/x\ny.xml" } },
         { "restore an entry whose name holds U+0001", [] (Home& h)
           { return juce::StringArray { "restore", h.zip ("c.zip", testzip::ArchiveBuilder().add ("User/a\x01.xml", aPreset).add ("User/b.xml", aPreset)) }; },
-          1, { "cannot hold a control character", "1 files written, 1 entries refused" }, { "User/b.xml" }, { "User/a\x01.xml" } },
+          1, { "cannot hold a control character", "1 file written, 1 entry refused" }, { "User/b.xml" }, { "User/a\x01.xml" } },
         { "mkdir of 85 Han characters, 255 bytes", [&] (Home&) { return juce::StringArray { "mkdir", han (85) }; },
           0, { "created folder" }, { han (85).toStdString() }, {} },
         { "mkdir of 86 Han characters, 258 bytes", [&] (Home&) { return juce::StringArray { "mkdir", han (86) }; },

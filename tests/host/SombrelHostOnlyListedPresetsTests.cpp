@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace
 {
 using namespace presetscommand;
@@ -42,7 +40,7 @@ TEST (SombrelHostOnlyListedPresets, ArchiveEntriesDeeperThanTheListLooksAreRefus
 
     const Case cases[] = {
         { "restore", { "restore" },
-          { "refused Mine/Sub/x.xml: " + deeper, "refused Expansions/Pack/Inner/z.xml: " + deeper, "1 files written, 2 entries refused" },
+          { "refused Mine/Sub/x.xml: " + deeper, "refused Expansions/Pack/Inner/z.xml: " + deeper, "1 file written, 2 entries refused" },
           { { "Mine/y.xml", presetText ("y") } } },
         { "import into User", { "import" },
           { "refused Mine/Sub/x.xml: " + deeper, "refused Mine/y.xml: " + deeper, "refused Expansions/Pack/Inner/z.xml: " + deeper,
@@ -83,7 +81,7 @@ TEST (SombrelHostOnlyListedPresets, ArchiveEntriesDeeperThanTheListLooksAreRefus
     }
 }
 
-TEST (SombrelHostOnlyListedPresets, ListAndBackupNamePresetsLyingDeeperAndTheBackupSaysItIsIncomplete)
+TEST (SombrelHostOnlyListedPresets, ListAndBackupNamePresetsLyingDeeperAndTheBackupStillSucceeds)
 {
     UserScene scene;
     const auto root = scene.root();
@@ -104,15 +102,17 @@ TEST (SombrelHostOnlyListedPresets, ListAndBackupNamePresetsLyingDeeperAndTheBac
     EXPECT_FALSE (listed.output.contains ("notes.txt")) << listed.output;
     EXPECT_FALSE (listed.output.contains ("\tdeep")) << listed.output;
 
+    // The user never saw them in the plug-in, and no restore would put them back: a backup
+    // names them, and is whole without them.
     const auto zip = scene.downloads().getChildFile ("presets_backup.zip");
     const auto backup = runPresets ({ "backup", zip.getFullPathName() }, bound);
     EXPECT_FALSE (backup.timedOut);
-    EXPECT_EQ (backup.exitCode, 1) << backup.output;
+    EXPECT_EQ (backup.exitCode, 0) << backup.output;
 
     for (const auto& path : named)
-        expectPrinted (backup, { "left out " + path + ": lies deeper than the list looks" });
+        expectPrinted (backup, { "note: " + path + ": not in the backup: it lies deeper than the list looks" });
 
-    expectPrinted (backup, { "incomplete: 4 presets are not in the backup" });
+    EXPECT_FALSE (backup.output.contains ("incomplete")) << backup.output;
 }
 
 TEST (SombrelHostOnlyListedPresets, ASingleFileImportTakesOnlyAPreset)
@@ -177,52 +177,4 @@ TEST (SombrelHostOnlyListedPresets, ListNamesFilesInTheTreeThatAreNoPresetAndLis
 
     for (const auto* name : { "User\tjunk", "User\tempty", "User\tother" })
         EXPECT_FALSE (listed.output.contains (name)) << name << " in\n" << listed.output;
-}
-
-TEST (SombrelHostOnlyListedPresets, MoveCopiesWhatABackupWouldTakeAndNamesTheRest)
-{
-    UserScene scene;
-    const auto root = scene.root();
-
-    // Sparse: gigabytes long, a few blocks on disk; a copy that read them would write them whole.
-    for (const auto& [path, size] : { std::pair { "User/big.xml", (juce::int64) 2 << 30 }, std::pair { "User/movie.mkv", (juce::int64) 1 << 30 } })
-    {
-        const auto file = root.getChildFile (path);
-        ASSERT_TRUE (file.create().wasOk());
-        ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), size), 0);
-    }
-
-    writeText (root.getChildFile ("a/b/x.xml"), presetText ("deep"));
-    ASSERT_TRUE (root.getChildFile ("Empty").createDirectory().wasOk());
-
-    const auto listedBefore = runPresets ({ "list" }, bound);
-    const auto target = scene.home.getFolder().getChildFile ("Elsewhere");
-    const auto run = runPresets ({ "move", target.getFullPathName() }, bound);
-
-    EXPECT_FALSE (run.timedOut);
-    EXPECT_EQ (run.exitCode, 1) << run.output;
-    expectPrinted (run, { "not moved User/big.xml: larger than 1.0 MB", "not moved User/movie.mkv: no preset the list shows",
-                          "not moved a/b/x.xml: lies deeper than the list looks", "incomplete: 3 items were not moved" });
-
-    const auto newRoot = target.getChildFile ("Sombrel Presets");
-    EXPECT_FALSE (newRoot.getChildFile ("User/big.xml").exists());
-    EXPECT_FALSE (newRoot.getChildFile ("User/movie.mkv").exists());
-    EXPECT_FALSE (newRoot.getChildFile ("a/b/x.xml").exists());
-    EXPECT_TRUE (newRoot.getChildFile ("Empty").isDirectory());
-
-    // Every listed preset moved, and the list reads the same from the new tree, without the files
-    // it named as not read.
-    const auto presetLines = [] (const ToolRun& listed)
-    {
-        juce::StringArray lines;
-
-        for (const auto& line : juce::StringArray::fromLines (listed.output.fromFirstOccurrenceOf ("\n", false, false)))
-            if (line.contains ("\t"))
-                lines.add (line);
-
-        return lines;
-    };
-
-    const auto listedAfter = runPresets ({ "list" }, bound);
-    EXPECT_EQ (presetLines (listedAfter), presetLines (listedBefore));
 }

@@ -66,7 +66,7 @@ TEST (SombrelHostPresets, HostileArchivesLeaveEverythingOutsideTheTreeAlone)
 
         // Not everything in the archive was written: that is a failure, and says so.
         EXPECT_EQ (run.exitCode, 1) << run.output;
-        EXPECT_TRUE (run.output.contains (juce::String (step.written.size()) + " files written, "
+        EXPECT_TRUE (run.output.contains (juce::String (step.written.size()) + (step.written.size() == 1 ? " file" : " files") + " written, "
                                           + juce::String ((int) cases.size() + step.refusedToo.size()) + " entries refused"))
             << run.output;
 
@@ -126,7 +126,7 @@ TEST (SombrelHostPresets, BackupRestoreAndFoldersFromTheCommandLine)
         { { "import", x, "--folder", "../.." }, 1, "could not import" },
         { { "mkdir", "../x" }, 1, "could not create" },
         { { "list" }, 0, "Pads\tx (2)" },
-        { { "backup", zip }, 0, "backed up " + juce::String (3 + factoryPresetCount) + " presets" },
+        { { "backup", zip }, 0, "backed up " + juce::String (3 + factoryPresetCount) + " files" },
         { { "frobnicate" }, 2, "no verb \"frobnicate\"" },
         { { "backup" }, 2, "presets backup: wrong arguments" },
     };

@@ -29,10 +29,13 @@ struct ToolRun
     bool timedOut = false;
 };
 
-// posix_spawn and wait4, so that each run reports its own CPU time and memory.
-inline ToolRun runPresets (const juce::StringArray& arguments, int killAfterSeconds = 60)
+// posix_spawn and wait4, so that each run reports its own CPU time and memory. launcher, when
+// given, runs the tool (setpriv, to run it as another user).
+inline ToolRun runPresets (const juce::StringArray& arguments, int killAfterSeconds = 60, const std::vector<std::string>& launcher = {})
 {
-    std::vector<std::string> strings { SOMBREL_HOST_EXECUTABLE, "presets" };
+    std::vector<std::string> strings (launcher);
+    strings.push_back (SOMBREL_HOST_EXECUTABLE);
+    strings.push_back ("presets");
     for (const auto& a : arguments)
         strings.push_back (a.toStdString());
 

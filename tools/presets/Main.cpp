@@ -19,7 +19,7 @@ int usage()
                  "  sombrel-host presets restore ZIP\n"
                  "  sombrel-host presets install-expansion ZIP\n"
                  "  sombrel-host presets import FILE [--folder NAME]\n"
-                 "  sombrel-host presets move DIR     (into an existing DIR/Sombrel Presets: same names are replaced)\n"
+                 "  sombrel-host presets move DIR     (into an existing DIR/Sombrel Presets: same-named files are replaced)\n"
                  "  sombrel-host presets mkdir NAME\n"
                  "  sombrel-host presets rename-folder OLD NEW\n";
     return 2;
@@ -58,7 +58,19 @@ juce::File findBlockingFile (const juce::File& folder)
 
 juce::String entries (int count)
 {
-    return juce::String (count) + (count == 1 ? " entry" : " entries");
+    return vosk::countOf (count, "entry", "entries");
+}
+
+juce::String files (int count)
+{
+    return vosk::countOf (count, "file", "files");
+}
+
+// Said on stderr: what the user may want to know about a verb that did what it was asked.
+void printNotes (const juce::StringArray& notes, const juce::String& heading)
+{
+    for (const auto& line : notes)
+        std::cerr << "note: " << heading << line << "\n";
 }
 
 // Prints what an archive verb wrote and refused; the exit code is 0 only when every entry it
@@ -73,10 +85,10 @@ int reportExtraction (const vosk::ZipExtractionReport& report, const juce::Strin
         std::cout << "refused " << shown (refusal) << "\n";
 
     // Every entry is counted once, so the counts add up to what the archive holds.
-    std::cout << report.written.size() << " files written, " << report.getNumRefused() << " entries refused";
+    std::cout << files (report.written.size()) << " written, " << entries (report.getNumRefused()) << " refused";
 
     if (report.folderEntries > 0)
-        std::cout << ", " << report.folderEntries << " folder entries";
+        std::cout << ", " << vosk::countOf (report.folderEntries, "folder entry", "folder entries");
 
     if (report.passedOver > 0)
         std::cout << ", " << entries (report.passedOver) << " passed over (no preset file)";
@@ -134,29 +146,32 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         for (const auto& skipped : manager.skippedPresets)
             std::cout << "skipped " << shown (skipped) << "\n";
 
-        std::cout << manager.presets.size() << " presets\n";
+        std::cout << vosk::countOf (manager.presets.size(), "preset", "presets") << "\n";
         return 0;
     }
 
     if (verb == "backup" && args.size() == 2)
     {
         const auto zip = argumentFile (args[1]);
-        juce::StringArray leftOut;
-        juce::String failure;
+        VoskPresetManager::BackupReport report;
 
-        if (! manager.backupToZip (zip, &leftOut, &failure))
-            return fail ("no backup written to " + shown (zip.getFullPathName()) + ": " + failure);
+        if (! manager.backupToZip (zip, &report))
+        {
+            for (const auto& entry : report.leftOut)
+                std::cout << "left out " << entry << "\n";
 
-        for (const auto& entry : leftOut)
+            return fail ("no backup written to " + shown (zip.getFullPathName()) + ": " + report.failure);
+        }
+
+        for (const auto& entry : report.leftOut)
             std::cout << "left out " << entry << "\n";
 
-        // What the scan would not read is among what was left out, not among the listed presets.
-        const auto backedUp = manager.presets.size() + manager.skippedPresets.size() - leftOut.size();
-        std::cout << "backed up " << backedUp << " presets from " << shown (root) << " to "
-                  << shown (zip.getFullPathName()) << "\n";
+        printNotes (report.notes, {});
+        std::cout << "backed up " << files (report.numFiles) << " from " << shown (root) << " to " << shown (zip.getFullPathName()) << "\n";
 
-        if (! leftOut.isEmpty())
-            return fail ("incomplete: " + juce::String (leftOut.size()) + " presets are not in the backup (listed above)");
+        // Only what the user would lose makes a backup incomplete; the notes are not that.
+        if (! report.leftOut.isEmpty())
+            return fail ("incomplete: " + vosk::countOf (report.leftOut.size(), "file is", "files are") + " not in the backup (listed above)");
 
         return 0;
     }
@@ -204,21 +219,20 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
     if (verb == "move" && args.size() == 2)
     {
         const auto target = argumentFile (args[1]);
-        juce::StringArray notMoved;
-        juce::String failure;
+        VoskPresetManager::MoveReport report;
 
-        if (! manager.movePresetsFolder (target, &notMoved, &failure))
-            return fail ("could not move the presets from " + shown (root) + " to " + shown (target.getFullPathName()) + ": " + failure);
+        if (! manager.movePresetsFolder (target, &report))
+        {
+            for (const auto& item : report.blocking)
+                std::cout << "cannot move " << item << "\n";
 
-        for (const auto& item : notMoved)
-            std::cout << "not moved " << item << "\n";
+            return fail ("could not move the presets from " + shown (root) + " to " + shown (target.getFullPathName()) + ": "
+                         + report.failure + "; nothing was moved, the presets stay in " + shown (root));
+        }
 
+        printNotes (report.leftAlone, "left in the old tree: ");
         std::cout << "presets now in " << shown (manager.getPresetsRoot().getFullPathName()) << " (the old tree stays in "
                   << shown (root) << ")\n";
-
-        if (! notMoved.isEmpty())
-            return fail ("incomplete: " + juce::String (notMoved.size()) + " items were not moved (listed above)");
-
         return 0;
     }
 

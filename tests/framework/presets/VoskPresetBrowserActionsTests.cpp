@@ -176,9 +176,9 @@ TEST_F (PresetBrowserActionsTest, ArchivesTakenInPartSayWhatWasLeftOut)
 
     const Case cases[] = {
         { "restore", [&] (auto& t) { t.browser.restoreChosenFile (zip); }, "Restore Incomplete",
-          "1 of the entries in \"backup.zip\" could not be restored; the other 1 were.\nBlocked/x.xml: " },
+          "1 of the entries in \"backup.zip\" could not be restored; the other one was.\nBlocked/x.xml: " },
         { "pack", [&] (auto& t) { t.browser.importChosenFile (zip, ""); }, "Import Incomplete",
-          "1 of the entries in \"backup.zip\" could not be imported; the other 1 were.\nBlocked/x.xml: " },
+          "1 of the entries in \"backup.zip\" could not be imported; the other one was.\nBlocked/x.xml: " },
         { "expansion", [] (auto& t)
           {
               t.root().getChildFile ("Expansions/Pack").createDirectory();
@@ -197,16 +197,29 @@ TEST_F (PresetBrowserActionsTest, ArchivesTakenInPartSayWhatWasLeftOut)
         EXPECT_TRUE (text.contains (c.text)) << text;
     }
 
-    // A link into a folder is not moved along, and the message names it.
+    // A link into a folder is not moved along, and the message names it; every other file of the
+    // tree moves, presets or not.
     ASSERT_TRUE (home.getFolder().getChildFile ("Linked").createDirectory());
     ASSERT_TRUE (home.getFolder().getChildFile ("Linked").createSymbolicLink (root().getChildFile ("Linked"), true));
+    const auto oldRoot = root();
     browser.moveChosenFolder (home.getFolder().getChildFile ("Moved"));
     const auto [title, text] = takeMessage();
     EXPECT_EQ (title, "Folder Moved");
-    EXPECT_TRUE (text.contains ("Presets moved, but not these, which stay only in the original folder:\n")) << text;
-    EXPECT_TRUE (text.contains ("\nLinked: a linked folder")) << text;
-    // The files the cases above left in the tree are no presets, and stay behind too.
-    EXPECT_TRUE (text.contains ("\nBlocked: no preset the list shows")) << text;
+    EXPECT_TRUE (text.contains ("Presets moved successfully. The original folder is kept as a copy.\n\n"
+                                "Links and special files stay only in the original folder:\nLinked: a linked folder")) << text;
+    EXPECT_FALSE (text.contains ("Blocked")) << text;
+    EXPECT_EQ (root().getChildFile ("Blocked").loadFileAsString(), "a file");
+    EXPECT_NE (root(), oldRoot);
+
+    // A file in the way in the target: nothing is moved, and the message says which.
+    ASSERT_TRUE (home.getFolder().getChildFile ("Again/Sombrel Presets/Blocked").createDirectory());
+    browser.moveChosenFolder (home.getFolder().getChildFile ("Again"));
+    const auto [failedTitle, failedText] = takeMessage();
+    EXPECT_EQ (failedTitle, "Move Failed");
+    EXPECT_TRUE (failedText.contains ("1 item stands in the way.\nBlocked: in its place the target holds a folder")) << failedText;
+    EXPECT_TRUE (failedText.contains ("Nothing was moved; the presets stay where they were.")) << failedText;
+    EXPECT_EQ (root(), home.getFolder().getChildFile ("Moved/Sombrel Presets"));
+    EXPECT_EQ (home.getFolder().getChildFile ("Again/Sombrel Presets").findChildFiles (juce::File::findFilesAndDirectories, true).size(), 1);
 }
 
 TEST_F (PresetBrowserActionsTest, FolderDialogsAndConfirmations)

@@ -67,18 +67,21 @@ juce::ConsoleApplication::Command makePresetsCommand()
              "Works on the current user's preset tree (under HOME) as the plug-in does",
              "presets verbs:\n"
              "  list                          every preset with its folder, and the files it would not read\n"
-             "  backup ZIP                    all presets into one zip\n"
+             "  backup ZIP                    every .xml file where the list looks into one zip, byte for byte\n"
              "  restore ZIP                   a backup back into the tree, replacing same names\n"
              "  install-expansion ZIP         the zip's .xml entries as the pack Expansions/(zip name)\n"
              "  import FILE [--folder NAME]   one preset, or a zip of presets, into a folder (default User)\n"
-             "  move DIR                      a copy of the tree to DIR/Sombrel Presets, used from then on;\n"
-             "                                into an existing DIR/Sombrel Presets, same-named presets are replaced\n"
+             "  move DIR                      the whole tree to DIR/Sombrel Presets, used from then on (the old\n"
+             "                                tree stays as a copy); into an existing one, same-named files are\n"
+             "                                replaced. Links and special files are named and left; anything else\n"
+             "                                that cannot be copied moves nothing\n"
              "  mkdir NAME                    a new top-level folder\n"
              "  rename-folder OLD NEW         a folder, or a pack, under a new name\n"
              "Each prints what it wrote and every archive entry it refused with the reason; the exit code\n"
              "is 1 when the operation failed or did not write everything it should (what was left out is\n"
-             "listed), 2 for a wrong command line. When the folder the presets were moved to is missing, every\n"
-             "verb but list says so and exits 1 without writing.",
+             "listed), 2 for a wrong command line. Notes on stderr (files a backup does not carry because the\n"
+             "list does not look there, links a move leaves) do not make it 1. When the folder the presets\n"
+             "were moved to is missing, every verb but list says so and exits 1 without writing.",
              runPresets };
 }
 } // namespace sombrel::host
