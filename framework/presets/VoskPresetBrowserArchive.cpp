@@ -7,7 +7,7 @@
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskUserPaths.h"
-#include "framework/files/VoskZipExtractor.h"
+#include "framework/files/zip/VoskZipExtractor.h"
 
 namespace
 {

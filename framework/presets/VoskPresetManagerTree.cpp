@@ -6,8 +6,8 @@
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"
 #include "framework/files/VoskTreeCopy.h"
-#include "framework/files/VoskZipExtractor.h"
-#include "framework/files/VoskZipWriter.h"
+#include "framework/files/zip/VoskZipExtractor.h"
+#include "framework/files/zip/VoskZipWriter.h"
 #include "framework/presets/VoskPresetNames.h"
 
 #include <filesystem>

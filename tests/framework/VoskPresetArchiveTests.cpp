@@ -1,5 +1,5 @@
 #include "framework/presets/VoskPresetManager.h"
-#include "framework/files/VoskZipExtractor.h"
+#include "framework/files/zip/VoskZipExtractor.h"
 #include "framework/presets/VoskPresetNames.h"
 #include "support/FileSizeCap.h"
 #include "support/HostileArchives.h"

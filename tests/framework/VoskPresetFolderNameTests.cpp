@@ -1,7 +1,7 @@
 // One rule for the name of a listed folder, whichever operation would make it.
 #include "framework/presets/VoskPresetManager.h"
 #include "framework/presets/VoskPresetNames.h"
-#include "framework/files/VoskZipExtractor.h"
+#include "framework/files/zip/VoskZipExtractor.h"
 #include "support/HostileArchives.h"
 #include "support/PresetTestProcessor.h"
 

@@ -4,7 +4,7 @@
 #include "processor/SombrelProcessor.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskUserPaths.h"
-#include "framework/files/VoskZipExtractor.h"
+#include "framework/files/zip/VoskZipExtractor.h"
 #include "framework/presets/VoskPresetNames.h"
 
 #include <iostream>

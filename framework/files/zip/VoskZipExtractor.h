@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/files/VoskZipArchive.h"
+#include "framework/files/zip/VoskZipArchive.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/files/VoskZipExtractor.h"
+#include "framework/files/zip/VoskZipExtractor.h"
 
 #include <juce_core/juce_core.h>
 

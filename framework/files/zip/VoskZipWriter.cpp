@@ -1,4 +1,4 @@
-#include "framework/files/VoskZipWriter.h"
+#include "framework/files/zip/VoskZipWriter.h"
 
 #include "framework/files/VoskFileWriting.h"
 #include "framework/files/VoskPrintableText.h"

@@ -1,4 +1,4 @@
-#include "framework/files/VoskZipArchive.h"
+#include "framework/files/zip/VoskZipArchive.h"
 #include "support/UnreadablePaths.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "framework/files/VoskZipExtractor.h"
+#include "framework/files/zip/VoskZipExtractor.h"
 
 #include "framework/files/VoskFolderListing.h"
 #include "framework/files/VoskPrintableText.h"

@@ -1,4 +1,4 @@
-#include "framework/files/VoskZipArchive.h"
+#include "framework/files/zip/VoskZipArchive.h"
 
 #include <cstring>
 #include <limits>
