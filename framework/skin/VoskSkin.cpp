@@ -1,6 +1,6 @@
 #include "framework/skin/VoskSkin.h"
 
-#include "framework/files/VoskImageDecoder.h"
+#include "framework/graphics/VoskImageDecoder.h"
 #include "framework/files/VoskRegularFile.h"
 
 #include <cmath>

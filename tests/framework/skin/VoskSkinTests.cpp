@@ -1,4 +1,4 @@
-#include "framework/files/VoskImageHeader.h"
+#include "framework/graphics/VoskImageHeader.h"
 #include "framework/skin/VoskSkin.h"
 #include "support/CraftedImages.h"
 #include "support/SkinTestSupport.h"

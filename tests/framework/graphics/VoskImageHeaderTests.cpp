@@ -1,5 +1,5 @@
 // The size an image file declares is checked before any reader allocates it.
-#include "framework/files/VoskImageHeader.h"
+#include "framework/graphics/VoskImageHeader.h"
 #include "support/CraftedImages.h"
 
 #include <gtest/gtest.h>

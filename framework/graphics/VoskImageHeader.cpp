@@ -1,4 +1,4 @@
-#include "framework/files/VoskImageHeader.h"
+#include "framework/graphics/VoskImageHeader.h"
 
 #include <cstring>
 

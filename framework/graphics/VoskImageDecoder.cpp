@@ -1,6 +1,6 @@
-#include "framework/files/VoskImageDecoder.h"
+#include "framework/graphics/VoskImageDecoder.h"
 
-#include "framework/files/VoskImageHeader.h"
+#include "framework/graphics/VoskImageHeader.h"
 
 #include <csetjmp>
 #include <cstdio>

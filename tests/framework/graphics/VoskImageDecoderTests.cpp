@@ -1,6 +1,6 @@
 // Image files decode as JUCE decodes them, and a broken one gives no image instead of a crash.
-#include "framework/files/VoskImageDecoder.h"
-#include "framework/files/VoskImageHeader.h"
+#include "framework/graphics/VoskImageDecoder.h"
+#include "framework/graphics/VoskImageHeader.h"
 #include "support/CraftedImages.h"
 #include "support/SkinTestSupport.h"
 
