@@ -1,6 +1,6 @@
 #include "framework/layout/VoskLayoutStore.h"
 
-#include "framework/files/VoskFileWriting.h"
+#include "framework/files/writing/VoskFileWriting.h"
 #include "framework/files/VoskRegularFile.h"
 #include "framework/VoskJsonText.h"
 

@@ -3,7 +3,7 @@
 #include "framework/presets/VoskPresetBrowser.h"
 
 #include "framework/files/VoskCaseFolding.h"
-#include "framework/files/VoskFileWriting.h"
+#include "framework/files/writing/VoskFileWriting.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskUserPaths.h"

@@ -2,7 +2,7 @@
 // why: names no file system or no Windows copy of the tree could hold, linked folders that
 // lead out of the tree, and names another writer holds.
 #include "framework/presets/VoskPresetManager.h"
-#include "framework/files/VoskFileWriting.h"
+#include "framework/files/writing/VoskFileWriting.h"
 #include "support/PresetTestProcessor.h"
 #include "support/RawTree.h"
 #include "support/ZipTestFiles.h"

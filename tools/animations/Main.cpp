@@ -1,7 +1,7 @@
 // sombrel-animations: renders every animated background type into one captioned PNG.
 #include "AnimationSheet.h"
 
-#include "framework/files/VoskOutputFile.h"
+#include "framework/files/writing/VoskOutputFile.h"
 #include "framework/files/VoskUserPaths.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "WavFiles.h"
 
-#include "framework/files/VoskOutputFile.h"
+#include "framework/files/writing/VoskOutputFile.h"
 #include "framework/files/VoskRegularFile.h"
 #include "plugins/Sombrel/engine/texture/SampleFileDecoder.h"
 #include "plugins/Sombrel/engine/texture/SampleFileFormat.h"

@@ -1,9 +1,9 @@
 #include "framework/files/zip/VoskZipWriter.h"
 
-#include "framework/files/VoskFileWriting.h"
+#include "framework/files/writing/VoskFileWriting.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
-#include "framework/files/VoskTreeCopy.h"
+#include "framework/files/writing/VoskTreeCopy.h"
 
 namespace vosk
 {

@@ -1,7 +1,7 @@
 #include "content/FactoryContentInstaller.h"
 
 #include "content/FactoryPresetDefs.h"
-#include "framework/files/VoskFileWriting.h"
+#include "framework/files/writing/VoskFileWriting.h"
 #include "framework/files/VoskFolderListing.h"
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"

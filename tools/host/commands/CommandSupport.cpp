@@ -2,7 +2,7 @@
 
 #include "PluginHost.h"
 
-#include "framework/files/VoskOutputFile.h"
+#include "framework/files/writing/VoskOutputFile.h"
 #include "framework/files/VoskUserPaths.h"
 
 #include <cmath>

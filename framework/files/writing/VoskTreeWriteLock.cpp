@@ -1,4 +1,4 @@
-#include "framework/files/VoskTreeWriteLock.h"
+#include "framework/files/writing/VoskTreeWriteLock.h"
 
 #include "framework/files/VoskPrintableText.h"
 

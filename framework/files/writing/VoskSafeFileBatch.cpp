@@ -1,4 +1,4 @@
-#include "framework/files/VoskSafeFileBatch.h"
+#include "framework/files/writing/VoskSafeFileBatch.h"
 
 #include <algorithm>
 #include <set>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/files/VoskFileWriting.h"
+#include "framework/files/writing/VoskFileWriting.h"
 
 #include <juce_core/juce_core.h>
 

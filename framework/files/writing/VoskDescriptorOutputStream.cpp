@@ -1,4 +1,4 @@
-#include "framework/files/VoskDescriptorOutputStream.h"
+#include "framework/files/writing/VoskDescriptorOutputStream.h"
 
 #if JUCE_LINUX || JUCE_MAC
  #include <cerrno>

@@ -1,6 +1,6 @@
-#include "framework/files/VoskTreeCopy.h"
+#include "framework/files/writing/VoskTreeCopy.h"
 
-#include "framework/files/VoskFileWriting.h"
+#include "framework/files/writing/VoskFileWriting.h"
 #include "framework/files/VoskFolderListing.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"

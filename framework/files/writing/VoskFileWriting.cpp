@@ -1,6 +1,6 @@
-#include "VoskFileWriting.h"
+#include "framework/files/writing/VoskFileWriting.h"
 
-#include "framework/files/VoskDescriptorOutputStream.h"
+#include "framework/files/writing/VoskDescriptorOutputStream.h"
 #include "framework/files/VoskFolderListing.h"
 #include "framework/files/VoskRegularFile.h"
 

@@ -1,4 +1,4 @@
-#include "framework/files/VoskTreeCopy.h"
+#include "framework/files/writing/VoskTreeCopy.h"
 #include "support/FileSizeCap.h"
 #include "support/RawTree.h"
 #include "support/TemporaryHome.h"

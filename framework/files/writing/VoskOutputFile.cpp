@@ -1,7 +1,7 @@
-#include "framework/files/VoskOutputFile.h"
+#include "framework/files/writing/VoskOutputFile.h"
 
-#include "framework/files/VoskDescriptorOutputStream.h"
-#include "framework/files/VoskFileWriting.h"
+#include "framework/files/writing/VoskDescriptorOutputStream.h"
+#include "framework/files/writing/VoskFileWriting.h"
 
 #if JUCE_LINUX || JUCE_MAC
  #include <cerrno>
