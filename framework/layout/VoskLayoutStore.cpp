@@ -1,7 +1,7 @@
 #include "framework/layout/VoskLayoutStore.h"
 
-#include "framework/files/writing/VoskFileWriting.h"
 #include "framework/files/VoskRegularFile.h"
+#include "framework/files/writing/VoskWriting.h"
 #include "framework/VoskJsonText.h"
 
 namespace vosk

@@ -3,10 +3,10 @@
 #include "framework/presets/VoskPresetBrowser.h"
 
 #include "framework/files/VoskCaseFolding.h"
-#include "framework/files/writing/VoskFileWriting.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskUserPaths.h"
+#include "framework/files/writing/VoskWriting.h"
 #include "framework/files/zip/VoskZipExtractor.h"
 
 namespace

@@ -1,12 +1,11 @@
 #include "framework/presets/VoskPresetManager.h"
 
-#include "framework/files/writing/VoskFileWriting.h"
 #include "framework/files/VoskFolderListing.h"
+#include "framework/files/writing/VoskWriting.h"
 #include "framework/VoskParameterState.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"
-#include "framework/files/writing/VoskTreeCopy.h"
 #include "framework/files/VoskUserPaths.h"
 #include "framework/presets/VoskPresetNames.h"
 

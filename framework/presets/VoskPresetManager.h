@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/files/writing/VoskTreeWriteLock.h"
+#include "framework/files/writing/VoskWriting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
 // What the plug-in's own writes (the bar's and the browser's save, rename, delete) refuse, and
 // why: names no file system or no Windows copy of the tree could hold, linked folders that
 // lead out of the tree, and names another writer holds.
+#include "framework/files/writing/VoskWriting.h"
 #include "framework/presets/VoskPresetManager.h"
-#include "framework/files/writing/VoskFileWriting.h"
 #include "support/PresetTestProcessor.h"
 #include "support/RawTree.h"
 #include "support/ZipTestFiles.h"

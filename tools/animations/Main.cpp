@@ -1,8 +1,8 @@
 // sombrel-animations: renders every animated background type into one captioned PNG.
 #include "AnimationSheet.h"
 
-#include "framework/files/writing/VoskOutputFile.h"
 #include "framework/files/VoskUserPaths.h"
+#include "framework/files/writing/VoskWriting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

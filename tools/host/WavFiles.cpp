@@ -1,7 +1,7 @@
 #include "WavFiles.h"
 
-#include "framework/files/writing/VoskOutputFile.h"
 #include "framework/files/VoskRegularFile.h"
+#include "framework/files/writing/VoskWriting.h"
 #include "plugins/Sombrel/engine/texture/SampleFileDecoder.h"
 #include "plugins/Sombrel/engine/texture/SampleFileFormat.h"
 

@@ -3,8 +3,7 @@
 #include "framework/files/VoskFolderListing.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
-#include "framework/files/writing/VoskSafeFileBatch.h"
-#include "framework/files/writing/VoskTreeCopy.h"
+#include "framework/files/writing/VoskWriting.h"
 
 #include <algorithm>
 #include <cstring>

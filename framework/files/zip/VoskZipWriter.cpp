@@ -1,9 +1,8 @@
 #include "framework/files/zip/VoskZipWriter.h"
 
-#include "framework/files/writing/VoskFileWriting.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
-#include "framework/files/writing/VoskTreeCopy.h"
+#include "framework/files/writing/VoskWriting.h"
 
 namespace vosk
 {

@@ -1,10 +1,10 @@
 #include "content/FactoryContentInstaller.h"
 
 #include "content/FactoryPresetDefs.h"
-#include "framework/files/writing/VoskFileWriting.h"
 #include "framework/files/VoskFolderListing.h"
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"
+#include "framework/files/writing/VoskWriting.h"
 
 #include <AssetData.h>
 

@@ -2,8 +2,8 @@
 
 #include "PluginHost.h"
 
-#include "framework/files/writing/VoskOutputFile.h"
 #include "framework/files/VoskUserPaths.h"
+#include "framework/files/writing/VoskWriting.h"
 
 #include <cmath>
 

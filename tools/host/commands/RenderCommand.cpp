@@ -5,7 +5,7 @@
 #include "Resampling.h"
 #include "WavFiles.h"
 
-#include "framework/files/writing/VoskOutputFile.h"
+#include "framework/files/writing/VoskWriting.h"
 
 #include <cmath>
 #include <iostream>

@@ -1,8 +1,7 @@
 // The one writer every file the plug-in and its tools replace goes through: it replaces only a
 // regular file or a new name, writes through a link to a file, and on any failure leaves the
 // old file whole and no temporary behind. The batch a restore writes through replaces no more.
-#include "framework/files/writing/VoskFileWriting.h"
-#include "framework/files/writing/VoskSafeFileBatch.h"
+#include "framework/files/writing/VoskWriting.h"
 #include "support/SmallFileSystem.h"
 
 #include <gtest/gtest.h>

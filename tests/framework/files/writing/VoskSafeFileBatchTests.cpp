@@ -1,7 +1,7 @@
 // The hidden temporaries of the writer: what a killed writer left behind is never listed and is
 // cleared by the next write into the same folder, whether that is one preset saved or a batch
 // restored; what a writer still at work holds is not touched.
-#include "framework/files/writing/VoskFileWriting.h"
+#include "framework/files/writing/VoskWriting.h"
 #include "framework/presets/VoskPresetManager.h"
 #include "support/EndedProcess.h"
 #include "support/PresetTestProcessor.h"

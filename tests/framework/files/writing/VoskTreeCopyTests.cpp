@@ -1,4 +1,4 @@
-#include "framework/files/writing/VoskTreeCopy.h"
+#include "framework/files/writing/VoskWriting.h"
 #include "support/FileSizeCap.h"
 #include "support/RawTree.h"
 #include "support/TemporaryHome.h"

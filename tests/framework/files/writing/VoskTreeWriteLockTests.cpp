@@ -1,6 +1,6 @@
 // The lock the tree's writers and a move take: held again by the thread that holds it, waited
 // for by any other thread or process, only so long, and never through a pipe or a link.
-#include "framework/files/writing/VoskTreeWriteLock.h"
+#include "framework/files/writing/VoskWriting.h"
 
 #include <gtest/gtest.h>
 
