@@ -7,13 +7,18 @@
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"
 #include "framework/files/VoskUserPaths.h"
+#include "framework/presets/VoskPresetManagerSupport.h"
 #include "framework/presets/VoskPresetNames.h"
 
 #include <filesystem>
-#include <optional>
 
+using vosk::checkListedFolder;
+using vosk::checkNoLinkOnTheWay;
+using vosk::checkPresetName;
 using vosk::expansionsFolderName;
+using vosk::failBecause;
 using vosk::factoryFolderName;
+using vosk::locationFileName;
 using vosk::makePresetFileName;
 using vosk::presetExtension;
 using vosk::userFolderName;
@@ -22,7 +27,6 @@ namespace
 {
 const juce::String presetTag { "VXPreset" };
 const juce::String presetFileVersion { "3.0" };
-const juce::String locationFileName { "preset_location.txt" };
 const juce::String defaultRootName { "Presets" };
 // Beside the location file, not in the tree: a move changes which tree is in use.
 const juce::String treeLockFileName { ".presets.lock" };
@@ -395,6 +399,51 @@ bool VoskPresetManager::writePresetFile (const juce::File& file, const juce::Str
     return vosk::writeXmlSafely (root, file);
 }
 
+bool VoskPresetManager::savePreset (const juce::String& name, const juce::String& folder,
+                                    const juce::String& author, const juce::String& description, juce::String* problem)
+{
+    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
+
+    if (name.isEmpty())
+        return fail ("a preset needs a name");
+
+    if (const auto why = checkPresetName (name); why.isNotEmpty())
+        return fail (why);
+
+    const auto lock = lockTree();
+
+    if (lock.failed())
+        return fail (lock.getStatus().getErrorMessage());
+
+    const auto folderKey = makeSaveFolderKey (folder);
+    const auto root = getPresetsRoot();
+    const auto directory = folderKey.isEmpty() ? root : root.getChildFile (folderKey);
+    const auto legalName = makePresetFileName (name);
+    const auto file = vosk::childFile (directory, legalName + presetExtension);
+
+    if (directory != root && ! directory.isAChildOf (root))
+        return fail ("'" + vosk::printableText (folderKey) + "' is not a folder of the presets tree");
+
+    if (const auto why = directory == root ? juce::String() : checkListedFolder (folderKey + "/" + file.getFileName()); why.isNotEmpty())
+        return fail (why);
+
+    if (const auto why = checkNoLinkOnTheWay (root, file); why.isNotEmpty())
+        return fail (why);
+
+    if (const auto created = directory.createDirectory(); created.failed())
+        return fail (created.getErrorMessage());
+
+    // Saving over a preset of the same name is what was asked for: it is replaced whole.
+    if (! writePresetFile (file, legalName, author, description))
+        return fail ("it could not be written to " + vosk::printableText (file.getFullPathName()));
+
+    currentPresetName = legalName;
+    currentCategory = folderKey;
+    isDirty = false;
+    scanPresets();
+    return true;
+}
+
 juce::File VoskPresetManager::getUserPresetFile (const juce::String& name) const
 {
     return vosk::childFile (getPresetsRoot().getChildFile (userFolderName), makePresetFileName (name) + ".xml");
@@ -414,82 +463,6 @@ juce::Array<VoskPresetManager::PresetInfo> VoskPresetManager::getPresetsInCatego
             found.add (preset);
 
     return found;
-}
-
-bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, MoveReport* report)
-{
-    MoveReport unused;
-    auto& done = report != nullptr ? *report : unused;
-
-    const auto fail = [&done] (const juce::String& why)
-    {
-        done.failure = why;
-        return false;
-    };
-
-    if (targetParent == juce::File())
-        return fail ("no folder was named");
-
-    const auto lock = lockTree();
-
-    if (lock.failed())
-        return fail (lock.getStatus().getErrorMessage());
-
-    // What another writer added since the last scan moves too.
-    scanPresets();
-    const auto oldRoot = getPresetsRoot();
-    const auto newRoot = targetParent.getChildFile (productName + " Presets");
-
-    // A copy into its own inside would never end.
-    if (newRoot != oldRoot && vosk::liesInside (newRoot, oldRoot))
-        return fail (vosk::printableText (newRoot.getFullPathName()) + " lies inside the presets tree itself");
-
-    if (newRoot.existsAsFile())
-        return fail (vosk::printableText (newRoot.getFullPathName()) + " is a file, not a folder");
-
-    // The tree itself chosen again, by its own path or through a link: nothing to copy.
-    std::error_code error;
-    const auto isTheSameTree = std::filesystem::equivalent (vosk::pathOf (newRoot), vosk::pathOf (oldRoot), error);
-
-    // Only the presets tree moves: the factory samples and markers stay in the product folder.
-    std::optional<vosk::TreeCopy> copy;
-
-    if (! isTheSameTree)
-    {
-        copy.emplace (oldRoot, newRoot);
-        done.leftAlone = copy->getLeftAlone();
-        done.blocking = copy->getBlocking();
-
-        if (const auto copied = copy->copy(); copied.failed())
-            return fail (copied.getErrorMessage());
-    }
-
-    const auto undo = [&copy]
-    {
-        if (copy.has_value())
-            copy->undo();
-    };
-
-    const auto productFolder = getProductFolder();
-
-    if (const auto made = productFolder.createDirectory(); made.failed())
-    {
-        undo();
-        return fail ("the folder " + vosk::printableText (productFolder.getFullPathName()) + " could not be made: " + made.getErrorMessage());
-    }
-
-    // The path alone: no line end, no byte-order mark.
-    const auto path = newRoot.getFullPathName().toUTF8();
-    const auto locationFile = productFolder.getChildFile (locationFileName);
-
-    if (! vosk::replaceFileSafely (locationFile, path.getAddress(), path.sizeInBytes() - 1))
-    {
-        undo();
-        return fail (vosk::printableText (locationFile.getFullPathName()) + " could not be written");
-    }
-
-    scanPresets();
-    return true;
 }
 
 void VoskPresetManager::openPresetsFolder()

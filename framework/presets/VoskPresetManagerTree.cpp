@@ -7,19 +7,25 @@
 #include "framework/files/writing/VoskWriting.h"
 #include "framework/files/zip/VoskZipExtractor.h"
 #include "framework/files/zip/VoskZipWriter.h"
+#include "framework/presets/VoskPresetManagerSupport.h"
 #include "framework/presets/VoskPresetNames.h"
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
-// Saving into the tree and the operations on the tree as a whole: folders, imports, archives.
+// Changes to the tree beyond saving one preset: folders, renaming and deleting presets, imports,
+// archives, and the move of the whole tree elsewhere.
 
 using vosk::checkFolderName;
 using vosk::checkListedFolder;
+using vosk::checkNoLinkOnTheWay;
 using vosk::checkPresetName;
 using vosk::expansionsFolderName;
 using vosk::expansionsRefusal;
 using vosk::factoryFolderName;
+using vosk::failBecause;
+using vosk::locationFileName;
 using vosk::makeFolderName;
 using vosk::makePresetFileName;
 using vosk::presetExtension;
@@ -28,28 +34,6 @@ using vosk::userFolderName;
 
 namespace
 {
-bool failBecause (juce::String* problem, const juce::String& why)
-{
-    if (problem != nullptr)
-        *problem = why;
-
-    return false;
-}
-
-// Nothing is written through a link inside the tree: it may lead anywhere, outside the presets
-// folder included. A link as the presets folder itself is followed.
-juce::String checkNoLinkOnTheWay (const juce::File& root, const juce::File& target)
-{
-    if (! target.isAChildOf (root))
-        return "'" + vosk::printableText (target.getFullPathName()) + "' is not in the presets tree";
-
-    if (! vosk::passesThroughLink (root, target))
-        return {};
-
-    return "'" + vosk::printableText (target.getRelativePathFrom (root).replaceCharacter ('\\', '/'))
-           + "' passes through a symbolic link; nothing is written through one";
-}
-
 // One file written whole beside the target, then given its name as placing says; landedAt,
 // when given, is the name it has now.
 juce::Result writeWhole (const juce::File& target, const void* data, size_t numBytes,
@@ -88,51 +72,6 @@ vosk::ZipEntryRule presetEntriesBelow (const juce::String& folderKey, vosk::ZipA
     };
 }
 } // namespace
-
-bool VoskPresetManager::savePreset (const juce::String& name, const juce::String& folder,
-                                    const juce::String& author, const juce::String& description, juce::String* problem)
-{
-    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
-
-    if (name.isEmpty())
-        return fail ("a preset needs a name");
-
-    if (const auto why = checkPresetName (name); why.isNotEmpty())
-        return fail (why);
-
-    const auto lock = lockTree();
-
-    if (lock.failed())
-        return fail (lock.getStatus().getErrorMessage());
-
-    const auto folderKey = makeSaveFolderKey (folder);
-    const auto root = getPresetsRoot();
-    const auto directory = folderKey.isEmpty() ? root : root.getChildFile (folderKey);
-    const auto legalName = makePresetFileName (name);
-    const auto file = vosk::childFile (directory, legalName + presetExtension);
-
-    if (directory != root && ! directory.isAChildOf (root))
-        return fail ("'" + vosk::printableText (folderKey) + "' is not a folder of the presets tree");
-
-    if (const auto why = directory == root ? juce::String() : checkListedFolder (folderKey + "/" + file.getFileName()); why.isNotEmpty())
-        return fail (why);
-
-    if (const auto why = checkNoLinkOnTheWay (root, file); why.isNotEmpty())
-        return fail (why);
-
-    if (const auto created = directory.createDirectory(); created.failed())
-        return fail (created.getErrorMessage());
-
-    // Saving over a preset of the same name is what was asked for: it is replaced whole.
-    if (! writePresetFile (file, legalName, author, description))
-        return fail ("it could not be written to " + vosk::printableText (file.getFullPathName()));
-
-    currentPresetName = legalName;
-    currentCategory = folderKey;
-    isDirty = false;
-    scanPresets();
-    return true;
-}
 
 juce::String VoskPresetManager::makeFolderKey (const juce::String& key) const
 {
@@ -733,6 +672,82 @@ bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::ZipExtr
     }
 
     vosk::extractZipSafely (*zip, root, restoredPathOf, vosk::ZipOverwrite::replace, report, checkListedFolder);
+    scanPresets();
+    return true;
+}
+
+bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, MoveReport* report)
+{
+    MoveReport unused;
+    auto& done = report != nullptr ? *report : unused;
+
+    const auto fail = [&done] (const juce::String& why)
+    {
+        done.failure = why;
+        return false;
+    };
+
+    if (targetParent == juce::File())
+        return fail ("no folder was named");
+
+    const auto lock = lockTree();
+
+    if (lock.failed())
+        return fail (lock.getStatus().getErrorMessage());
+
+    // What another writer added since the last scan moves too.
+    scanPresets();
+    const auto oldRoot = getPresetsRoot();
+    const auto newRoot = targetParent.getChildFile (productName + " Presets");
+
+    // A copy into its own inside would never end.
+    if (newRoot != oldRoot && vosk::liesInside (newRoot, oldRoot))
+        return fail (vosk::printableText (newRoot.getFullPathName()) + " lies inside the presets tree itself");
+
+    if (newRoot.existsAsFile())
+        return fail (vosk::printableText (newRoot.getFullPathName()) + " is a file, not a folder");
+
+    // The tree itself chosen again, by its own path or through a link: nothing to copy.
+    std::error_code error;
+    const auto isTheSameTree = std::filesystem::equivalent (vosk::pathOf (newRoot), vosk::pathOf (oldRoot), error);
+
+    // Only the presets tree moves: the factory samples and markers stay in the product folder.
+    std::optional<vosk::TreeCopy> copy;
+
+    if (! isTheSameTree)
+    {
+        copy.emplace (oldRoot, newRoot);
+        done.leftAlone = copy->getLeftAlone();
+        done.blocking = copy->getBlocking();
+
+        if (const auto copied = copy->copy(); copied.failed())
+            return fail (copied.getErrorMessage());
+    }
+
+    const auto undo = [&copy]
+    {
+        if (copy.has_value())
+            copy->undo();
+    };
+
+    const auto productFolder = getProductFolder();
+
+    if (const auto made = productFolder.createDirectory(); made.failed())
+    {
+        undo();
+        return fail ("the folder " + vosk::printableText (productFolder.getFullPathName()) + " could not be made: " + made.getErrorMessage());
+    }
+
+    // The path alone: no line end, no byte-order mark.
+    const auto path = newRoot.getFullPathName().toUTF8();
+    const auto locationFile = productFolder.getChildFile (locationFileName);
+
+    if (! vosk::replaceFileSafely (locationFile, path.getAddress(), path.sizeInBytes() - 1))
+    {
+        undo();
+        return fail (vosk::printableText (locationFile.getFullPathName()) + " could not be written");
+    }
+
     scanPresets();
     return true;
 }
