@@ -2,49 +2,14 @@
 // the plug-in uses, under HOME) with the plug-in's own preset manager, so that backups can
 // be scripted.
 #include "processor/SombrelProcessor.h"
-#include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskUserPaths.h"
-#include "framework/files/zip/VoskZipExtractor.h"
-#include "framework/presets/VoskPresetNames.h"
+#include "verbs/Verbs.h"
 
 #include <iostream>
 
 namespace
 {
-int usage()
-{
-    std::cerr << "usage:\n"
-                 "  sombrel-host presets list\n"
-                 "  sombrel-host presets backup ZIP\n"
-                 "  sombrel-host presets restore ZIP\n"
-                 "  sombrel-host presets install-expansion ZIP\n"
-                 "  sombrel-host presets import FILE [--folder NAME]\n"
-                 "  sombrel-host presets move DIR     (into an existing DIR/Sombrel Presets: same-named files are replaced)\n"
-                 "  sombrel-host presets mkdir NAME\n"
-                 "  sombrel-host presets rename-folder OLD NEW\n";
-    return 2;
-}
-
-const juce::StringArray knownVerbs { "list", "backup", "restore", "install-expansion", "import", "move", "mkdir", "rename-folder" };
-// Their first argument is a path; the others take names.
-const juce::StringArray pathVerbs { "backup", "restore", "install-expansion", "import", "move" };
-
-int fail (const juce::String& message)
-{
-    std::cerr << "sombrel-host presets: " << message << "\n";
-    return 1;
-}
-
-juce::String shown (const juce::String& text)
-{
-    return vosk::printableText (text);
-}
-
-// main() has made every path argument absolute.
-juce::File argumentFile (const juce::String& path)
-{
-    return juce::File (path);
-}
+using namespace sombrel::presets;
 
 // The first thing on the way to the folder that is there but no folder: what blocks making it.
 juce::File findBlockingFile (const juce::File& folder)
@@ -56,65 +21,8 @@ juce::File findBlockingFile (const juce::File& folder)
     return {};
 }
 
-juce::String entries (int count)
-{
-    return vosk::countOf (count, "entry", "entries");
-}
-
-juce::String files (int count)
-{
-    return vosk::countOf (count, "file", "files");
-}
-
-// Said on stderr: what the user may want to know about a verb that did what it was asked.
-void printNotes (const juce::StringArray& notes, const juce::String& heading)
-{
-    for (const auto& line : notes)
-        std::cerr << "note: " << heading << line << "\n";
-}
-
-// Prints what an archive verb wrote and refused; the exit code is 0 only when every entry it
-// took from the archive is in the tree now.
-int reportExtraction (const vosk::ZipExtractionReport& report, const juce::String& done, const juce::File& zip,
-                      const juce::String& into)
-{
-    for (const auto& path : report.written)
-        std::cout << "wrote " << shown (path) << "\n";
-
-    for (const auto& refusal : report.refused)
-        std::cout << "refused " << shown (refusal) << "\n";
-
-    // Every entry is counted once, so the counts add up to what the archive holds.
-    std::cout << files (report.written.size()) << " written, " << entries (report.getNumRefused()) << " refused";
-
-    if (report.folderEntries > 0)
-        std::cout << ", " << vosk::countOf (report.folderEntries, "folder entry", "folder entries");
-
-    if (report.passedOver > 0)
-        std::cout << ", " << entries (report.passedOver) << " passed over (no preset file)";
-
-    std::cout << "\n";
-
-    const auto zipPath = shown (zip.getFullPathName());
-
-    if (report.failure.isNotEmpty())
-        return fail ("nothing " + done + " from " + zipPath + ": " + report.failure);
-
-    if (report.written.isEmpty())
-        return fail ("nothing " + done + " from " + zipPath
-                     + (report.refused.isEmpty() ? ": it holds no preset" : ": every entry was refused (listed above)"));
-
-    if (report.getNumRefused() > 0)
-        return fail ("incomplete: " + entries (report.getNumRefused()) + " of " + zipPath + " not written (listed above); "
-                     + entries (report.written.size()) + " " + done + " into " + shown (into));
-
-    std::cout << done << " into " << shown (into) << "\n";
-    return 0;
-}
-
 int run (VoskPresetManager& manager, const juce::StringArray& args)
 {
-    const auto& verb = args[0];
     const auto root = manager.getPresetsRoot().getFullPathName();
 
     // An empty path would mean the working folder, which nobody asks for by typing nothing.
@@ -134,136 +42,15 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         return fail ("the presets folder " + shown (root) + (rootFile.exists() ? " is a file, not a folder" : " is missing and could not be made")
                      + "; move it out of the way, and the next start makes the folder");
 
-    if (verb == "list" && args.size() == 1)
+    const auto* verb = findVerb (args[0]);
+
+    if (! verb->takes (args))
     {
-        std::cout << "presets root: " << shown (root) << "\n";
-
-        for (const auto& preset : manager.presets)
-            std::cout << (preset.category.isEmpty() ? juce::String ("(root)") : shown (preset.category)) << "\t"
-                      << shown (preset.name) << "\n";
-
-        // Files that would hang or crash a load are not listed; the user learns which.
-        for (const auto& skipped : manager.skippedPresets)
-            std::cout << "skipped " << shown (skipped) << "\n";
-
-        std::cout << vosk::countOf (manager.presets.size(), "preset", "presets") << "\n";
-        return 0;
+        std::cerr << "sombrel-host presets " << args[0] << ": wrong arguments\n";
+        return usage();
     }
 
-    if (verb == "backup" && args.size() == 2)
-    {
-        const auto zip = argumentFile (args[1]);
-        VoskPresetManager::BackupReport report;
-
-        if (! manager.backupToZip (zip, &report))
-        {
-            for (const auto& entry : report.leftOut)
-                std::cout << "left out " << entry << "\n";
-
-            return fail ("no backup written to " + shown (zip.getFullPathName()) + ": " + report.failure);
-        }
-
-        for (const auto& entry : report.leftOut)
-            std::cout << "left out " << entry << "\n";
-
-        printNotes (report.notes, {});
-        std::cout << "backed up " << files (report.numFiles) << " from " << shown (root) << " to " << shown (zip.getFullPathName()) << "\n";
-
-        // Only what the user would lose makes a backup incomplete; the notes are not that.
-        if (! report.leftOut.isEmpty())
-            return fail ("incomplete: " + vosk::countOf (report.leftOut.size(), "file is", "files are") + " not in the backup (listed above)");
-
-        return 0;
-    }
-
-    if ((verb == "restore" || verb == "install-expansion") && args.size() == 2)
-    {
-        const auto zip = argumentFile (args[1]);
-        vosk::ZipExtractionReport report;
-
-        // The tree in use once the verb is done: a move by another process may have switched it
-        // since this one started, and then it holds what the verb wrote too.
-        if (verb == "restore")
-        {
-            manager.restoreFromZip (zip, &report);
-            return reportExtraction (report, "restored", zip, manager.getPresetsRoot().getFullPathName());
-        }
-
-        manager.installExpansion (zip, &report);
-        return reportExtraction (report, "installed", zip, manager.getPresetsRoot().getFullPathName());
-    }
-
-    if (verb == "import" && (args.size() == 2 || (args.size() == 4 && args[2] == "--folder")))
-    {
-        const auto source = argumentFile (args[1]);
-        const auto folder = args.size() == 4 ? args[3] : juce::String ("User");
-
-        if (source.hasFileExtension ("zip"))
-        {
-            vosk::ZipExtractionReport report;
-            manager.importFactoryPack (source, folder, &report);
-            return reportExtraction (report, "imported", source, manager.getPresetsRoot().getChildFile (folder).getFullPathName());
-        }
-
-        juce::String problem;
-        juce::String imported;
-
-        if (! manager.importPresetFile (source, folder, &problem, &imported))
-            return fail ("could not import " + shown (source.getFullPathName()) + " into '" + shown (folder) + "': " + problem);
-
-        // Where it landed: a name that clashed is numbered, and Factory means User.
-        std::cout << "imported " << shown (source.getFullPathName()) << " into '" << shown (imported) << "'\n";
-        return 0;
-    }
-
-    if (verb == "move" && args.size() == 2)
-    {
-        const auto target = argumentFile (args[1]);
-        VoskPresetManager::MoveReport report;
-
-        if (! manager.movePresetsFolder (target, &report))
-        {
-            for (const auto& item : report.blocking)
-                std::cout << "cannot move " << item << "\n";
-
-            return fail ("could not move the presets from " + shown (root) + " to " + shown (target.getFullPathName()) + ": "
-                         + report.failure + "; nothing was moved, the presets stay in " + shown (root));
-        }
-
-        printNotes (report.leftAlone, "left in the old tree: ");
-        std::cout << "presets now in " << shown (manager.getPresetsRoot().getFullPathName()) << " (the old tree stays in "
-                  << shown (root) << ")\n";
-        return 0;
-    }
-
-    if (verb == "mkdir" && args.size() == 2)
-    {
-        juce::String problem;
-        bool alreadyThere = false;
-
-        if (! manager.createFolder (args[1], &problem, &alreadyThere))
-            return fail ("could not create the folder '" + shown (args[1]) + "': " + problem);
-
-        if (alreadyThere)
-            std::cout << "the folder '" << shown (vosk::makeFolderName (args[1])) << "' is already there\n";
-        else
-            std::cout << "created folder '" << shown (vosk::makeFolderName (args[1])) << "'\n";
-        return 0;
-    }
-
-    if (verb == "rename-folder" && args.size() == 3)
-    {
-        juce::String problem;
-
-        if (! manager.renameFolder (args[1], args[2], &problem))
-            return fail ("could not rename the folder '" + shown (args[1]) + "' to '" + shown (args[2]) + "': " + problem);
-
-        std::cout << "renamed folder '" << shown (args[1]) << "' to '" << shown (vosk::makeFolderName (args[2])) << "'\n";
-        return 0;
-    }
-
-    std::cerr << "sombrel-host presets " << verb << ": wrong arguments\n";
-    return usage();
+    return verb->run (manager, args, root);
 }
 } // namespace
 
@@ -277,7 +64,9 @@ int main (int argc, char** argv)
     if (args.isEmpty())
         return usage();
 
-    if (! knownVerbs.contains (args[0]))
+    const auto* verb = findVerb (args[0]);
+
+    if (verb == nullptr)
     {
         std::cerr << "sombrel-host presets: no verb \"" << shown (args[0]) << "\"\n";
         return usage();
@@ -285,7 +74,7 @@ int main (int argc, char** argv)
 
     // Every path typed becomes absolute here, once: from a working folder that was deleted,
     // JUCE would resolve it from "/".
-    if (pathVerbs.contains (args[0]) && args.size() > 1 && args[1].trim().isNotEmpty())
+    if (verb->firstArgumentIsPath && args.size() > 1 && args[1].trim().isNotEmpty())
     {
         juce::File file;
 
