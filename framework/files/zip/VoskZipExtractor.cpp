@@ -329,42 +329,107 @@ ZipEntryPlacement placeZipEntry (const juce::String& storedName, const ZipEntryR
     return { path, {} };
 }
 
-int extractZipSafely (ZipArchive& archive, const juce::File& destination, const ZipEntryRule& rule,
-                      ZipOverwrite overwrite, ZipExtractionReport* report, const ZipPathCheck& checkPath)
+namespace
 {
-    auto& zip = archive.getZip();
+// One extraction, as its steps: the bounds on the archive as a whole, then every entry placed,
+// read and staged, then the staged files moved into place together, then the clean-up.
+class ZipExtraction
+{
+public:
+    ZipExtraction (ZipArchive& archiveToRead, const juce::File& destinationFolder, const ZipEntryRule& entryRule,
+                   ZipOverwrite overwriteMode, ZipExtractionReport* reportWanted, const ZipPathCheck& pathCheck)
+        : archive (archiveToRead), zip (archiveToRead.getZip()), destination (destinationFolder), rule (entryRule),
+          overwrite (overwriteMode), report (reportWanted != nullptr ? *reportWanted : unusedReport), checkPath (pathCheck)
+    {
+    }
 
     // Bounds on the archive as a whole come first: one that breaks them inflates nothing.
+    bool breaksArchiveBounds()
     {
         juce::StringArray pickedNames;
 
         if (const auto problem = checkArchiveTotal (zip, destination, rule, pickedNames); problem.isNotEmpty())
         {
-            if (report != nullptr)
-                for (const auto& name : pickedNames)
-                    report->refused.add (printableText (name) + ": " + problem);
+            for (const auto& name : pickedNames)
+                report.refused.add (printableText (name) + ": " + problem);
 
-            return 0;
+            return true;
         }
 
         if (const auto folders = countFoldersNoFileNeeds (zip, destination, rule, checkPath); folders > maxZipFoldersMade)
         {
-            if (report != nullptr)
-            {
-                report->failure = "the archive would make " + juce::String (folders) + " folders that none of its files needs, more than the "
-                                  + juce::String (maxZipFoldersMade) + " such folders one archive may make";
-                report->refusedUnnamed = zip.getNumEntries();
-            }
-
-            return 0;
+            report.failure = "the archive would make " + juce::String (folders) + " folders that none of its files needs, more than the "
+                             + juce::String (maxZipFoldersMade) + " such folders one archive may make";
+            report.refusedUnnamed = zip.getNumEntries();
+            return true;
         }
+
+        return false;
     }
 
     // Every accepted entry is staged first and all are moved into place together at the end,
     // so that one flush of the disk serves them all. An entry that cannot be staged (a full
     // disk, a name too long) is refused alone; the file it would have replaced stays whole.
-    SafeFileBatch batch;
+    // False when what the entries really held broke the bound on the whole archive.
+    bool stageEntries()
+    {
+        for (int index = 0; index < zip.getNumEntries(); ++index)
+            if (! stageEntry (index))
+                return false;
 
+        return true;
+    }
+
+    // An archive that broke the bound on the whole writes nothing at all.
+    void discardAll()
+    {
+        batch.discard();
+        createdFolders.removeEmptyOnes (true);
+        reportRefusals();
+    }
+
+    // When the disk cannot be flushed, nothing is moved and every staged entry says so.
+    int moveStagedIntoPlace()
+    {
+        std::vector<juce::Result> replaced;
+        std::vector<juce::File> landed;
+        batch.commit (replaced, &landed);
+        size_t stagedIndex = 0;
+        int filesWritten = 0;
+
+        for (const auto& accepted : acceptedEntries)
+        {
+            auto path = accepted.path;
+
+            if (accepted.staged)
+            {
+                const auto& outcome = replaced[stagedIndex];
+                const auto& landedAt = landed[stagedIndex++];
+
+                if (outcome.failed())
+                {
+                    refusals.emplace_back (accepted.index, accepted.shownName + ": " + notWritten (outcome));
+                    continue;
+                }
+
+                path = landedAt.getRelativePathFrom (destination).replaceCharacter ('\\', '/');
+            }
+
+            ++filesWritten;
+            report.written.add (path);
+        }
+
+        return filesWritten;
+    }
+
+    // Folders alone, with no preset in them, are no restore: they would only look like one.
+    void cleanUp (int filesWritten)
+    {
+        createdFolders.removeEmptyOnes (filesWritten == 0);
+        reportRefusals();
+    }
+
+private:
     struct AcceptedEntry
     {
         int index;
@@ -373,19 +438,13 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
         bool staged;       // false: the file already held these bytes
     };
 
-    std::vector<AcceptedEntry> acceptedEntries;
-    std::vector<std::pair<int, juce::String>> refusals; // by entry index, to report in archive order
-    CreatedFolders createdFolders;
-    std::unordered_set<std::string> filesNamed; // targets of the entries so far, to tell a second one
-    bool failed = false;
-    juce::int64 unpackedBytes = 0; // what the entries read so far really held
-
-    for (int index = 0; index < zip.getNumEntries() && ! failed; ++index)
+    // False only when the archive as a whole must write nothing.
+    bool stageEntry (int index)
     {
         const auto* entry = zip.getEntry (index);
 
         if (entry == nullptr)
-            continue;
+            return true;
 
         // JUCE's string functions walk past the end of broken UTF-8: such a name is shown by its
         // bytes, and placeZipEntry refuses it before anything else reads it.
@@ -395,107 +454,46 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
         const auto refuse = [&] (const juce::String& reason)
         {
             refusals.emplace_back (index, shownName + ": " + reason);
+            return true;
         };
 
         const auto placed = placeZipEntry (entry->filename, rule, checkPath);
 
         if (placed.refusal.isNotEmpty())
-        {
-            refuse (placed.refusal);
-            continue;
-        }
+            return refuse (placed.refusal);
 
         const auto& path = placed.path;
 
         if (path.isEmpty())
         {
-            if (report != nullptr)
-                ++report->passedOver;
-
-            continue;
+            ++report.passedOver;
+            return true;
         }
 
-        auto target = childFile (destination, path);
-
-        if (! target.isAChildOf (destination))
-        {
-            refuse ("leads outside the destination");
-            continue;
-        }
-
-        if (entry->isSymbolicLink)
-        {
-            refuse ("symbolic link entry");
-            continue;
-        }
-
-        if (passesThroughLink (destination, target))
-        {
-            refuse ("passes through a symbolic link");
-            continue;
-        }
-
-        if (target.isSymbolicLink())
-        {
-            refuse ("target is a symbolic link");
-            continue;
-        }
-
+        const auto target = childFile (destination, path);
         const auto isFolderEntry = path.endsWithChar ('/');
 
-        if (target.isDirectory() && ! isFolderEntry && overwrite == ZipOverwrite::replace)
-        {
-            refuse ("a folder of that name is in the way");
-            continue;
-        }
-
-        // An earlier entry's file, not on disk yet, where this one needs a folder.
-        if (passesThroughStagedFile (batch, destination, isFolderEntry ? target : target.getParentDirectory()))
-        {
-            refuse ("a file of that name is in the way");
-            continue;
-        }
+        if (const auto why = checkTarget (*entry, target, isFolderEntry); why.isNotEmpty())
+            return refuse (why);
 
         if (isFolderEntry)
         {
             if (! createdFolders.create (target, true))
-                refuse ("could not create the folder");
-            else if (report != nullptr)
-                ++report->folderEntries;
+                return refuse ("could not create the folder");
 
-            continue;
+            ++report.folderEntries;
+            return true;
         }
 
         // Which of two entries of one name would win is anybody's guess; the first one stays.
         if (! filesNamed.insert (target.getFullPathName().toStdString()).second)
-        {
-            refuse ("a second entry for " + printableText (target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'))
-                    + "; the first one is kept");
-            continue;
-        }
-
-        if (entry->uncompressedSize > maxZipEntryBytes)
-        {
-            refuse ("larger than " + juce::String (maxZipEntryBytes / (1024 * 1024)) + " MiB");
-            continue;
-        }
+            return refuse ("a second entry for " + printableText (target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'))
+                           + "; the first one is kept");
 
         juce::MemoryBlock data;
 
-        if (! readWholeEntry (zip, index, entry->uncompressedSize, data))
-        {
-            refuse ("data does not match its declared size");
-            continue;
-        }
-
-        // A damaged archive can inflate to the right size and still hold the wrong bytes.
-        const auto storedCrc = archive.getStoredCrc (index);
-
-        if (! storedCrc.has_value() || crc32Of (data.getData(), data.getSize()) != *storedCrc)
-        {
-            refuse ("damaged: its data does not match the archive's checksum");
-            continue;
-        }
+        if (const auto why = readEntry (index, *entry, data); why.isNotEmpty())
+            return refuse (why);
 
         // The declared total was checked up front and every entry matches its declared size,
         // so this only holds should those checks ever loosen.
@@ -504,23 +502,73 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
         if (unpackedBytes > maxZipArchiveBytes)
         {
             refuse ("the archive unpacks to more than " + describeSize (maxZipArchiveBytes) + ", so nothing was written");
-            failed = true;
-            continue;
+            return false;
         }
+
+        if (const auto why = stageFile (index, shownName, target, data); why.isNotEmpty())
+            return refuse (why);
+
+        return true;
+    }
+
+    // Why the entry may not land where its path leads, from what is on the disk and staged so far.
+    juce::String checkTarget (const juce::ZipFile::ZipEntry& entry, const juce::File& target, bool isFolderEntry) const
+    {
+        if (! target.isAChildOf (destination))
+            return "leads outside the destination";
+
+        if (entry.isSymbolicLink)
+            return "symbolic link entry";
+
+        if (passesThroughLink (destination, target))
+            return "passes through a symbolic link";
+
+        if (target.isSymbolicLink())
+            return "target is a symbolic link";
+
+        if (target.isDirectory() && ! isFolderEntry && overwrite == ZipOverwrite::replace)
+            return "a folder of that name is in the way";
+
+        // An earlier entry's file, not on disk yet, where this one needs a folder.
+        if (passesThroughStagedFile (batch, destination, isFolderEntry ? target : target.getParentDirectory()))
+            return "a file of that name is in the way";
+
+        return {};
+    }
+
+    // The entry's bytes, whole and as the archive stored them, or why not.
+    juce::String readEntry (int index, const juce::ZipFile::ZipEntry& entry, juce::MemoryBlock& data) const
+    {
+        if (entry.uncompressedSize > maxZipEntryBytes)
+            return "larger than " + juce::String (maxZipEntryBytes / (1024 * 1024)) + " MiB";
+
+        if (! readWholeEntry (zip, index, entry.uncompressedSize, data))
+            return "data does not match its declared size";
+
+        // A damaged archive can inflate to the right size and still hold the wrong bytes.
+        const auto storedCrc = archive.getStoredCrc (index);
+
+        if (! storedCrc.has_value() || crc32Of (data.getData(), data.getSize()) != *storedCrc)
+            return "damaged: its data does not match the archive's checksum";
+
+        return {};
+    }
+
+    // Stages the file beside its target, or why it could not be.
+    juce::String stageFile (int index, const juce::String& shownName, const juce::File& target, const juce::MemoryBlock& data)
+    {
+        const auto path = target.getRelativePathFrom (destination).replaceCharacter ('\\', '/');
 
         // A file that already holds exactly these bytes stays as it is: restoring over a tree
         // that has hardly changed then costs a read per file, not a new file and a rename.
         if (overwrite == ZipOverwrite::replace && ! batch.willReplace (target) && holdsExactly (target, data))
         {
-            acceptedEntries.push_back ({ index, shownName, target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'), false });
-            continue;
+            acceptedEntries.push_back ({ index, shownName, path, false });
+            return {};
         }
 
         if (! createdFolders.create (target.getParentDirectory(), false))
-        {
-            refuse ("could not create its folder");
-            continue;
-        }
+            return "could not create its folder";
 
         // An empty block has no data pointer, and the writer hands it to memcpy.
         static const char noBytes = 0;
@@ -532,69 +580,55 @@ int extractZipSafely (ZipArchive& archive, const juce::File& destination, const 
         const auto staged = batch.stage (target, data.getSize() > 0 ? data.getData() : &noBytes, data.getSize(), placing);
 
         if (staged.failed())
-        {
-            refuse (notWritten (staged));
-            continue;
-        }
+            return notWritten (staged);
 
-        acceptedEntries.push_back ({ index, shownName, target.getRelativePathFrom (destination).replaceCharacter ('\\', '/'), true });
+        acceptedEntries.push_back ({ index, shownName, path, true });
+        return {};
     }
 
-    // An archive that broke the bound on the whole writes nothing at all.
-    if (failed)
-    {
-        batch.discard();
-        createdFolders.removeEmptyOnes (true);
-
-        if (report != nullptr)
-            for (const auto& refusal : refusals)
-                report->refused.add (refusal.second);
-
-        return 0;
-    }
-
-    // When the disk cannot be flushed, nothing is moved and every staged entry says so.
-    std::vector<juce::Result> replaced;
-    std::vector<juce::File> landed;
-    batch.commit (replaced, &landed);
-    size_t stagedIndex = 0;
-    int filesWritten = 0;
-
-    for (const auto& accepted : acceptedEntries)
-    {
-        auto path = accepted.path;
-
-        if (accepted.staged)
-        {
-            const auto& outcome = replaced[stagedIndex];
-            const auto& landedAt = landed[stagedIndex++];
-
-            if (outcome.failed())
-            {
-                refusals.emplace_back (accepted.index, accepted.shownName + ": " + notWritten (outcome));
-                continue;
-            }
-
-            path = landedAt.getRelativePathFrom (destination).replaceCharacter ('\\', '/');
-        }
-
-        ++filesWritten;
-
-        if (report != nullptr)
-            report->written.add (path);
-    }
-
-    // Folders alone, with no preset in them, are no restore: they would only look like one.
-    createdFolders.removeEmptyOnes (filesWritten == 0);
-
-    if (report != nullptr)
+    // In archive order, whichever step refused them.
+    void reportRefusals()
     {
         std::stable_sort (refusals.begin(), refusals.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
 
         for (const auto& refusal : refusals)
-            report->refused.add (refusal.second);
+            report.refused.add (refusal.second);
     }
 
+    ZipArchive& archive;
+    juce::ZipFile& zip;
+    const juce::File destination;
+    const ZipEntryRule& rule;
+    const ZipOverwrite overwrite;
+    ZipExtractionReport unusedReport;
+    ZipExtractionReport& report;
+    const ZipPathCheck& checkPath;
+
+    SafeFileBatch batch;
+    std::vector<AcceptedEntry> acceptedEntries;
+    std::vector<std::pair<int, juce::String>> refusals; // by entry index
+    CreatedFolders createdFolders;
+    std::unordered_set<std::string> filesNamed; // targets of the entries so far, to tell a second one
+    juce::int64 unpackedBytes = 0;              // what the entries read so far really held
+};
+} // namespace
+
+int extractZipSafely (ZipArchive& archive, const juce::File& destination, const ZipEntryRule& rule,
+                      ZipOverwrite overwrite, ZipExtractionReport* report, const ZipPathCheck& checkPath)
+{
+    ZipExtraction extraction (archive, destination, rule, overwrite, report, checkPath);
+
+    if (extraction.breaksArchiveBounds())
+        return 0;
+
+    if (! extraction.stageEntries())
+    {
+        extraction.discardAll();
+        return 0;
+    }
+
+    const auto filesWritten = extraction.moveStagedIntoPlace();
+    extraction.cleanUp (filesWritten);
     return filesWritten;
 }
 
