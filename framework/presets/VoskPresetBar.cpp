@@ -273,12 +273,12 @@ void VoskPresetBar::saveUserPreset (const juce::String& name)
     if (manager == nullptr || name.trim().isEmpty())
         return;
 
-    if (juce::String problem; ! manager->savePreset (name, userFolder, "User", {}, &problem))
+    if (const auto outcome = manager->savePreset (name, userFolder, "User", {}); outcome.failed())
     {
         juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                           .withIconType (juce::MessageBoxIconType::WarningIcon)
                                           .withTitle ("Preset not saved")
-                                          .withMessage ("The preset \"" + name + "\" was not saved: " + problem + ".")
+                                          .withMessage ("The preset \"" + name + "\" was not saved: " + outcome.getErrorMessage() + ".")
                                           .withButton ("OK")
                                           .withAssociatedComponent (this),
                                       nullptr);

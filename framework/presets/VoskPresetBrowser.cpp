@@ -505,9 +505,9 @@ void VoskPresetBrowser::overwriteAnswered (int result, const juce::String& name,
     if (result != 1 || presetManager == nullptr)
         return;
 
-    if (juce::String problem; ! presetManager->savePreset (name, folderKey, {}, {}, &problem))
+    if (const auto outcome = presetManager->savePreset (name, folderKey, {}, {}); outcome.failed())
     {
-        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Saved", "Could not save \"" + name + "\": " + problem + ".");
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Saved", "Could not save \"" + name + "\": " + outcome.getErrorMessage() + ".");
         return;
     }
 
@@ -538,10 +538,10 @@ void VoskPresetBrowser::replacePresetAnswered (int result, const VoskPresetManag
         return;
 
     // A failed write keeps the old file and the current preset, so the mark stays too.
-    if (juce::String problem; presetManager->savePreset (preset.name, preset.category, preset.author, preset.description, &problem))
+    if (const auto outcome = presetManager->savePreset (preset.name, preset.category, preset.author, preset.description); outcome.wasOk())
         setDirty (false);
     else
-        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Saved", "Could not replace \"" + preset.name + "\": " + problem + ".");
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Saved", "Could not replace \"" + preset.name + "\": " + outcome.getErrorMessage() + ".");
 
     treeChanged();
     refreshPresets();

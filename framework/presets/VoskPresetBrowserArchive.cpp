@@ -78,10 +78,10 @@ void VoskPresetBrowser::addFolderNamed (const juce::String& typed)
     if (presetManager == nullptr || name.isEmpty())
         return;
 
-    if (juce::String problem; presetManager->createFolder (name, &problem))
+    if (const auto outcome = presetManager->createFolder (name); outcome.wasOk())
         refreshFolders();
     else
-        showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Not Created", "Could not create \"" + name + "\": " + problem + ".");
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Not Created", "Could not create \"" + name + "\": " + outcome.getErrorMessage() + ".");
 
     treeChanged();
 }
@@ -110,10 +110,8 @@ void VoskPresetBrowser::renameFolderTo (const juce::String& key, const juce::Str
 
     const auto keysBefore = folderKeys;
 
-    juce::String problem;
-
-    if (! presetManager->renameFolder (key, name, &problem))
-        showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Not Renamed", "Could not rename \"" + key + "\": " + problem + ".");
+    if (const auto outcome = presetManager->renameFolder (key, name); outcome.failed())
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Not Renamed", "Could not rename \"" + key + "\": " + outcome.getErrorMessage() + ".");
     else
     {
         refreshFolders();
@@ -153,8 +151,8 @@ void VoskPresetBrowser::deleteFolderAnswered (int result, const juce::String& ke
     if (result != 1 || presetManager == nullptr)
         return;
 
-    if (juce::String problem; ! presetManager->deleteFolder (key, &problem))
-        showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Not Deleted", "Could not delete \"" + key + "\": " + problem + ".");
+    if (const auto outcome = presetManager->deleteFolder (key); outcome.failed())
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Folder Not Deleted", "Could not delete \"" + key + "\": " + outcome.getErrorMessage() + ".");
 
     selectedFolder = 0;
     selectedPreset = -1;
@@ -186,14 +184,14 @@ void VoskPresetBrowser::renamePresetTo (const VoskPresetManager::PresetInfo& pre
 
     auto renamed = preset;
 
-    if (juce::String problem; presetManager->renamePreset (renamed, name, &problem))
+    if (const auto outcome = presetManager->renamePreset (renamed, name); outcome.wasOk())
     {
         refreshPresets();
         treeChanged();
     }
     else
     {
-        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Renamed", "Could not rename \"" + preset.name + "\": " + problem + ".");
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Renamed", "Could not rename \"" + preset.name + "\": " + outcome.getErrorMessage() + ".");
     }
 }
 
@@ -216,8 +214,8 @@ void VoskPresetBrowser::deletePresetAnswered (int result, const VoskPresetManage
     if (result != 1 || presetManager == nullptr)
         return;
 
-    if (juce::String problem; ! presetManager->deletePreset (preset, &problem))
-        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Deleted", "Could not delete \"" + preset.name + "\": " + problem + ".");
+    if (const auto outcome = presetManager->deletePreset (preset); outcome.failed())
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Preset Not Deleted", "Could not delete \"" + preset.name + "\": " + outcome.getErrorMessage() + ".");
 
     selectedPreset = -1;
     refreshPresets();
@@ -288,11 +286,9 @@ void VoskPresetBrowser::importChosenFile (const juce::File& file, const juce::St
     }
     else
     {
-        juce::String problem;
-
-        if (! presetManager->importPresetFile (file, folderKey == factoryKey ? userKey : folderKey, &problem))
+        if (const auto outcome = presetManager->importPresetFile (file, folderKey == factoryKey ? userKey : folderKey); outcome.failed())
             showMessage (juce::MessageBoxIconType::WarningIcon, "Import Failed",
-                         "Could not import " + quoted (file) + ": " + problem + ".");
+                         "Could not import " + quoted (file) + ": " + outcome.getErrorMessage() + ".");
     }
 
     refreshFolders();

@@ -16,7 +16,6 @@ using vosk::checkListedFolder;
 using vosk::checkNoLinkOnTheWay;
 using vosk::checkPresetName;
 using vosk::expansionsFolderName;
-using vosk::failBecause;
 using vosk::factoryFolderName;
 using vosk::locationFileName;
 using vosk::makePresetFileName;
@@ -399,21 +398,19 @@ bool VoskPresetManager::writePresetFile (const juce::File& file, const juce::Str
     return vosk::writeXmlSafely (root, file);
 }
 
-bool VoskPresetManager::savePreset (const juce::String& name, const juce::String& folder,
-                                    const juce::String& author, const juce::String& description, juce::String* problem)
+juce::Result VoskPresetManager::savePreset (const juce::String& name, const juce::String& folder,
+                                            const juce::String& author, const juce::String& description)
 {
-    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
-
     if (name.isEmpty())
-        return fail ("a preset needs a name");
+        return juce::Result::fail ("a preset needs a name");
 
     if (const auto why = checkPresetName (name); why.isNotEmpty())
-        return fail (why);
+        return juce::Result::fail (why);
 
     const auto lock = lockTree();
 
     if (lock.failed())
-        return fail (lock.getStatus().getErrorMessage());
+        return juce::Result::fail (lock.getStatus().getErrorMessage());
 
     const auto folderKey = makeSaveFolderKey (folder);
     const auto root = getPresetsRoot();
@@ -422,26 +419,26 @@ bool VoskPresetManager::savePreset (const juce::String& name, const juce::String
     const auto file = vosk::childFile (directory, legalName + presetExtension);
 
     if (directory != root && ! directory.isAChildOf (root))
-        return fail ("'" + vosk::printableText (folderKey) + "' is not a folder of the presets tree");
+        return juce::Result::fail ("'" + vosk::printableText (folderKey) + "' is not a folder of the presets tree");
 
     if (const auto why = directory == root ? juce::String() : checkListedFolder (folderKey + "/" + file.getFileName()); why.isNotEmpty())
-        return fail (why);
+        return juce::Result::fail (why);
 
     if (const auto why = checkNoLinkOnTheWay (root, file); why.isNotEmpty())
-        return fail (why);
+        return juce::Result::fail (why);
 
     if (const auto created = directory.createDirectory(); created.failed())
-        return fail (created.getErrorMessage());
+        return juce::Result::fail (created.getErrorMessage());
 
     // Saving over a preset of the same name is what was asked for: it is replaced whole.
     if (! writePresetFile (file, legalName, author, description))
-        return fail ("it could not be written to " + vosk::printableText (file.getFullPathName()));
+        return juce::Result::fail ("it could not be written to " + vosk::printableText (file.getFullPathName()));
 
     currentPresetName = legalName;
     currentCategory = folderKey;
     isDirty = false;
     scanPresets();
-    return true;
+    return juce::Result::ok();
 }
 
 juce::File VoskPresetManager::getUserPresetFile (const juce::String& name) const

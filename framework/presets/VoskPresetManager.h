@@ -64,10 +64,9 @@ public:
     bool loadNextPreset();
     bool loadPreviousPreset();
 
-    /** Replaces a preset of the same name in that folder. problem, when given, says why nothing
-        was saved. */
-    bool savePreset (const juce::String& name, const juce::String& folder,
-                     const juce::String& author, const juce::String& description, juce::String* problem = nullptr);
+    /** Replaces a preset of the same name in that folder. A failure says why nothing was saved. */
+    juce::Result savePreset (const juce::String& name, const juce::String& folder,
+                             const juce::String& author, const juce::String& description);
     bool writePresetFile (const juce::File& file, const juce::String& presetName,
                           const juce::String& author, const juce::String& description);
 
@@ -76,23 +75,23 @@ public:
 
     // Operations on the tree as a whole. No folder key, name or archive entry reaches
     // outside the presets root; each rescans when it changed the presets.
-    // The name is trimmed first; problem, when given, says why nothing was done.
+    // The name is trimmed first; a failure says why nothing was done.
     /** A folder already there is left as it is (alreadyThere, when given, says so); a link in
         its place is refused, as nothing is made through one. */
-    bool createFolder (const juce::String& name, juce::String* problem = nullptr, bool* alreadyThere = nullptr);
-    bool renameFolder (const juce::String& oldKey, const juce::String& newName, juce::String* problem = nullptr);
-    bool deleteFolder (const juce::String& key, juce::String* problem = nullptr);
-    bool deletePreset (const PresetInfo& info, juce::String* problem = nullptr);
+    juce::Result createFolder (const juce::String& name, bool* alreadyThere = nullptr);
+    juce::Result renameFolder (const juce::String& oldKey, const juce::String& newName);
+    juce::Result deleteFolder (const juce::String& key);
+    juce::Result deletePreset (const PresetInfo& info);
     /** Renames the file to the legal form of the name; the caller's info follows. */
-    bool renamePreset (PresetInfo& info, const juce::String& newName, juce::String* problem = nullptr);
+    juce::Result renamePreset (PresetInfo& info, const juce::String& newName);
     juce::Array<PresetInfo> getPresetsInCategory (const juce::String& key) const;
 
     /** Copies one file into a folder ("Factory" means "User"); a name clash keeps both. Only a
-        regular file of a preset's size is read; problem, when given, says why nothing was.
+        regular file of a preset's size is read; a failure says why nothing was.
         A key that names no folder yet makes one as createFolder would; importedPath, when
         given, is set to the path below the presets root the preset is now in ("User/A (2).xml"). */
-    bool importPresetFile (const juce::File& source, const juce::String& folderKey, juce::String* problem = nullptr,
-                           juce::String* importedPath = nullptr);
+    juce::Result importPresetFile (const juce::File& source, const juce::String& folderKey,
+                                   juce::String* importedPath = nullptr);
     /** Extracts the ".xml" entries of a zip into a folder ("Factory" stays "Factory");
         a name clash keeps both. False when nothing was extracted. */
     bool importFactoryPack (const juce::File& zip, const juce::String& folderKey,

@@ -11,14 +11,6 @@ namespace vosk
 // In the product folder: the path of the presets tree when it is not the default one.
 inline const juce::String locationFileName { "preset_location.txt" };
 
-inline bool failBecause (juce::String* problem, const juce::String& why)
-{
-    if (problem != nullptr)
-        *problem = why;
-
-    return false;
-}
-
 // Nothing is written through a link inside the tree: it may lead anywhere, outside the presets
 // folder included. A link as the presets folder itself is followed.
 inline juce::String checkNoLinkOnTheWay (const juce::File& root, const juce::File& target)

@@ -24,7 +24,6 @@ using vosk::checkPresetName;
 using vosk::expansionsFolderName;
 using vosk::expansionsRefusal;
 using vosk::factoryFolderName;
-using vosk::failBecause;
 using vosk::locationFileName;
 using vosk::makeFolderName;
 using vosk::makePresetFileName;
@@ -119,57 +118,53 @@ juce::File VoskPresetManager::resolveFolderKey (const juce::String& key) const
     return {};
 }
 
-bool VoskPresetManager::createFolder (const juce::String& name, juce::String* problem, bool* alreadyThere)
+juce::Result VoskPresetManager::createFolder (const juce::String& name, bool* alreadyThere)
 {
-    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
-
     const auto folderName = name.trim();
 
     if (const auto why = checkFolderName (folderName); why.isNotEmpty())
-        return fail (why);
+        return juce::Result::fail (why);
 
     if (folderName == expansionsFolderName)
-        return fail (expansionsRefusal);
+        return juce::Result::fail (expansionsRefusal);
 
     const auto lock = lockTree();
 
     if (lock.failed())
-        return fail (lock.getStatus().getErrorMessage());
+        return juce::Result::fail (lock.getStatus().getErrorMessage());
 
     const auto folder = getPresetsRoot().getChildFile (folderName);
 
     if (folder.isSymbolicLink())
-        return fail ("'" + vosk::printableText (folderName) + "' is a symbolic link; nothing is made or written through one");
+        return juce::Result::fail ("'" + vosk::printableText (folderName) + "' is a symbolic link; nothing is made or written through one");
 
     if (alreadyThere != nullptr)
         *alreadyThere = folder.isDirectory();
 
     if (const auto created = folder.createDirectory(); created.failed())
-        return fail (created.getErrorMessage());
+        return juce::Result::fail (created.getErrorMessage());
 
     scanPresets();
-    return folder.isDirectory() || fail ("not a folder");
+    return folder.isDirectory() ? juce::Result::ok() : juce::Result::fail ("not a folder");
 }
 
-bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::String& newName, juce::String* problem)
+juce::Result VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::String& newName)
 {
-    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
-
     if (oldKey == factoryFolderName)
-        return fail ("Factory holds the factory presets; it cannot be renamed");
+        return juce::Result::fail ("Factory holds the factory presets; it cannot be renamed");
 
     if (oldKey == expansionsFolderName)
-        return fail (expansionsRefusal + "; it cannot be renamed");
+        return juce::Result::fail (expansionsRefusal + "; it cannot be renamed");
 
     const auto name = newName.trim();
 
     if (const auto why = checkFolderName (name); why.isNotEmpty())
-        return fail (why);
+        return juce::Result::fail (why);
 
     const auto lock = lockTree();
 
     if (lock.failed())
-        return fail (lock.getStatus().getErrorMessage());
+        return juce::Result::fail (lock.getStatus().getErrorMessage());
 
     const auto root = getPresetsRoot();
     const auto source = resolveFolderKey (oldKey);
@@ -178,46 +173,44 @@ bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::St
     std::error_code error;
 
     if (oldKey.isEmpty() || source == root || sourceOnDisk.empty() || ! std::filesystem::is_directory (sourceOnDisk, error))
-        return fail ("'" + vosk::printableText (oldKey) + "' is not a folder of the presets tree");
+        return juce::Result::fail ("'" + vosk::printableText (oldKey) + "' is not a folder of the presets tree");
 
     // A pack stays a pack.
     const auto isPack = oldKey.containsChar ('/');
 
     if (! isPack && name == expansionsFolderName)
-        return fail (expansionsRefusal);
+        return juce::Result::fail (expansionsRefusal);
 
     const auto newKey = isPack ? expansionsFolderName + "/" + name : name;
     const auto target = root.getChildFile (newKey);
 
     if (const auto why = checkNoLinkOnTheWay (root, source); why.isNotEmpty())
-        return fail (why);
+        return juce::Result::fail (why);
 
     if (target.exists() || target.isSymbolicLink())
-        return fail ("'" + vosk::printableText (newKey) + "' is there already");
+        return juce::Result::fail ("'" + vosk::printableText (newKey) + "' is there already");
 
     std::filesystem::rename (sourceOnDisk, vosk::pathOf (target), error);
 
     if (error)
-        return fail ("the folder could not be moved: " + juce::String (error.message()));
+        return juce::Result::fail ("the folder could not be moved: " + juce::String (error.message()));
 
     if (currentCategory == oldKey)
         currentCategory = newKey;
 
     scanPresets();
-    return true;
+    return juce::Result::ok();
 }
 
-bool VoskPresetManager::deleteFolder (const juce::String& key, juce::String* problem)
+juce::Result VoskPresetManager::deleteFolder (const juce::String& key)
 {
-    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
-
     if (key == factoryFolderName)
-        return fail ("Factory holds the factory presets; it cannot be deleted");
+        return juce::Result::fail ("Factory holds the factory presets; it cannot be deleted");
 
     const auto lock = lockTree();
 
     if (lock.failed())
-        return fail (lock.getStatus().getErrorMessage());
+        return juce::Result::fail (lock.getStatus().getErrorMessage());
 
     const auto root = getPresetsRoot();
     const auto folder = resolveFolderKey (key);
@@ -225,17 +218,17 @@ bool VoskPresetManager::deleteFolder (const juce::String& key, juce::String* pro
     std::error_code error;
 
     if (key.isEmpty() || folder == root || onDisk.empty() || ! std::filesystem::is_directory (onDisk, error))
-        return fail ("'" + vosk::printableText (key) + "' is not a folder of the presets tree");
+        return juce::Result::fail ("'" + vosk::printableText (key) + "' is not a folder of the presets tree");
 
     if (const auto why = checkNoLinkOnTheWay (root, folder); why.isNotEmpty())
-        return fail (why);
+        return juce::Result::fail (why);
 
     // A linked folder loses only the link, never what it points at. Not JUCE's own deletion,
     // whose listing mangles names that are not UTF-8.
     std::filesystem::remove_all (onDisk, error);
 
     if (error)
-        return fail (error.message());
+        return juce::Result::fail (error.message());
 
     if (currentCategory == key || currentCategory.startsWith (key + "/"))
     {
@@ -245,13 +238,11 @@ bool VoskPresetManager::deleteFolder (const juce::String& key, juce::String* pro
     }
 
     scanPresets();
-    return true;
+    return juce::Result::ok();
 }
 
-bool VoskPresetManager::deletePreset (const PresetInfo& info, juce::String* problem)
+juce::Result VoskPresetManager::deletePreset (const PresetInfo& info)
 {
-    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
-
     // The caller's entry may live in `presets`, which the rescan rebuilds.
     const auto chosen = info;
 
@@ -259,21 +250,21 @@ bool VoskPresetManager::deletePreset (const PresetInfo& info, juce::String* prob
     std::error_code error;
 
     if (chosen.isFactory)
-        return fail ("factory presets cannot be deleted");
+        return juce::Result::fail ("factory presets cannot be deleted");
 
     const auto lock = lockTree();
 
     if (lock.failed())
-        return fail (lock.getStatus().getErrorMessage());
+        return juce::Result::fail (lock.getStatus().getErrorMessage());
 
     if (onDisk.empty() || std::filesystem::is_directory (onDisk, error))
-        return fail ("the preset's file is not there any more");
+        return juce::Result::fail ("the preset's file is not there any more");
 
     if (const auto why = checkNoLinkOnTheWay (getPresetsRoot(), chosen.file); why.isNotEmpty())
-        return fail (why);
+        return juce::Result::fail (why);
 
     if (! std::filesystem::remove (onDisk, error))
-        return fail (error.message());
+        return juce::Result::fail (error.message());
 
     if (currentPresetName == chosen.name && currentCategory == chosen.category)
     {
@@ -283,43 +274,41 @@ bool VoskPresetManager::deletePreset (const PresetInfo& info, juce::String* prob
     }
 
     scanPresets();
-    return true;
+    return juce::Result::ok();
 }
 
-bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newName, juce::String* problem)
+juce::Result VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newName)
 {
-    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
-
     if (info.isFactory)
-        return fail ("factory presets keep their names");
+        return juce::Result::fail ("factory presets keep their names");
 
     if (newName.isEmpty())
-        return fail ("a preset needs a name");
+        return juce::Result::fail ("a preset needs a name");
 
     if (const auto why = checkPresetName (newName); why.isNotEmpty())
-        return fail (why);
+        return juce::Result::fail (why);
 
     const auto lock = lockTree();
 
     if (lock.failed())
-        return fail (lock.getStatus().getErrorMessage());
+        return juce::Result::fail (lock.getStatus().getErrorMessage());
 
     const auto source = info.file;
     const auto sourceOnDisk = vosk::pathOnDisk (source);
     std::error_code error;
 
     if (sourceOnDisk.empty() || std::filesystem::is_directory (sourceOnDisk, error))
-        return fail ("the preset's file is not there any more");
+        return juce::Result::fail ("the preset's file is not there any more");
 
     if (const auto why = checkNoLinkOnTheWay (getPresetsRoot(), source); why.isNotEmpty())
-        return fail (why);
+        return juce::Result::fail (why);
 
     // The list shows file names, so the current name follows the file, not the typed text.
     const auto legalName = makePresetFileName (newName);
     const auto target = vosk::childFile (source.getParentDirectory(), legalName + presetExtension);
 
     if (target.exists() || target.isSymbolicLink())
-        return fail ("'" + vosk::printableText (target.getFileName()) + "' is there already");
+        return juce::Result::fail ("'" + vosk::printableText (target.getFileName()) + "' is there already");
 
     // Only a document that parses cleanly is written back: the lenient parser also returns
     // the readable start of a damaged file, and rewriting that would drop the rest.
@@ -337,17 +326,17 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
 
         if (const auto written = writeWhole (target, text.getData(), text.getDataSize(), vosk::Placing::onlyIfFree);
             written.failed())
-            return fail (written.getErrorMessage());
+            return juce::Result::fail (written.getErrorMessage());
 
         if (! std::filesystem::remove (sourceOnDisk, error))
         {
             target.deleteFile();
-            return fail ("the old file could not be removed");
+            return juce::Result::fail ("the old file could not be removed");
         }
     }
     else if (const auto moved = vosk::moveWithoutReplacing (sourceOnDisk, vosk::pathOf (target)); moved.failed())
     {
-        return fail (moved.getErrorMessage());
+        return juce::Result::fail (moved.getErrorMessage());
     }
 
     if (currentPresetName == info.name && currentCategory == info.category)
@@ -356,34 +345,32 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
     info.name = legalName;
     info.file = target;
     scanPresets();
-    return true;
+    return juce::Result::ok();
 }
 
-bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::String& folderKey, juce::String* problem,
-                                          juce::String* importedPath)
+juce::Result VoskPresetManager::importPresetFile (const juce::File& source, const juce::String& folderKey,
+                                                  juce::String* importedPath)
 {
-    const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
-
     const auto lock = lockTree();
 
     if (lock.failed())
-        return fail (lock.getStatus().getErrorMessage());
+        return juce::Result::fail (lock.getStatus().getErrorMessage());
 
     const auto key = makeSaveFolderKey (folderKey);
     const auto folder = resolveFolderKey (key);
 
     if (folder == juce::File())
-        return fail ("'" + vosk::printableText (key) + "' is not a folder of the presets tree");
+        return juce::Result::fail ("'" + vosk::printableText (key) + "' is not a folder of the presets tree");
 
     if (const auto refused = checkListedFolder (key + "/" + source.getFileName()); refused.isNotEmpty())
-        return fail (refused);
+        return juce::Result::fail (refused);
 
     if (const auto why = checkNoLinkOnTheWay (getPresetsRoot(), vosk::childFile (folder, source.getFileName())); why.isNotEmpty())
-        return fail (why);
+        return juce::Result::fail (why);
 
     // Any other file would land in the tree where the list never shows it.
     if (! source.getFileName().endsWithIgnoreCase (presetExtension))
-        return fail ("only a " + presetExtension + " preset or a .zip of presets is imported");
+        return juce::Result::fail ("only a " + presetExtension + " preset or a .zip of presets is imported");
 
     // Read first, within a preset's size: a pipe or a link to a device is refused before
     // anything is created.
@@ -391,17 +378,17 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
     const auto read = vosk::readRegularFile (source, vosk::maxZipEntryBytes, data);
 
     if (read.failed())
-        return fail (read.getErrorMessage());
+        return juce::Result::fail (read.getErrorMessage());
 
     // Only what the list would show as a preset: any other file would be listed as a preset
     // that never loads.
     if (const auto why = whyNotAPreset (vosk::parseXmlSafely (data.getData(), data.getSize(), true)); why.isNotEmpty())
-        return fail ("it is no preset: " + why);
+        return juce::Result::fail ("it is no preset: " + why);
 
     const auto created = folder.createDirectory();
 
     if (created.failed())
-        return fail (created.getErrorMessage());
+        return juce::Result::fail (created.getErrorMessage());
 
     auto target = vosk::childFile (folder, source.getFileName());
 
@@ -413,14 +400,14 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
         const auto written = writeWhole (target, data.getData(), data.getSize(), vosk::Placing::firstFreeNumber, &target);
 
         if (written.failed())
-            return fail ("could not be written into " + vosk::printableText (folder.getFullPathName()) + ": " + written.getErrorMessage());
+            return juce::Result::fail ("could not be written into " + vosk::printableText (folder.getFullPathName()) + ": " + written.getErrorMessage());
     }
 
     if (importedPath != nullptr)
         *importedPath = target.getRelativePathFrom (getPresetsRoot()).replaceCharacter ('\\', '/');
 
     scanPresets();
-    return true;
+    return juce::Result::ok();
 }
 
 bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce::String& givenKey,
@@ -593,7 +580,10 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* re
     auto& done = report != nullptr ? *report : unused;
 
     if (const auto root = getPresetsRoot(); ! root.isDirectory())
-        return failBecause (&done.failure, "the presets folder " + vosk::printableText (root.getFullPathName()) + " is not a folder");
+    {
+        done.failure = "the presets folder " + vosk::printableText (root.getFullPathName()) + " is not a folder";
+        return false;
+    }
 
     vosk::ZipWriter archive (restoredPathOf, checkListedFolder, &done.leftOut, &done.failure);
     const auto found = findBackupFiles (done);

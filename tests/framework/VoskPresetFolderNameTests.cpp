@@ -123,13 +123,14 @@ TEST (VoskPresetFolderNames, OneRuleSaysWhyANameOrPathIsRefused)
 
     // Made by hand, a name is trimmed first, as the browser trims what it is typed.
     PresetFixture f;
-    juce::String problem;
-    EXPECT_FALSE (f.manager.createFolder ("   ", &problem));
-    EXPECT_EQ (problem, "a folder name cannot be blank");
+    const auto blank = f.manager.createFolder ("   ");
+    EXPECT_FALSE (blank.wasOk());
+    EXPECT_EQ (blank.getErrorMessage(), "a folder name cannot be blank");
     EXPECT_TRUE (f.manager.createFolder ("  Mine  "));
     EXPECT_TRUE (f.root().getChildFile ("Mine").isDirectory());
-    EXPECT_FALSE (f.manager.renameFolder ("Mine", "Expansions", &problem));
-    EXPECT_TRUE (problem.contains ("install-expansion")) << problem;
+    const auto renamed = f.manager.renameFolder ("Mine", "Expansions");
+    EXPECT_FALSE (renamed.wasOk());
+    EXPECT_TRUE (renamed.getErrorMessage().contains ("install-expansion")) << renamed.getErrorMessage();
     EXPECT_TRUE (f.manager.savePreset ("Saved", " Other ", {}, {}));
     EXPECT_TRUE (f.root().getChildFile ("Other/Saved.xml").existsAsFile());
     EXPECT_FALSE (f.manager.savePreset ("Saved", " ", {}, {}));

@@ -168,7 +168,7 @@ TEST (VoskPresetManager, SaveChoosesFileAndFolder)
     for (const auto& c : cases)
     {
         PresetFixture f;
-        EXPECT_EQ (f.manager.savePreset (c.name, c.folder, "", ""), c.saved) << c.name << " in " << c.folder;
+        EXPECT_EQ (f.manager.savePreset (c.name, c.folder, "", "").wasOk(), c.saved) << c.name << " in " << c.folder;
 
         if (c.saved)
         {

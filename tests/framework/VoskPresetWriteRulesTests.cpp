@@ -48,11 +48,10 @@ TEST (VoskPresetWriteRules, SaveAndRenameRefuseANameTheyCannotKeepAndSayWhy)
         SCOPED_TRACE (c.name.substring (0, 40));
         PresetFixture f;
         const auto before = rawtree::snapshot (f.root());
-        juce::String problem;
+        const auto saved = f.manager.savePreset (c.name, "User", "User", {});
+        auto problem = saved.getErrorMessage();
 
-        const auto saved = f.manager.savePreset (c.name, "User", "User", {}, &problem);
-
-        EXPECT_EQ (saved, c.why.isEmpty()) << problem;
+        EXPECT_EQ (saved.wasOk(), c.why.isEmpty()) << problem;
         EXPECT_TRUE (problem.contains (c.why)) << problem;
 
         if (saved)
@@ -66,8 +65,9 @@ TEST (VoskPresetWriteRules, SaveAndRenameRefuseANameTheyCannotKeepAndSayWhy)
         // A rename to the same name is refused for the same reason, and the preset stays.
         ASSERT_TRUE (f.manager.savePreset ("Old", "User", {}, {}));
         auto info = f.manager.getPresetsInCategory ("User")[0];
-        problem = {};
-        EXPECT_FALSE (f.manager.renamePreset (info, c.name, &problem));
+        const auto renamed = f.manager.renamePreset (info, c.name);
+        problem = renamed.getErrorMessage();
+        EXPECT_FALSE (renamed.wasOk());
         EXPECT_TRUE (problem.contains (c.why)) << problem;
         EXPECT_TRUE (f.root().getChildFile ("User/Old.xml").existsAsFile());
     }
@@ -82,22 +82,26 @@ TEST (VoskPresetWriteRules, NothingIsWrittenThroughALinkedFolderInsideTheTree)
     f.manager.scanPresets();
     const auto before = rawtree::snapshot (outside);
 
-    juce::String problem;
-    EXPECT_FALSE (f.manager.savePreset ("New", "Linked", {}, {}, &problem));
+    const auto saved = f.manager.savePreset ("New", "Linked", {}, {});
+    auto problem = saved.getErrorMessage();
+    EXPECT_FALSE (saved.wasOk());
     EXPECT_TRUE (problem.contains ("'Linked/New.xml' passes through a symbolic link; nothing is written through one")) << problem;
 
     const auto listed = f.manager.getPresetsInCategory ("Linked");
     ASSERT_EQ (listed.size(), 1);
     auto info = listed[0];
-    problem = {};
-    EXPECT_FALSE (f.manager.renamePreset (info, "Renamed", &problem));
+    const auto renamed = f.manager.renamePreset (info, "Renamed");
+    problem = renamed.getErrorMessage();
+    EXPECT_FALSE (renamed.wasOk());
     EXPECT_TRUE (problem.contains ("passes through a symbolic link")) << problem;
-    problem = {};
-    EXPECT_FALSE (f.manager.deletePreset (listed[0], &problem));
+    const auto deleted = f.manager.deletePreset (listed[0]);
+    problem = deleted.getErrorMessage();
+    EXPECT_FALSE (deleted.wasOk());
     EXPECT_TRUE (problem.contains ("passes through a symbolic link")) << problem;
 
-    problem = {};
-    EXPECT_FALSE (f.manager.importPresetFile (outside.getChildFile ("There.xml"), "Linked", &problem));
+    const auto imported = f.manager.importPresetFile (outside.getChildFile ("There.xml"), "Linked");
+    problem = imported.getErrorMessage();
+    EXPECT_FALSE (imported.wasOk());
     EXPECT_TRUE (problem.contains ("passes through a symbolic link")) << problem;
 
     EXPECT_EQ (rawtree::snapshot (outside), before);
@@ -116,8 +120,8 @@ TEST (VoskPresetWriteRules, AFolderWhoseNameIsNotUtf8IsRenamedAndDeletedByItsByt
     const auto shown = juce::String::fromUTF8 ("Caf\xef\xbf\xbd");
     ASSERT_TRUE (f.manager.categories.contains (shown));
 
-    juce::String problem;
-    EXPECT_TRUE (f.manager.renameFolder (shown, "Cafe", &problem)) << problem;
+    const auto renamed = f.manager.renameFolder (shown, "Cafe");
+    EXPECT_TRUE (renamed.wasOk()) << renamed.getErrorMessage();
     EXPECT_TRUE (f.root().getChildFile ("Cafe/x.xml").existsAsFile());
 
     EXPECT_TRUE (f.manager.deleteFolder (juce::String::fromUTF8 ("Gr\xef\xbf\xbdn")));

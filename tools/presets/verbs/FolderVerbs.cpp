@@ -10,11 +10,10 @@ namespace
 {
     int runMkdir (VoskPresetManager& manager, const juce::StringArray& args, const juce::String&)
     {
-        juce::String problem;
         bool alreadyThere = false;
 
-        if (! manager.createFolder (args[1], &problem, &alreadyThere))
-            return fail ("could not create the folder '" + shown (args[1]) + "': " + problem);
+        if (const auto made = manager.createFolder (args[1], &alreadyThere); made.failed())
+            return fail ("could not create the folder '" + shown (args[1]) + "': " + made.getErrorMessage());
 
         if (alreadyThere)
             std::cout << "the folder '" << shown (vosk::makeFolderName (args[1])) << "' is already there\n";
@@ -25,10 +24,8 @@ namespace
 
     int runRenameFolder (VoskPresetManager& manager, const juce::StringArray& args, const juce::String&)
     {
-        juce::String problem;
-
-        if (! manager.renameFolder (args[1], args[2], &problem))
-            return fail ("could not rename the folder '" + shown (args[1]) + "' to '" + shown (args[2]) + "': " + problem);
+        if (const auto renamed = manager.renameFolder (args[1], args[2]); renamed.failed())
+            return fail ("could not rename the folder '" + shown (args[1]) + "' to '" + shown (args[2]) + "': " + renamed.getErrorMessage());
 
         std::cout << "renamed folder '" << shown (args[1]) << "' to '" << shown (vosk::makeFolderName (args[2])) << "'\n";
         return 0;

@@ -23,11 +23,10 @@ namespace
             return reportExtraction (report, "imported", source, manager.getPresetsRoot().getChildFile (folder).getFullPathName());
         }
 
-        juce::String problem;
         juce::String imported;
 
-        if (! manager.importPresetFile (source, folder, &problem, &imported))
-            return fail ("could not import " + shown (source.getFullPathName()) + " into '" + shown (folder) + "': " + problem);
+        if (const auto done = manager.importPresetFile (source, folder, &imported); done.failed())
+            return fail ("could not import " + shown (source.getFullPathName()) + " into '" + shown (folder) + "': " + done.getErrorMessage());
 
         // Where it landed: a name that clashed is numbered, and Factory means User.
         std::cout << "imported " << shown (source.getFullPathName()) << " into '" << shown (imported) << "'\n";
