@@ -3,6 +3,8 @@
 // how many of them a build survives.
 //   sombrel_sample_seeds <folder>
 //   sombrel_sample_seeds --mutants ogg|flac <kind name|all> <count> <seed> <folder>
+//   sombrel_sample_seeds --chains <folder>   (every pair of links of 1, 2, 6 channels and
+//                                             22.05, 44.1, 48 kHz)
 #include "support/FlacMutator.h"
 #include "support/HonestSampleFiles.h"
 #include "support/OggMutator.h"
@@ -14,6 +16,11 @@
 #include <string>
 
 using namespace fuzzfiles;
+
+// Built with AddressSanitizer alongside the fuzzer: libvorbisenc 1.3.7 leaks a setup block
+// per encoder, which would otherwise turn every run into a failure.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace
 {
@@ -56,6 +63,22 @@ bool writeSeeds (const std::string& folder)
     return ok;
 }
 
+bool writeChains (const std::string& folder)
+{
+    bool ok = true;
+    for (int firstChannels : { 1, 2, 6 })
+        for (int firstRate : { 22050, 44100, 48000 })
+            for (int secondChannels : { 1, 2, 6 })
+                for (int secondRate : { 22050, 44100, 48000 })
+                {
+                    const ToneSpec first { firstChannels, firstRate, firstRate / 10 }, second { secondChannels, secondRate, secondRate / 10 };
+                    const auto name = "chain-" + std::to_string (firstChannels) + "ch-" + std::to_string (firstRate) + "-then-"
+                                    + std::to_string (secondChannels) + "ch-" + std::to_string (secondRate) + ".ogg";
+                    ok = save (folder, name, joined ({ oggVorbisTone (first, 1), oggVorbisTone (second, 2) })) && ok;
+                }
+    return ok;
+}
+
 template <typename Mutator, typename Kind>
 bool writeMutants (const Bytes& honest, const std::string& kindName, int count, std::uint64_t seed, const std::string& folder,
                    const char* extension)
@@ -90,6 +113,9 @@ int main (int argc, char** argv)
     if (argc == 2)
         return writeSeeds (argv[1]) ? 0 : 1;
 
+    if (argc == 3 && std::strcmp (argv[1], "--chains") == 0)
+        return writeChains (argv[2]) ? 0 : 1;
+
     if (argc == 7 && std::strcmp (argv[1], "--mutants") == 0)
     {
         const std::string format = argv[2];
@@ -103,6 +129,7 @@ int main (int argc, char** argv)
             return writeMutants<FlacMutator, FlacMutation> (flacTone (stereo), argv[3], count, seed, argv[6], ".flac") ? 0 : 1;
     }
 
-    std::fprintf (stderr, "usage: %s <folder>\n       %s --mutants ogg|flac <kind name|all> <count> <seed> <folder>\n", argv[0], argv[0]);
+    std::fprintf (stderr, "usage: %s <folder>\n       %s --mutants ogg|flac <kind name|all> <count> <seed> <folder>\n"
+                          "       %s --chains <folder>\n", argv[0], argv[0], argv[0]);
     return 2;
 }

@@ -16,7 +16,7 @@ namespace
 double toneAt (const ToneSpec& spec, int frame, int channel)
 {
     const double hz = 330.0 * (1.0 + 0.25 * channel);
-    auto hash = (std::uint32_t) (frame * 2654435761u) ^ (std::uint32_t) (channel * 40503u);
+    auto hash = ((std::uint32_t) frame * 2654435761u) ^ ((std::uint32_t) channel * 40503u);
     hash ^= hash >> 15;
     hash *= 0x2c1b3c6du;
     hash ^= hash >> 12;
@@ -32,7 +32,11 @@ void put (Bytes& out, std::uint64_t value, int bytes, bool bigEndian)
         out.push_back ((std::uint8_t) (value >> (8 * (bigEndian ? bytes - 1 - i : i))));
 }
 
-void putId (Bytes& out, const char* id) { out.insert (out.end(), id, id + 4); }
+void putId (Bytes& out, const char* id)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back ((std::uint8_t) id[i]);
+}
 
 Bytes pcm16 (const ToneSpec& spec, bool bigEndian)
 {

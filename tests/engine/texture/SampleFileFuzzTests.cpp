@@ -38,25 +38,24 @@ void sayWhatCrashed (int signal)
     std::raise (signal);
 }
 
-void noteCrashesOf (const std::string& what)
-{
-    std::snprintf (crashNote, sizeof (crashNote), "\nCRASHED while decoding %s\n", what.c_str());
-    for (int s : { SIGSEGV, SIGFPE, SIGABRT, SIGBUS, SIGILL })
-        std::signal (s, sayWhatCrashed);
-}
-
 struct FuzzFolder
 {
     testfiles::TempFolder tmp;
     SampleFileDecoder decoder;
-    int decoded = 0;
+
+    FuzzFolder()
+    {
+        for (int s : { SIGSEGV, SIGFPE, SIGABRT, SIGBUS, SIGILL })
+            std::signal (s, sayWhatCrashed);
+    }
 
     // Decodes the bytes as a sample file, checking everything any file must satisfy; the frames
     // decoded, or -1 when the file was refused. `maxFrames` is what the file can hold.
     int decode (const Bytes& bytes, const std::string& what, std::uint64_t maxFrames, const char* extension)
     {
         const auto file = testfiles::write (tmp.dir, juce::String ("mutant") + extension, bytes);
-        noteCrashesOf (what + " (" + file.getFullPathName().toStdString() + ")");
+        std::snprintf (crashNote, sizeof (crashNote), "\nCRASHED while decoding %s (%s)\n", what.c_str(),
+                       file.getFullPathName().toRawUTF8());
 
         SampleFileDecoder::Decoded out;
         auto result = juce::Result::ok();
@@ -82,7 +81,6 @@ struct FuzzFolder
             return -1;
         }
 
-        ++decoded;
         const auto frames = out.audio.getNumSamples();
         EXPECT_GE (out.audio.getNumChannels(), 1) << what;
         EXPECT_LE (out.audio.getNumChannels(), 2) << what;
