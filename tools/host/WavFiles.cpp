@@ -5,6 +5,7 @@
 #include "plugins/Sombrel/engine/texture/SampleFileDecoder.h"
 #include "plugins/Sombrel/engine/texture/SampleFileFormat.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace sombrel::host
@@ -153,6 +154,45 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // 4096 as "4,096".
+    juce::String withThousands (juce::int64 number)
+    {
+        auto digits = juce::String (number);
+        for (int i = digits.length() - 3; i > 0; i -= 3)
+            digits = digits.substring (0, i) + "," + digits.substring (i);
+        return digits;
+    }
+
+    // 72.5 s as "1:12.5".
+    juce::String minutesAndSeconds (double seconds)
+    {
+        const auto tenths = (juce::int64) std::floor (juce::jmax (0.0, seconds) * 10.0);
+        const auto wholeSeconds = tenths / 10;
+        return juce::String (wholeSeconds / 60) + ":" + juce::String (wholeSeconds % 60).paddedLeft ('0', 2) + "."
+             + juce::String (tenths % 10);
+    }
+
+    juce::StringArray describeDamageSkipped (const SampleFileDecoder::Decoded& decoded)
+    {
+        juce::StringArray lines;
+        juce::int64 bytesDescribed = 0;
+
+        for (const auto& damage : decoded.damageSkipped)
+        {
+            lines.add ("skipped " + withThousands (damage.bytes) + " damaged bytes at " + minutesAndSeconds (damage.atSeconds));
+            bytesDescribed += damage.bytes;
+        }
+
+        if (const auto more = decoded.damagedStretches - (int) decoded.damageSkipped.size(); more > 0)
+            lines.add ("skipped " + withThousands (decoded.damagedBytes - bytesDescribed) + " damaged bytes more in "
+                       + withThousands (more) + " other places");
+
+        return lines;
+    }
+} // namespace
+
 bool readAudioFile (const juce::File& file, juce::int64 maxFrames, juce::AudioBuffer<float>& buffer,
                     AudioFileDetails& details, juce::String& error)
 {
@@ -191,6 +231,7 @@ bool readAudioFile (const juce::File& file, juce::int64 maxFrames, juce::AudioBu
     buffer = std::move (decoded.audio);
     details.sampleRate = decoded.sampleRate;
     details.channelsInFile = decoded.channelsInFile;
+    details.damageSkipped = describeDamageSkipped (decoded);
     return true;
 }
 

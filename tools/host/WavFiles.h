@@ -9,6 +9,8 @@ struct AudioFileDetails
 {
     double sampleRate = 0.0;
     int channelsInFile = 0;
+    /** What the reader passed over to read on, one line each: "skipped 4,096 damaged bytes at 1:12.5". */
+    juce::StringArray damageSkipped;
 };
 
 /** The most channels an input may have; the first two are read. */

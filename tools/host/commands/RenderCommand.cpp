@@ -123,6 +123,10 @@ namespace
         if (! readAudioFile (inFile, maxAudioFrames, input, details, error))
             fail (error);
 
+        // The file plays through its damage; what it lost is said, not hidden.
+        for (const auto& line : details.damageSkipped)
+            std::cerr << "sombrel-host: " << inFile.getFileName() << ": " << line << "\n";
+
         if (details.channelsInFile > 2)
             std::cerr << "sombrel-host: " << inFile.getFileName() << " has " << details.channelsInFile
                       << " channels; the plug-in takes two, so only the first two are rendered\n";

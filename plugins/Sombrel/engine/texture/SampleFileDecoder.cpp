@@ -1,12 +1,16 @@
 #include "engine/texture/SampleFileDecoder.h"
 
+#include "engine/texture/FlacStreamDecoding.h"
+#include "engine/texture/OggVorbisDecoding.h"
+#include "engine/texture/SampleDecodingSupport.h"
 #include "engine/texture/SampleFileFormat.h"
 #include "framework/files/VoskRegularFile.h"
 
-#include <FLAC/stream_decoder.h>
 
 #include <cmath>
 #include <new>
+
+using namespace sampledecoding;
 
 namespace
 {
@@ -37,7 +41,6 @@ bool readExact (juce::InputStream& in, void* dest, int numBytes)
 
 bool idIs (const char* id, const char* tag) { return std::memcmp (id, tag, 4) == 0; }
 
-juce::Result fail (const juce::String& why) { return juce::Result::fail (why); }
 
 // Integer samples of a depth that is not a whole number of bytes are stored left-justified
 // in the bytes that hold them, so they read as samples of that many bytes.
@@ -281,24 +284,6 @@ float decodeOne (const juce::uint8* p, const PcmLayout& layout)
     return 0.0f;
 }
 
-float sanitise (float x)
-{
-    return std::isfinite (x) ? juce::jlimit (-SampleFileDecoder::kMaxMagnitude, SampleFileDecoder::kMaxMagnitude, x) : 0.0f;
-}
-
-bool allocate (juce::AudioBuffer<float>& buffer, int channels, int frames)
-{
-    try
-    {
-        buffer.setSize (channels, frames, false, true, false);
-        return true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-}
-
 juce::Result decodePcm (juce::InputStream& in, const PcmLayout& layout, SampleFileDecoder::Decoded& out)
 {
     const int outChannels = juce::jmin (layout.channels, 2);
@@ -336,326 +321,6 @@ juce::Result decodePcm (juce::InputStream& in, const PcmLayout& layout, SampleFi
     out.framesAnnounced = layout.framesAnnounced;
     return juce::Result::ok();
 }
-
-// Passes reads through and notes when, once watching, the decoder asks for bytes past the end:
-// from then on it can only hand out what it has already buffered.
-class EndWatcher final : public juce::InputStream
-{
-public:
-    explicit EndWatcher (juce::InputStream* sourceToOwn) : source (sourceToOwn) {}
-
-    void startWatching() noexcept { watching = true; }
-    bool ranOut() const noexcept { return ranOutOfBytes; }
-
-    juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    juce::int64 getPosition() override { return source->getPosition(); }
-    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
-
-    bool isExhausted() override
-    {
-        const bool exhausted = source->isExhausted();
-        ranOutOfBytes = ranOutOfBytes || (watching && exhausted);
-        return exhausted;
-    }
-
-    int read (void* dest, int numBytes) override
-    {
-        const int got = source->read (dest, numBytes);
-        ranOutOfBytes = ranOutOfBytes || (watching && numBytes > 0 && got <= 0);
-        return got;
-    }
-
-private:
-    std::unique_ptr<juce::InputStream> source;
-    bool watching = false, ranOutOfBytes = false;
-};
-
-// A block at a time, so that a header that lies costs no more than the audio that comes.
-constexpr int kCompressedBlockFrames = 8192;
-// Read on after the decoder ran out of bytes: more than JUCE's Ogg reader holds back (4096
-// frames).
-constexpr int kFramesHeldBack = 8192;
-// Room made at first: a header promising more per byte than this is believed only as far as
-// the audio really comes.
-constexpr juce::int64 kFramesPerCompressedByteAtFirst = 64;
-
-juce::int64 framesAtFirst (juce::int64 fileBytes)
-{
-    return juce::jmax ((juce::int64) kCompressedBlockFrames, fileBytes * kFramesPerCompressedByteAtFirst);
-}
-
-bool resize (juce::AudioBuffer<float>& buffer, juce::int64 frames)
-{
-    try
-    {
-        buffer.setSize (buffer.getNumChannels(), (int) frames, true, false, false);
-        return true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-}
-
-// JUCE's Ogg reader fills with silence what a file cut short no longer holds, as far
-// as its header says. Reads block by block instead, making room as the audio comes, and stops
-// soon after the decoder ran out of bytes. `audio` comes with its channels and no frames.
-juce::Result readWhatTheFileHolds (juce::AudioFormatReader& reader, EndWatcher& watcher, juce::int64 fileBytes,
-                                   juce::AudioBuffer<float>& audio)
-{
-    const auto announced = reader.lengthInSamples;
-    const auto channels = audio.getNumChannels();
-    auto stopAt = announced;
-    juce::int64 done = 0, ranOutIn = -1;
-
-    if (! resize (audio, juce::jmin (announced, framesAtFirst (fileBytes))))
-        return fail ("not enough memory for the sample");
-
-    watcher.startWatching();
-
-    while (done < stopAt)
-    {
-        const auto n = (int) juce::jmin ((juce::int64) kCompressedBlockFrames, stopAt - done);
-
-        if (done + n > audio.getNumSamples()
-            && ! resize (audio, juce::jmin (announced, juce::jmax (done + n, 2 * (juce::int64) audio.getNumSamples()))))
-            return fail ("not enough memory for the sample");
-
-        float* dest[2] = { audio.getWritePointer (0, (int) done), channels > 1 ? audio.getWritePointer (1, (int) done) : nullptr };
-
-        if (! reader.read (dest, channels, done, n))
-            return fail ("the file cannot be decoded");
-
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < n; ++i)
-                dest[ch][i] = sanitise (dest[ch][i]);
-
-        if (watcher.ranOut() && ranOutIn < 0)
-        {
-            ranOutIn = done;
-            stopAt = juce::jmin (announced, done + n + kFramesHeldBack);
-        }
-
-        done += n;
-    }
-
-    if (done < announced)
-    {
-        // What came after the decoder ran out is the silence it fills in, not the file's.
-        while (done > ranOutIn && audio.getMagnitude ((int) done - 1, 1) == 0.0f)
-            --done;
-
-        if (done == 0)
-            return fail ("the file holds no audio");
-    }
-
-    if (! resize (audio, done))
-        return fail ("not enough memory for the sample");
-
-    return juce::Result::ok();
-}
-
-// What a compressed stream's header announces, checked before anything is allocated for it.
-juce::Result checkCompressedStream (int channels, double sampleRate, juce::int64 frames, juce::int64 readableBytes,
-                                   const SampleFileDecoder::Limits& limits)
-{
-    if (channels < 1 || channels > limits.maxFileChannels)
-        return fail ("unsupported channel count " + juce::String (channels));
-    if (! (sampleRate >= SampleFileDecoder::kMinSampleRateHz && sampleRate <= SampleFileDecoder::kMaxSampleRateHz))
-        return fail ("unsupported sample rate");
-    if (frames <= 0)
-        return fail ("the file holds no audio");
-    if (const auto length = SampleFileDecoder::checkLength (frames, sampleRate, limits); length.failed())
-        return length;
-    if (frames > readableBytes * SampleFileDecoder::kMaxFramesPerCompressedByte)
-        return fail ("the header claims more audio than the file holds");
-
-    return juce::Result::ok();
-}
-
-void sanitiseAll (juce::AudioBuffer<float>& audio)
-{
-    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-    {
-        auto* d = audio.getWritePointer (ch);
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            d[i] = sanitise (d[i]);
-    }
-}
-
-// FLAC through libFLAC itself rather than JUCE's reader, which scales every frame by the
-// stream's bit depth: a frame at another depth came out as silence or as full-scale noise.
-// Such a frame, or one with another channel count, is refused. Samples come out as JUCE's
-// reader gives them (left-justified in 32 bits, times 1 / 0x7fffffff), gaps as silence.
-class FlacStreamDecoding
-{
-public:
-    FlacStreamDecoding (juce::InputStream& source, juce::int64 readableBytes, const SampleFileDecoder::Limits& limitsToUse)
-        : stream (&source, 0, readableBytes, false), readable (readableBytes), limits (limitsToUse)
-    {
-    }
-
-    juce::Result decode (SampleFileDecoder::Decoded& out)
-    {
-        if (! run (Pass::metadataOnly) || sampleRate <= 0.0)
-            return fail ("the FLAC file cannot be read");
-
-        // A stream that does not say its length is counted first, as JUCE's reader does;
-        // the readable bytes bound the count.
-        if (totalFrames == 0)
-        {
-            run (Pass::counting);
-            totalFrames = counted;
-            if (refusal.isNotEmpty())
-                return fail (refusal);
-        }
-
-        if (const auto checked = checkCompressedStream (channels, sampleRate, totalFrames, readable, limits); checked.failed())
-            return checked;
-
-        // Room is made as the frames come: a header may announce far more than the file holds.
-        SampleFileDecoder::Decoded decoded;
-        if (! allocate (decoded.audio, juce::jmin (channels, 2), (int) juce::jmin (totalFrames, framesAtFirst (readable))))
-            return fail ("not enough memory for the sample");
-
-        audio = &decoded.audio;
-        run (Pass::decoding);
-
-        if (refusal.isNotEmpty())
-            return fail (refusal);
-        if (written == 0)
-            return fail ("the file holds no audio");
-        if (! resize (decoded.audio, written))
-            return fail ("not enough memory for the sample");
-
-        sanitiseAll (decoded.audio);
-        decoded.sampleRate = sampleRate;
-        decoded.channelsInFile = channels;
-        decoded.framesAnnounced = totalFrames;
-        out = std::move (decoded);
-        return juce::Result::ok();
-    }
-
-private:
-    enum class Pass { metadataOnly, counting, decoding };
-
-    // One decoder from the stream's start; false when it could not start.
-    bool run (Pass pass)
-    {
-        current = pass;
-        if (! stream.setPosition (0))
-            return false;
-
-        auto* decoder = FLAC__stream_decoder_new();
-        if (decoder == nullptr)
-            return false;
-
-        const bool started = FLAC__stream_decoder_init_stream (decoder, readCallback, nullptr, nullptr, nullptr, eofCallback,
-                                                               writeCallback, metadataCallback, errorCallback, this)
-                             == FLAC__STREAM_DECODER_INIT_STATUS_OK;
-        if (started)
-        {
-            if (pass == Pass::metadataOnly)
-                FLAC__stream_decoder_process_until_end_of_metadata (decoder);
-            else
-                FLAC__stream_decoder_process_until_end_of_stream (decoder);
-        }
-
-        FLAC__stream_decoder_delete (decoder);
-        return started;
-    }
-
-    bool takeFrame (const FLAC__Frame& frame, const FLAC__int32* const buffer[])
-    {
-        if ((int) frame.header.bits_per_sample != bitsPerSample)
-        {
-            refusal = "FLAC frames of " + juce::String (frame.header.bits_per_sample) + "-bit samples in a stream of "
-                    + juce::String (bitsPerSample) + "-bit samples are not supported";
-            return false;
-        }
-
-        if ((int) frame.header.channels != channels)
-        {
-            refusal = "FLAC frames of " + juce::String (frame.header.channels) + " channels in a stream of "
-                    + juce::String (channels) + " channels are not supported";
-            return false;
-        }
-
-        if (current == Pass::counting)
-        {
-            counted += frame.header.blocksize;
-            // Past the limit the count is already an answer.
-            return counted <= limits.maxFrames;
-        }
-
-        const auto n = (int) juce::jmin ((juce::int64) frame.header.blocksize, totalFrames - written);
-
-        if (written + n > audio->getNumSamples()
-            && ! resize (*audio, juce::jmin (totalFrames, juce::jmax (written + n, 2 * (juce::int64) audio->getNumSamples()))))
-        {
-            refusal = "not enough memory for the sample";
-            return false;
-        }
-
-        const int shift = 32 - bitsPerSample;
-        constexpr float scale = 1.0f / (float) 0x7fffffff;
-
-        for (int ch = 0; ch < audio->getNumChannels(); ++ch)
-        {
-            auto* dest = audio->getWritePointer (ch, (int) written);
-            for (int i = 0; i < n; ++i)
-                dest[i] = (float) (juce::int32) ((juce::uint32) buffer[ch][i] << shift) * scale;
-        }
-
-        written += n;
-        return written < totalFrames;
-    }
-
-    static FLAC__StreamDecoderReadStatus readCallback (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* self)
-    {
-        auto& in = static_cast<FlacStreamDecoding*> (self)->stream;
-        *bytes = (size_t) juce::jmax (0, in.read (buffer, (int) juce::jmin (*bytes, (size_t) 1 << 20)));
-        return *bytes == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-    }
-
-    static FLAC__bool eofCallback (const FLAC__StreamDecoder*, void* self)
-    {
-        return static_cast<FlacStreamDecoding*> (self)->stream.isExhausted();
-    }
-
-    static FLAC__StreamDecoderWriteStatus writeCallback (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                                                         const FLAC__int32* const buffer[], void* self)
-    {
-        return static_cast<FlacStreamDecoding*> (self)->takeFrame (*frame, buffer) ? FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE
-                                                                                 : FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-    }
-
-    static void metadataCallback (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* self)
-    {
-        auto& d = *static_cast<FlacStreamDecoding*> (self);
-        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO || d.current != Pass::metadataOnly)
-            return;
-
-        const auto& info = metadata->data.stream_info;
-        d.sampleRate = info.sample_rate;
-        d.channels = (int) info.channels;
-        d.bitsPerSample = (int) info.bits_per_sample;
-        d.totalFrames = (juce::int64) info.total_samples;
-    }
-
-    // A damaged frame is left silent, as JUCE's reader leaves it.
-    static void errorCallback (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
-
-    juce::SubregionStream stream;
-    const juce::int64 readable;
-    const SampleFileDecoder::Limits limits;
-    Pass current = Pass::metadataOnly;
-    double sampleRate = 0.0;
-    int channels = 0, bitsPerSample = 0;
-    juce::int64 totalFrames = 0, counted = 0, written = 0;
-    juce::AudioBuffer<float>* audio = nullptr;
-    juce::String refusal;
-};
 
 // "25 min 3 s", or "48 s" under a minute.
 juce::String minutesAndSeconds (juce::int64 seconds)
@@ -698,10 +363,6 @@ SampleFileDecoder::SampleFileDecoder() : SampleFileDecoder (Limits { kMaxFrames,
 SampleFileDecoder::SampleFileDecoder (Limits limitsToUse) : limits (limitsToUse)
 {
     jassert (limits.maxFrames <= std::numeric_limits<int>::max());
-
-   #if JUCE_USE_OGGVORBIS
-    oggVorbisFormat = std::make_unique<juce::OggVorbisAudioFormat>();
-   #endif
 }
 
 juce::Result SampleFileDecoder::decode (const juce::File& file, Decoded& out)
@@ -720,10 +381,10 @@ juce::Result SampleFileDecoder::decode (juce::InputStream& in, Decoded& out)
     const auto format = type.format;
 
     if (format == SampleFileFormat::flac)
-        return FlacStreamDecoding (in, type.readableBytes, limits).decode (out);
+        return decodeFlac (in, type.readableBytes, limits, out);
 
     if (format == SampleFileFormat::oggVorbis)
-        return decodeWithJuceReader (oggVorbisFormat.get(), in, type.readableBytes, out);
+        return decodeOggVorbis (in, type.readableBytes, limits, out);
 
     if (format == SampleFileFormat::unknown)
         return fail ("not a WAV, AIFF, FLAC or Ogg Vorbis file");
@@ -739,35 +400,4 @@ juce::Result SampleFileDecoder::decode (juce::InputStream& in, Decoded& out)
     if (result.wasOk())
         out = std::move (decoded);
     return result;
-}
-
-juce::Result SampleFileDecoder::decodeWithJuceReader (juce::AudioFormat* format, juce::InputStream& in,
-                                                     juce::int64 readableBytes, Decoded& out)
-{
-    if (format == nullptr)
-        return fail ("this audio format is not built in");
-
-    // The reader owns what it is given: a view of the borrowed stream, no longer than it may read.
-    auto* watcher = new EndWatcher (new juce::SubregionStream (&in, 0, readableBytes, false));
-    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (watcher, true));
-
-    if (reader == nullptr)
-        return fail ("the " + format->getFormatName() + " cannot be read");
-
-    const auto checked = checkCompressedStream ((int) reader->numChannels, reader->sampleRate, reader->lengthInSamples,
-                                                readableBytes, limits);
-    if (checked.failed())
-        return checked;
-
-    Decoded decoded;
-    decoded.audio.setSize (juce::jmin ((int) reader->numChannels, 2), 0);
-
-    if (const auto read = readWhatTheFileHolds (*reader, *watcher, readableBytes, decoded.audio); read.failed())
-        return read;
-
-    decoded.channelsInFile = (int) reader->numChannels;
-    decoded.framesAnnounced = reader->lengthInSamples;
-    decoded.sampleRate = reader->sampleRate;
-    out = std::move (decoded);
-    return juce::Result::ok();
 }

@@ -6,8 +6,8 @@
 // The format is told from the file's first bytes. WAV and AIFF/AIFC are parsed
 // and decoded here (after validating every header field that sizes a read or an
 // allocation), so a lying header can neither hang a reader nor ask for more
-// memory than the file holds. FLAC goes to libFLAC and Ogg Vorbis to JUCE's reader
-// for that format alone, under the same length bound; anything else is refused.
+// memory than the file holds. FLAC goes to libFLAC and Ogg Vorbis to libvorbisfile, under
+// the same length bound; anything else is refused.
 class SampleFileDecoder
 {
 public:
@@ -18,7 +18,21 @@ public:
         int channelsInFile = 0; // audio keeps the first two
         // What the header announces; more than audio holds when the file was cut short.
         juce::int64 framesAnnounced = 0;
+
+        // Damaged stretches the reader skipped to read on (an Ogg's broken pages), in file
+        // order: the first kMaxDamageNoted of them, then how many there were in all and how
+        // many bytes they took.
+        struct SkippedDamage
+        {
+            juce::int64 fileOffset = 0, bytes = 0;
+            double atSeconds = 0.0; // the audio decoded before it
+        };
+        std::vector<SkippedDamage> damageSkipped;
+        int damagedStretches = 0;
+        juce::int64 damagedBytes = 0;
     };
+
+    static constexpr int kMaxDamageNoted = 32;
 
     // How long and how wide a file may be.
     struct Limits
@@ -61,8 +75,4 @@ public:
 
 private:
     Limits limits;
-    std::unique_ptr<juce::AudioFormat> oggVorbisFormat; // null when not built in
-
-    juce::Result decodeWithJuceReader (juce::AudioFormat* format, juce::InputStream& contents, juce::int64 readableBytes,
-                                       Decoded& out);
 };

@@ -1,5 +1,7 @@
 #include "engine/texture/SampleFileFormat.h"
 
+#include "engine/texture/OggPageReader.h"
+
 #include <cstring>
 
 namespace
@@ -117,48 +119,21 @@ bool isOggVorbis (juce::InputStream& in)
     return segments > 0 && readAt (in, kPageHeaderBytes + segments, packet, 7) && is (packet, "\x01vorbis", 7);
 }
 
-// Where the last whole Ogg page ends, walking the pages from the start. libvorbis finds a
-// stream's length by searching backwards from the end of what it is given, in ever longer
-// reads: after a tail of zeros (a download that stopped in a preallocated file) that search
-// takes seconds per ten megabytes. Given only whole pages, it finds the last one at once.
+// Where the last whole Ogg page ends, walking the pages from the start and over damage as
+// a decoder reads them. libvorbis finds a stream's length by searching backwards from the end
+// of what it is given, in ever longer reads: after a tail of zeros (a download that stopped
+// in a preallocated file) that search takes seconds per ten megabytes. Given only whole
+// pages, it finds the last one at once.
 juce::int64 endOfLastOggPage (juce::InputStream& in)
 {
-    constexpr int kPageHeaderBytes = 27;
-    constexpr int kWalkBufferBytes = 1 << 16;
-    const auto total = in.getTotalLength();
+    OggPageReader pages (in, in.getTotalLength());
+    ogg_page page;
 
-    if (! in.setPosition (0))
-        return 0;
-
-    // Pages are mostly a few kilobytes: reading through a buffer keeps a long file's walk
-    // to one read per buffer instead of two per page.
-    juce::BufferedInputStream buffered (&in, kWalkBufferBytes, false);
-    juce::int64 position = 0;
-
-    for (;;)
+    while (pages.next (page))
     {
-        juce::uint8 header[kPageHeaderBytes];
-        juce::uint8 lacing[255];
-
-        if (! buffered.setPosition (position) || buffered.read (header, kPageHeaderBytes) != kPageHeaderBytes
-            || ! is (header, "OggS", 4) || header[4] != 0)
-            break;
-
-        const int segments = header[26];
-        if (buffered.read (lacing, segments) != segments)
-            break;
-
-        juce::int64 pageBytes = kPageHeaderBytes + segments;
-        for (int i = 0; i < segments; ++i)
-            pageBytes += lacing[i];
-
-        if (position + pageBytes > total)
-            break;
-
-        position += pageBytes;
     }
 
-    return position;
+    return pages.pageEnd();
 }
 } // namespace
 

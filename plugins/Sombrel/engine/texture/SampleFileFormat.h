@@ -25,13 +25,13 @@ struct SampleFileType
     SampleFileFormat format = SampleFileFormat::unknown;
     // How far a reader may read: the file's length, but for FLAC no further than the frames
     // its stream info announces can take, so that a decoder looking for the next frame in a
-    // damaged file never searches gigabytes of what follows; for Ogg Vorbis no further than
-    // the end of its last whole page, whatever follows it.
+    // damaged file never searches gigabytes of what follows; for Ogg Vorbis no further than the end of its last whole page that a decoder reaches
+    // (OggPageReader), whatever follows it.
     juce::int64 readableBytes = 0;
 };
 
-// Reads only headers: a few bytes, plus one 4-byte header per FLAC metadata block or one
-// page header per Ogg page.
+// Reads only headers: a few bytes, plus one 4-byte header per FLAC metadata block; an Ogg
+// file is read through once, to check each page's checksum.
 SampleFileType recogniseSampleFile (juce::InputStream& stream);
 
 // Whether the chunks of a WAV or AIFF file (RF64 included) lead to its audio ("data" or
