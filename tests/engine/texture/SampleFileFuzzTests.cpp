@@ -21,9 +21,10 @@ using namespace fuzzfiles;
 
 namespace
 {
-// Files of tens of kilobytes: the decoder's first room (64 frames a byte), grown as the audio
-// comes, and the codecs' own state stay well below this.
-constexpr double kMaxPeakMiB = 48.0;
+// The files are of tens of kilobytes and hold a second of audio at most: decoding one takes
+// well under a megabyte. Room made for what a header claims instead of what comes would
+// take more than this.
+constexpr double kMaxPeakMiB = 16.0;
 // A Vorbis packet decodes to at most half the longest block: 8192 / 2 frames.
 constexpr std::uint64_t kMaxFramesPerVorbisPacket = 4096;
 
