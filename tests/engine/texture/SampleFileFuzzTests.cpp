@@ -14,10 +14,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <unistd.h>
 
 using namespace fuzzfiles;
+
+namespace fuzzfiles
+{
+// Names the mutation in the test's name, rather than its bytes.
+void PrintTo (OggMutation m, std::ostream* out) { *out << nameOf (m); }
+void PrintTo (FlacMutation m, std::ostream* out) { *out << nameOf (m); }
+} // namespace fuzzfiles
 
 namespace
 {
@@ -129,6 +137,33 @@ std::string describe (const ToneSpec& spec)
     return std::to_string (spec.channels) + " ch at " + std::to_string (spec.sampleRate) + " Hz";
 }
 
+constexpr int kMutantsPerKind = 150;
+
+// Mutants of one kind of each honest layout's file, now and then with a second change of any
+// kind on top.
+template <typename Mutator, typename Kind>
+void decodeMutants (Kind kind, const std::function<Bytes (const ToneSpec&)>& honestFile,
+                    int (FuzzFolder::*decode) (const Bytes&, const std::string&))
+{
+    FuzzFolder fuzz;
+    std::vector<Bytes> honest;
+    for (const auto& spec : honestLayouts())
+    {
+        honest.push_back (honestFile (spec));
+        ASSERT_FALSE (honest.back().empty()) << describe (spec);
+    }
+
+    Mutator mutator ((std::uint64_t) kind);
+    for (int i = 0; i < kMutantsPerKind; ++i)
+    {
+        const auto source = (size_t) i % honest.size();
+        auto mutant = mutator.mutate (honest[source], kind);
+        if (i % 5 == 4)
+            mutant = mutator.mutate (mutant);
+        (fuzz.*decode) (mutant, std::string (nameOf (kind)) + " mutant " + std::to_string (i) + " of " + describe (honestLayouts()[source]));
+    }
+}
+
 template <typename Kind>
 std::vector<Kind> everyKind()
 {
@@ -138,17 +173,6 @@ std::vector<Kind> everyKind()
     return kinds;
 }
 
-} // namespace
-
-namespace fuzzfiles
-{
-// Names the mutation in the test's name, rather than its bytes.
-void PrintTo (OggMutation m, std::ostream* out) { *out << nameOf (m); }
-void PrintTo (FlacMutation m, std::ostream* out) { *out << nameOf (m); }
-} // namespace fuzzfiles
-
-namespace
-{
 template <typename Kind>
 std::string testNameOf (const testing::TestParamInfo<Kind>& info)
 {
@@ -157,32 +181,13 @@ std::string testNameOf (const testing::TestParamInfo<Kind>& info)
         c = std::isalnum ((unsigned char) c) ? c : '_';
     return name;
 }
-
-constexpr int kMutantsPerKind = 150;
 } // namespace
 
 class OggMutants : public testing::TestWithParam<OggMutation> {};
 
 TEST_P (OggMutants, DecodeWithinTheFilesBoundsOrAreRefused)
 {
-    FuzzFolder fuzz;
-    std::vector<Bytes> honest;
-    for (const auto& spec : honestLayouts())
-    {
-        honest.push_back (oggVorbisTone (spec, 7));
-        ASSERT_FALSE (honest.back().empty()) << describe (spec);
-    }
-
-    OggMutator mutator (1000 + (std::uint64_t) GetParam());
-    for (int i = 0; i < kMutantsPerKind; ++i)
-    {
-        const auto source = (size_t) i % honest.size();
-        auto mutant = mutator.mutate (honest[source], GetParam());
-        if (i % 5 == 4) // a second change of any kind on top, now and then
-            mutant = mutator.mutate (mutant);
-        fuzz.decodeOgg (mutant, std::string (nameOf (GetParam())) + " mutant " + std::to_string (i) + " of "
-                                    + describe (honestLayouts()[source]));
-    }
+    decodeMutants<OggMutator> (GetParam(), [] (const ToneSpec& spec) { return oggVorbisTone (spec, 7); }, &FuzzFolder::decodeOgg);
 }
 
 INSTANTIATE_TEST_SUITE_P (SampleFileFuzz, OggMutants, testing::ValuesIn (everyKind<OggMutation>()), testNameOf<OggMutation>);
@@ -191,24 +196,9 @@ class FlacMutants : public testing::TestWithParam<FlacMutation> {};
 
 TEST_P (FlacMutants, DecodeWithinTheFilesBoundsOrAreRefused)
 {
-    FuzzFolder fuzz;
-    std::vector<Bytes> honest;
-    for (const auto& spec : honestLayouts())
-    {
-        honest.push_back (flacTone (spec, spec.channels == 2 ? 24 : 16, 576));
-        ASSERT_FALSE (honest.back().empty()) << describe (spec);
-    }
-
-    FlacMutator mutator (2000 + (std::uint64_t) GetParam());
-    for (int i = 0; i < kMutantsPerKind; ++i)
-    {
-        const auto source = (size_t) i % honest.size();
-        auto mutant = mutator.mutate (honest[source], GetParam());
-        if (i % 5 == 4)
-            mutant = mutator.mutate (mutant);
-        fuzz.decodeFlac (mutant, std::string (nameOf (GetParam())) + " mutant " + std::to_string (i) + " of "
-                                     + describe (honestLayouts()[source]));
-    }
+    // 24-bit stereo besides 16-bit: frames of other depths take other paths through libFLAC.
+    decodeMutants<FlacMutator> (GetParam(), [] (const ToneSpec& spec) { return flacTone (spec, spec.channels == 2 ? 24 : 16, 576); },
+                                &FuzzFolder::decodeFlac);
 }
 
 INSTANTIATE_TEST_SUITE_P (SampleFileFuzz, FlacMutants, testing::ValuesIn (everyKind<FlacMutation>()), testNameOf<FlacMutation>);
