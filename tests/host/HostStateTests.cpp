@@ -199,6 +199,53 @@ TEST (HostState, ASampleThatHeldTheRestoreForSecondsRestoresAtOnce)
     }
 }
 
+// Files that crashed the host or were cut short: a state naming one restores at once, with
+// the sample refused or loaded whole, and the plug-in plays on.
+TEST (HostState, ASampleThatCrashedOrWasCutShortRestoresRefusedOrWholeAndThePluginPlays)
+{
+    using namespace testfiles;
+    const TemporaryHome home;
+    const auto folder = home.getFolder().getChildFile ("samples");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    const auto stereo = encodedOggVorbis (2, sampleRate, 2 * (int) sampleRate);
+    const auto tenSeconds = encodedOggVorbis (2, sampleRate, 10 * (int) sampleRate, 0);
+
+    struct Case { const char* name; juce::File file; int minLoopEnd, maxLoopEnd; }; // 0, 0: refused
+    const Case cases[] = {
+        { "a chain whose second link is mono", write (folder, "drop.ogg", joined (stereo, encodedOggVorbis (1, sampleRate, (int) sampleRate))), 0, 0 },
+        { "a chain whose second link runs at 22050 Hz", write (folder, "rate.ogg", joined (stereo, encodedOggVorbis (2, 22050.0, 22050))), 0, 0 },
+        // JUCE's writer ends each stream on a whole block: a few hundred frames more.
+        { "a chain of two stereo links", write (folder, "chain.ogg", joined (stereo, stereo)), 4 * (int) sampleRate, 4 * (int) sampleRate + 2048 },
+        { "ten seconds with a page's marker flipped", write (folder, "flipped.ogg", oggWithFlippedMarker (tenSeconds, 0.5)),
+          7 * (int) sampleRate, 10 * (int) sampleRate - 1 },
+        { "a FLAC not saying its length", write (folder, "unknown.flac", flacOfUnknownLength (1, sampleRate, 30 * (int) sampleRate)),
+          30 * (int) sampleRate, 30 * (int) sampleRate },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = loadSombrel (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+
+        const auto xml = stateNamingSample (*plugin, c.file);
+        ASSERT_NE (xml, nullptr);
+        const auto seconds = testsupport::secondsTaken (juce::String ("restoring a state naming ") + c.name,
+                                                        [&] { loadPluginXml (*plugin, *xml); });
+        EXPECT_LT (seconds, 10.0);
+
+        const auto restored = pluginXml (*plugin);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_GE (restored->getIntAttribute ("texLoopEnd", 0), c.minLoopEnd);
+        EXPECT_LE (restored->getIntAttribute ("texLoopEnd", 0), c.maxLoopEnd);
+
+        const auto output = renderThrough (*plugin, noiseBurst(), sampleRate, blockSize);
+        EXPECT_TRUE (allFinite (output));
+        EXPECT_GT (output.getMagnitude (0, output.getNumSamples()), 0.01f);
+    }
+}
+
 TEST (HostState, RandomBlobsLeaveItWorking)
 {
     auto plugin = loadSombrel (sampleRate, blockSize);

@@ -4,6 +4,7 @@
 #include "DemoInput.h"
 #include "PluginHost.h"
 #include "WavFiles.h"
+#include "support/CraftedSampleFiles.h"
 #include "support/TestAudioFiles.h"
 
 #include <cmath>
@@ -684,6 +685,72 @@ TEST_F (SombrelHostCommandLine, CraftedInputsRenderOrAreRefusedAtOnceWithinAMemo
 
         folder.getChildFile (c.name).deleteFile();
     }
+}
+
+// Chained, damaged and unknown-length inputs: rendered whole, with what was skipped said on
+// stderr, or refused by name; never a signal.
+TEST_F (SombrelHostCommandLine, ChainedDamagedAndUnknownLengthInputsRenderWholeOrAreRefusedByName)
+{
+    using namespace testfiles;
+    const auto stereo = encodedOggVorbis (2, sampleRate, 2 * (int) sampleRate);
+    const auto minute = encodedOggVorbis (2, 44100.0, 60 * 44100, 0);
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        int exitCode;
+        juce::String expectedErr;
+        int minFrames, maxFrames; // of the output, when rendered
+    };
+
+    const Case cases[] = {
+        { "chain.ogg", joined (stereo, encodedOggVorbis (2, sampleRate, 3 * (int) sampleRate)), 0, {},
+          5 * (int) sampleRate, 5 * (int) sampleRate },
+        { "drop.ogg", joined (stereo, encodedOggVorbis (1, sampleRate, 3 * (int) sampleRate)), 1,
+          "drop.ogg: the file chains streams of 2 and 1 channels", 0, 0 },
+        { "rate.ogg", joined (stereo, encodedOggVorbis (2, 22050.0, 3 * 22050)), 1,
+          "rate.ogg: the file chains streams of 48000 and 22050 Hz", 0, 0 },
+        // A page of a steady tone at a low rate holds a second or so.
+        { "flipped.ogg", oggWithFlippedMarker (minute, 0.25), 0, "flipped.ogg: skipped 4,", 57 * 44100, 60 * 44100 - 1 },
+        { "broken.ogg", oggWithBrokenPage (minute, 0.5), 0, "broken.ogg: skipped 4,", 57 * 44100, 60 * 44100 - 1 },
+        { "unknown.flac", flacOfUnknownLength (1, sampleRate, 30 * (int) sampleRate), 0, {},
+          30 * (int) sampleRate, 30 * (int) sampleRate },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (folder.getChildFile (c.name).replaceWithData (c.bytes.data(), c.bytes.size()));
+        folder.getChildFile ("out.wav").deleteFile();
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto result = run ({ "render", bundle, c.name, "out.wav", "--tail", "0" }, memoryLimit);
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        SCOPED_TRACE (juce::String (c.name) + "\n" + result.describe());
+
+        EXPECT_LT (seconds, 30.0); // a minute of audio through the plug-in takes a few seconds
+        EXPECT_EQ (result.signal, 0);
+        EXPECT_EQ (result.exitCode, c.exitCode);
+        EXPECT_TRUE (result.err.contains (c.expectedErr));
+
+        if (c.exitCode == 0 && result.exitCode == 0)
+        {
+            double rate = 0.0;
+            const auto rendered = readOutput ("out.wav", rate);
+            EXPECT_GE (rendered.getNumSamples(), c.minFrames);
+            EXPECT_LE (rendered.getNumSamples(), c.maxFrames);
+        }
+        else
+        {
+            EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+        }
+    }
+
+    // Where in the audio, in minutes and seconds: the page broken at half of the minute.
+    const auto err = run ({ "render", bundle, "broken.ogg", "out.wav", "--tail", "0" }).err;
+    const auto at = err.fromLastOccurrenceOf (" damaged bytes at ", false, false).trim();
+    EXPECT_TRUE (at.matchesWildcard ("0:??.?", false)) << err;
+    EXPECT_NEAR (at.fromFirstOccurrenceOf (":", false, false).getDoubleValue(), 30.0, 2.0) << err;
 }
 
 TEST_F (SombrelHostCommandLine, SettingsApplyWhatWasTypedAndSayWhatTheyClamped)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace testfiles
@@ -110,5 +111,114 @@ inline juce::File sparseWav (const juce::File& file, juce::int64 frames)
     file.deleteFile();
     writeAt (file, 0, w.bytes);
     return extendedWithHole (file, (juce::int64) w.bytes.size() + dataBytes);
+}
+// An Ogg Vorbis of `frames` frames of a tone (a note an octave higher per channel), as JUCE's
+// writer makes it: each one a stream of its own serial number, so that two of them joined
+// make a chain. Quality index 0 is the lowest bit rate.
+inline Bytes encodedOggVorbis (int channels, double rate, int frames, int qualityIndex = 5)
+{
+    juce::AudioBuffer<float> source (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            source.setSample (ch, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 330.0 * (ch + 1) * i / rate));
+
+    juce::MemoryBlock encoded;
+    {
+        juce::OggVorbisAudioFormat ogg;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            ogg.createWriterFor (new juce::MemoryOutputStream (encoded, false), rate, (unsigned int) channels, 16, {}, qualityIndex));
+        EXPECT_NE (writer, nullptr);
+        if (writer != nullptr)
+        {
+            EXPECT_TRUE (writer->writeFromAudioSampleBuffer (source, 0, frames));
+        }
+    }
+    return Bytes (encoded.begin(), encoded.end());
+}
+
+inline Bytes joined (Bytes first, const Bytes& second)
+{
+    first.insert (first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Where the first Ogg page at or after `fraction` of the file starts.
+inline size_t oggPageNear (const Bytes& ogg, double fraction)
+{
+    const Bytes marker { 'O', 'g', 'g', 'S' };
+    const auto at = std::search (ogg.begin() + (std::ptrdiff_t) ((double) ogg.size() * fraction), ogg.end(), marker.begin(), marker.end());
+    EXPECT_NE (at, ogg.end());
+    return (size_t) (at - ogg.begin());
+}
+
+// An Ogg file's pages, as whole byte runs, walked by their headers.
+inline std::vector<Bytes> oggPages (const Bytes& ogg)
+{
+    std::vector<Bytes> pages;
+    for (size_t at = 0; at + 27 <= ogg.size();)
+    {
+        size_t bytes = 27 + ogg[at + 26];
+        for (int i = 0; i < ogg[at + 26]; ++i)
+            bytes += ogg[at + 27 + (size_t) i];
+        pages.emplace_back (ogg.begin() + (std::ptrdiff_t) at, ogg.begin() + (std::ptrdiff_t) (at + bytes));
+        at += bytes;
+    }
+    return pages;
+}
+
+// Two streams in one file at once: both first pages, then the rest of each.
+inline Bytes oggOfTwoStreamsAtOnce (const Bytes& first, const Bytes& second)
+{
+    const auto a = oggPages (first), b = oggPages (second);
+    Bytes file = joined (a[0], b[0]);
+    for (const auto* pages : { &a, &b })
+        for (size_t i = 1; i < pages->size(); ++i)
+            file = joined (std::move (file), (*pages)[i]);
+    return file;
+}
+
+// One bit of a page's "OggS" flipped, near `fraction` of the file.
+inline Bytes oggWithFlippedMarker (Bytes ogg, double fraction)
+{
+    ogg[oggPageNear (ogg, fraction) + 1] ^= 0x04;
+    return ogg;
+}
+
+// The header of a page near `fraction` of the file overwritten, lacing values and all.
+inline Bytes oggWithBrokenPage (Bytes ogg, double fraction)
+{
+    const auto page = oggPageNear (ogg, fraction);
+    std::fill (ogg.begin() + (std::ptrdiff_t) page, ogg.begin() + (std::ptrdiff_t) page + 40, (std::uint8_t) 0xaa);
+    return ogg;
+}
+
+// A 16-bit FLAC of a tone with a little noise (so that it takes megabytes), its stream info
+// saying 0 frames, as an encoder that streams its output writes it: "length unknown".
+inline Bytes flacOfUnknownLength (int channels, double rate, int frames)
+{
+    juce::AudioBuffer<float> source (channels, frames);
+    juce::Random random (45);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            source.setSample (ch, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate)
+                                         + 0.05f * (random.nextFloat() - 0.5f));
+
+    juce::MemoryBlock encoded;
+    {
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            flac.createWriterFor (new juce::MemoryOutputStream (encoded, false), rate, (unsigned int) channels, 16, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        if (writer != nullptr)
+        {
+            EXPECT_TRUE (writer->writeFromAudioSampleBuffer (source, 0, frames));
+        }
+    }
+
+    Bytes bytes (encoded.begin(), encoded.end());
+    // STREAMINFO's 36-bit total-samples field: the low nibble of byte 21 and bytes 22..25.
+    bytes[21] &= 0xf0;
+    std::fill (bytes.begin() + 22, bytes.begin() + 26, (std::uint8_t) 0);
+    return bytes;
 }
 } // namespace testfiles

@@ -82,6 +82,7 @@ public:
                       fields.end());
     }
 
+    // Puts `added` after the last field of that name.
     void insertAfter (const std::string& name, const std::vector<VorbisField>& added)
     {
         auto at = std::find_if (fields.rbegin(), fields.rend(), [&] (const VorbisField& f) { return f.name == name; });

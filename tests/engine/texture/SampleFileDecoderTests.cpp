@@ -513,3 +513,124 @@ TEST (SampleFileDecoder, SaysHowLongASampleIsAndHowLongItMayBe)
     for (const auto& c : cases)
         EXPECT_EQ (SampleFileDecoder::checkLength (c.frames, c.rate).getErrorMessage(), c.refusal) << c.frames << " at " << c.rate;
 }
+
+namespace
+{
+juce::AudioBuffer<float> decodedOrEmpty (SampleFileDecoder& decoder, const juce::File& file)
+{
+    SampleFileDecoder::Decoded out;
+    const auto result = decoder.decode (file, out);
+    EXPECT_TRUE (result.wasOk()) << file.getFileName() << ": " << result.getErrorMessage();
+    return out.audio;
+}
+
+// Whether `frames` frames of a, from aStart, and of b, from bStart, are the same floats.
+bool sameFrames (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart, int frames)
+{
+    if (a.getNumChannels() != b.getNumChannels() || aStart + frames > a.getNumSamples() || bStart + frames > b.getNumSamples())
+        return false;
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch, aStart), b.getReadPointer (ch, bStart), (size_t) frames * sizeof (float)) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+// Chains of Ogg streams, damaged pages and FLAC of unknown length: each decodes to what the
+// file holds (compared with its honest parts decoded alone), or is refused by name, at once.
+TEST (SampleFileDecoder, ChainsDamageAndUnknownLengthsDecodeWhatTheFileHoldsOrAreRefusedByName)
+{
+    TempFolder tmp;
+    SampleFileDecoder decoder;
+
+    const auto stereo = encodedOggVorbis (2, 48000.0, 2 * 48000);
+    const auto stereoAgain = encodedOggVorbis (2, 48000.0, 3 * 48000);
+    const auto mono = encodedOggVorbis (1, 48000.0, 3 * 48000);
+    const auto stereoAt22 = encodedOggVorbis (2, 22050.0, 3 * 22050);
+    const auto minute = encodedOggVorbis (2, 44100.0, 60 * 44100, 0);
+    const auto unknownLength = flacOfUnknownLength (1, 48000.0, 30 * 48000);
+
+    const auto file = [&] (const char* name, const Bytes& bytes) { return write (tmp.dir, name, bytes); };
+    const auto honestMinute = decodedOrEmpty (decoder, file ("minute.ogg", minute));
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        juce::String refusal;                             // empty when it decodes
+        std::vector<juce::File> parts;                    // decoded alone and joined: what it must give
+        double damagedAtFraction = -1.0;                  // where a damaged page was skipped, as a fraction of the length
+    };
+
+    const Case cases[] = {
+        { "a chain of two stereo links", file ("chain.ogg", joined (stereo, stereoAgain)), {},
+          { file ("stereo.ogg", stereo), file ("again.ogg", stereoAgain) } },
+        { "a chain whose second link is mono", file ("drop.ogg", joined (stereo, mono)),
+          "the file chains streams of 2 and 1 channels" },
+        { "a chain whose second link is stereo after a mono one", file ("rise.ogg", joined (mono, stereo)),
+          "the file chains streams of 1 and 2 channels" },
+        { "a chain whose second link runs at 22050 Hz", file ("rate.ogg", joined (stereo, stereoAt22)),
+          "the file chains streams of 48000 and 22050 Hz" },
+        { "two streams at once", file ("two.ogg", oggOfTwoStreamsAtOnce (stereo, stereoAgain)),
+          "the file holds several streams at once; a sample is one Vorbis stream" },
+        // A chain cut before its second link's audio began: the first link is all it holds.
+        { "a chain ending in its second link's first page", file ("cut.ogg", joined (stereo, oggPages (stereoAgain)[0])), {},
+          { file ("stereo.ogg", stereo) } },
+        { "a minute with one page's marker flipped at a quarter", file ("flipped.ogg", oggWithFlippedMarker (minute, 0.25)), {},
+          {}, 0.25 },
+        { "a minute with one page header broken at half", file ("broken.ogg", oggWithBrokenPage (minute, 0.5)), {}, {}, 0.5 },
+        { "a FLAC of 30 s not saying its length", file ("unknown.flac", unknownLength), {},
+          { file ("known.flac", [&] { auto b = unknownLength; const juce::uint32 n = 30 * 48000; for (int k = 0; k < 4; ++k) b[22 + k] = (std::uint8_t) (n >> (24 - 8 * k)); return b; }()) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SampleFileDecoder::Decoded out;
+        auto result = juce::Result::ok();
+        const auto seconds = testsupport::secondsTaken (juce::String ("decoding ") + c.name, [&] { result = decoder.decode (c.file, out); });
+        EXPECT_LT (seconds, 10.0);
+
+        if (c.refusal.isNotEmpty())
+        {
+            EXPECT_EQ (result.getErrorMessage(), c.refusal);
+            continue;
+        }
+
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (out.framesAnnounced, out.audio.getNumSamples());
+
+        if (c.damagedAtFraction < 0.0)
+        {
+            int at = 0;
+            for (const auto& part : c.parts)
+            {
+                const auto alone = decodedOrEmpty (decoder, part);
+                EXPECT_TRUE (sameFrames (out.audio, at, alone, 0, alone.getNumSamples())) << part.getFileName() << " at " << at;
+                at += alone.getNumSamples();
+            }
+            EXPECT_EQ (out.audio.getNumSamples(), at);
+            EXPECT_EQ (out.damagedStretches, 0);
+            continue;
+        }
+
+        // What comes before the damage and after it is the honest file's; only the damaged
+        // page's audio is missing (a page of a steady tone at a low rate holds over a second),
+        // and the note says where that was. Next to the gap, one block laps over it.
+        ASSERT_EQ (out.damagedStretches, 1);
+        ASSERT_EQ (out.damageSkipped.size(), (size_t) 1);
+        EXPECT_GT (out.damageSkipped[0].bytes, 27);
+        EXPECT_LT (out.damageSkipped[0].bytes, 16384);
+        EXPECT_NEAR (out.damageSkipped[0].atSeconds, c.damagedAtFraction * 60.0, 2.0);
+
+        constexpr int lapping = 8192;
+        const auto total = honestMinute.getNumSamples();
+        const auto lost = total - out.audio.getNumSamples();
+        const auto gap = (int) std::lround (out.damageSkipped[0].atSeconds * out.sampleRate);
+        EXPECT_GT (lost, 0);
+        EXPECT_LT (lost, 3 * 44100);
+        EXPECT_TRUE (sameFrames (out.audio, 0, honestMinute, 0, gap - lapping));
+        EXPECT_TRUE (sameFrames (out.audio, gap + lapping, honestMinute, gap + lapping + lost, total - gap - lapping - lost));
+    }
+}

@@ -38,15 +38,19 @@ std::uint32_t findBook (VorbisSetupFields& f, const std::function<bool (std::uin
     return 0;
 }
 
-// The first codebook that a subclass of floor 0 reads.
-std::uint32_t floorSubclassBook (VorbisSetupFields& f)
+// The first field of floor 0's classes named `name` that names a codebook ("subbook" 0 names none).
+VorbisField& floorClassField (VorbisSetupFields& f, const std::string& name)
 {
-    for (const auto& field : f.fields)
-        if (field.name.rfind ("floor0.class", 0) == 0 && field.name.find (".subbook") != std::string::npos && field.value != 0)
-            return field.value - 1;
-    ADD_FAILURE() << "floor 0 has no subclass book";
-    return 0;
+    for (auto& field : f.fields)
+        if (field.name.rfind ("floor0.class", 0) == 0 && field.name.find ("." + name) != std::string::npos && field.value != 0)
+            return field;
+    ADD_FAILURE() << "floor 0 has no " << name;
+    static VorbisField none;
+    return none;
 }
+
+// The first codebook that a subclass of floor 0 reads.
+std::uint32_t floorSubclassBook (VorbisSetupFields& f) { return floorClassField (f, "subbook").value - 1; }
 
 struct HeaderCase
 {
@@ -163,24 +167,10 @@ const std::vector<HeaderCase>& headerCases()
         { "time domain transform 1", {}, [] (F& f) { f["time"].value = 1; }, "time domain transform other than 0" },
         { "floor type 2", {}, [] (F& f) { f["floor0.type"].value = 2; }, "floor of type 2" },
         { "floor class book beyond the codebooks",
-          {}, [] (F& f) {
-              for (auto& field : f.fields)
-                  if (field.name.rfind ("floor0.class", 0) == 0 && field.name.find (".masterbook") != std::string::npos)
-                  {
-                      field.value = f.value ("books") + 1;
-                      break;
-                  }
-          },
+          {}, [] (F& f) { floorClassField (f, "masterbook").value = f.value ("books") + 1; },
           "for the class book of floor 0, but has only" },
         { "floor subclass book beyond the codebooks",
-          {}, [] (F& f) {
-              for (auto& field : f.fields)
-                  if (field.name.rfind ("floor0.class", 0) == 0 && field.name.find (".subbook") != std::string::npos)
-                  {
-                      field.value = f.value ("books") + 2;
-                      break;
-                  }
-          },
+          {}, [] (F& f) { floorClassField (f, "subbook").value = f.value ("books") + 2; },
           "for a subclass of floor 0, but has only" },
         { "floor points at the same place",
           {}, [] (F& f) {
@@ -306,6 +296,9 @@ TEST (VorbisHeaderCheck, PassesHonestStreams)
         VorbisHeaderPackets fromFile;
         ASSERT_TRUE (readHeaderPackets (stream.file, fromFile));
         EXPECT_TRUE (checkVorbisHeaders (fromFile).wasOk());
+        // The crafted cases change only the fields they name: unchanged, the fields pack again
+        // into the very header they were read from.
+        EXPECT_EQ (VorbisSetupFields (stream.headers.setup, h.channels).write(), stream.headers.setup);
     }
 }
 

@@ -8,6 +8,9 @@ using namespace sampledecoding;
 
 namespace
 {
+// A FLAC frame of 65535 samples of 8 channels of 32 bits stored verbatim takes 2 MiB.
+constexpr juce::int64 kMaxBytesBetweenFrames = (juce::int64) 16 << 20;
+
 // FLAC through libFLAC itself rather than JUCE's reader, which scales every frame by the
 // stream's bit depth: a frame at another depth came out as silence or as full-scale noise.
 // Such a frame, or one with another channel count, is refused. Samples come out as JUCE's
@@ -29,6 +32,7 @@ public:
         // the readable bytes bound the count.
         if (totalFrames == 0)
         {
+            lengthUnknown = true;
             run (Pass::counting);
             totalFrames = counted;
             if (refusal.isNotEmpty())
@@ -68,6 +72,8 @@ private:
     bool run (Pass pass)
     {
         current = pass;
+        bytesSinceFrame = 0;
+        tookFrame = false;
         if (! stream.setPosition (0))
             return false;
 
@@ -92,6 +98,9 @@ private:
 
     bool takeFrame (const FLAC__Frame& frame, const FLAC__int32* const buffer[])
     {
+        bytesSinceFrame = 0;
+        tookFrame = true;
+
         if ((int) frame.header.bits_per_sample != bitsPerSample)
         {
             refusal = "FLAC frames of " + juce::String (frame.header.bits_per_sample) + "-bit samples in a stream of "
@@ -138,8 +147,19 @@ private:
 
     static FLAC__StreamDecoderReadStatus readCallback (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* self)
     {
-        auto& in = static_cast<FlacStreamDecoding*> (self)->stream;
-        *bytes = (size_t) juce::jmax (0, in.read (buffer, (int) juce::jmin (*bytes, (size_t) 1 << 20)));
+        auto& d = *static_cast<FlacStreamDecoding*> (self);
+
+        // A stream that does not say its length is read to the end of the file; where no frame
+        // has come for longer than any frame can be, what follows is not audio (a tail of
+        // zeros), and searching it for the next frame would take seconds per gigabyte.
+        if (d.lengthUnknown && d.tookFrame && d.bytesSinceFrame > kMaxBytesBetweenFrames)
+        {
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+        }
+
+        *bytes = (size_t) juce::jmax (0, d.stream.read (buffer, (int) juce::jmin (*bytes, (size_t) 1 << 20)));
+        d.bytesSinceFrame += (juce::int64) *bytes;
         return *bytes == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     }
 
@@ -177,7 +197,8 @@ private:
     Pass current = Pass::metadataOnly;
     double sampleRate = 0.0;
     int channels = 0, bitsPerSample = 0;
-    juce::int64 totalFrames = 0, counted = 0, written = 0;
+    juce::int64 totalFrames = 0, counted = 0, written = 0, bytesSinceFrame = 0;
+    bool lengthUnknown = false, tookFrame = false;
     juce::AudioBuffer<float>* audio = nullptr;
     juce::String refusal;
 };

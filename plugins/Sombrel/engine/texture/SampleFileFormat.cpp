@@ -3,6 +3,7 @@
 #include "engine/texture/OggPageReader.h"
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -38,13 +39,16 @@ juce::int64 flacStreamStart (juce::InputStream& in)
 }
 
 // The most bytes of frames a FLAC stream info allows: every sample stored verbatim at up to
-// four bytes, and frame headers as if every frame were of the smallest size there is.
+// four bytes, and frame headers as if every frame were of the smallest size there is. A
+// stream info that does not say how many frames follow (a streaming encoder's) bounds nothing.
 juce::int64 flacFramesBytesBound (const juce::uint8* info)
 {
     constexpr juce::int64 kSlack = 1 << 20;
     const int channels = ((info[12] >> 1) & 0x07) + 1;
     const auto sampleFrames = ((juce::int64) (info[13] & 0x0f) << 32) | ((juce::int64) info[14] << 24)
                             | (info[15] << 16) | (info[16] << 8) | info[17];
+    if (sampleFrames == 0)
+        return std::numeric_limits<juce::int64>::max() / 2;
     return sampleFrames * (channels * 4 + 2) + kSlack;
 }
 

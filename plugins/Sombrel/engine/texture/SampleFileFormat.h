@@ -24,8 +24,9 @@ struct SampleFileType
 {
     SampleFileFormat format = SampleFileFormat::unknown;
     // How far a reader may read: the file's length, but for FLAC no further than the frames
-    // its stream info announces can take, so that a decoder looking for the next frame in a
-    // damaged file never searches gigabytes of what follows; for Ogg Vorbis no further than the end of its last whole page that a decoder reaches
+    // its stream info announces can take (when it announces how many), so that a decoder
+    // looking for the next frame in a damaged file never searches gigabytes of what follows;
+    // for Ogg Vorbis no further than the end of its last whole page that a decoder reaches
     // (OggPageReader), whatever follows it.
     juce::int64 readableBytes = 0;
 };

@@ -22,15 +22,15 @@ std::uint32_t VorbisBitReader::read (int numBits)
     return value;
 }
 
-void VorbisBitReader::skipBytes (std::uint64_t numBytes)
+void VorbisBitReader::skipBits (std::uint64_t numBits)
 {
-    if (numBytes > bytesLeft())
+    if (numBits > bitsLeft())
     {
         overrun = true;
         position = sizeInBits;
         return;
     }
-    position += numBytes * 8;
+    position += numBits;
 }
 
 std::uint64_t VorbisBitReader::bytesAfterLastBitRead() const

@@ -14,7 +14,7 @@ public:
     // 0 to 32 bits, as an unsigned value.
     std::uint32_t read (int numBits);
     bool readFlag() { return read (1) != 0; }
-    void skipBytes (std::uint64_t numBytes);
+    void skipBits (std::uint64_t numBits);
     // Reads the packet type and the "vorbis" that open every header; whether they are there.
     bool readsPreamble (int packetType);
 

@@ -53,7 +53,7 @@ juce::Result checkComment (const juce::MemoryBlock& packet)
     const auto vendorLength = bits.read (32);
     if (vendorLength > bits.bytesLeft())
         return tooLong (vendorLength);
-    bits.skipBytes (vendorLength);
+    bits.skipBits ((std::uint64_t) vendorLength * 8);
     const auto comments = bits.read (32);
     if (bits.overran() || comments > bits.bytesLeft() / 4)
         return juce::Result::fail ("the Ogg Vorbis comment header claims more comments than it holds");
@@ -62,7 +62,7 @@ juce::Result checkComment (const juce::MemoryBlock& packet)
         const auto length = bits.read (32);
         if (length > bits.bytesLeft())
             return tooLong (length);
-        bits.skipBytes (length);
+        bits.skipBits ((std::uint64_t) length * 8);
     }
     if (! bits.readFlag())
         return juce::Result::fail ("the Ogg Vorbis comment header has no framing bit");

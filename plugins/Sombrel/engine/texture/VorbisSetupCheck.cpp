@@ -215,8 +215,7 @@ private:
                                                                : (std::uint64_t) book.entries * book.dimension;
             if (bits.bitsLeft() < values * valueBits)
                 return refuse ("is cut short in the lookup values of " + where);
-            for (std::uint64_t v = 0; v < values; ++v)
-                bits.read ((int) valueBits);
+            bits.skipBits (values * valueBits);
         }
 
         books.push_back (book);
