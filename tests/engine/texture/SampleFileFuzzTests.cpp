@@ -282,3 +282,41 @@ TEST (SampleFileFuzz, ChainsOfHonestLinksDecodeAsTheyHoldOrAreRefused)
                 fuzz.decodeOgg (mutator.mutate (chain), "mutant " + std::to_string (i) + " of " + what);
         }
 }
+
+// Mutants that fail their checksums would be skipped by libogg and libFLAC and test nothing past them.
+TEST (SampleFileFuzz, MutantsCarryRightChecksums)
+{
+    const auto ogg = oggVorbisTone (honestLayouts()[1], 7);
+    OggMutator oggMutator (4000);
+    for (auto kind : { OggMutation::identificationHeader, OggMutation::setupHeader, OggMutation::setupCodebook,
+                       OggMutation::audioPackets, OggMutation::pageBodyInPlace, OggMutation::granulePosition,
+                       OggMutation::swapPages, OggMutation::chainedWithItself })
+        for (int i = 0; i < 20; ++i)
+        {
+            const auto mutant = oggMutator.mutate (ogg, kind);
+            std::size_t end = 0;
+            for (const auto& page : readOggPages (mutant))
+            {
+                auto bytes = Bytes (mutant.begin() + (long) page.offset, mutant.begin() + (long) (page.offset + page.size()));
+                const auto stored = bytes[22] | (bytes[23] << 8) | (bytes[24] << 16) | ((std::uint32_t) bytes[25] << 24);
+                std::fill_n (bytes.begin() + 22, 4, 0);
+                ASSERT_EQ (stored, oggCrc (bytes.data(), bytes.size())) << nameOf (kind) << " mutant " << i << " at " << page.offset;
+                end = page.offset + page.size();
+            }
+            EXPECT_EQ (end, mutant.size()) << nameOf (kind) << " mutant " << i << ": whole pages to the end";
+        }
+
+    const auto flac = flacTone (honestLayouts()[1], 16, 576);
+    FlacMutator flacMutator (4001);
+    // (A mutated header field may be one no decoder takes for a header, and is not looked for.)
+    for (auto kind : { FlacMutation::subframeBytes, FlacMutation::frameLength, FlacMutation::dropFrame,
+                       FlacMutation::duplicateFrame, FlacMutation::swapFrames })
+        for (int i = 0; i < 20; ++i)
+        {
+            // Frames are found only where both checksums are right: they must run to the end.
+            const auto mutant = flacMutator.mutate (flac, kind);
+            const auto layout = readFlacLayout (mutant);
+            ASSERT_FALSE (layout.frames.empty()) << nameOf (kind) << " mutant " << i;
+            EXPECT_EQ (layout.frames.back().offset + layout.frames.back().size, mutant.size()) << nameOf (kind) << " mutant " << i;
+        }
+}
