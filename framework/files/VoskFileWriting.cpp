@@ -6,8 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <utility>
 
 #if ! JUCE_WINDOWS
+ #include <csignal>
  #include <cstdio>
  #include <cstdlib>
  #include <fcntl.h>
@@ -40,13 +44,138 @@ juce::String fitFileName (const juce::String& name, int maxBytes)
     return fitted;
 }
 
-juce::File makeTemporarySibling (const juce::File& target)
+namespace
 {
-    // 255 bytes is the longest name most file systems take; the rest leaves room for the dot,
-    // the ending and the number that getNonexistentSibling may add.
-    constexpr int roomForName = 255 - 24;
-    return target.getSiblingFile ("." + fitFileName (target.getFileName(), roomForName) + ".tmp").getNonexistentSibling (false);
+// A temporary is named "." + (the target's name, shortened) + "." + writer's process id + "-" +
+// random hex + this ending: hidden, never "*.xml", and the process id tells a leftover from a
+// file another process is writing right now.
+const std::string temporaryEnding { ".sombrel-tmp" };
+// What the batch of earlier versions named its temporaries: the same, with a count for the hex.
+const std::string earlierBatchEnding { ".staging" };
+
+bool isAllOf (const std::string& text, const char* characters)
+{
+    return ! text.empty() && text.find_first_not_of (characters) == std::string::npos;
 }
+
+bool endsWith (const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare (text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+struct TemporaryName
+{
+    bool isTemporary = false;
+    int writer = 0; // the writer's process id; 0 when the name does not tell it
+};
+
+TemporaryName readTemporaryName (const std::string& name)
+{
+    if (name.size() < 2 || name[0] != '.')
+        return {};
+
+    for (const auto* ending : { &temporaryEnding, &earlierBatchEnding })
+    {
+        if (! endsWith (name, *ending))
+            continue;
+
+        const auto stem = name.substr (0, name.size() - ending->size());
+        const auto dot = stem.rfind ('.');
+
+        if (dot == 0 || dot == std::string::npos)
+            return {};
+
+        const auto stamp = stem.substr (dot + 1);
+        const auto dash = stamp.find ('-');
+
+        if (dash == std::string::npos)
+            return {};
+
+        const auto processId = stamp.substr (0, dash);
+        const auto rest = stamp.substr (dash + 1);
+        const auto restDigits = ending == &temporaryEnding ? "0123456789abcdef" : "0123456789";
+
+        if (! isAllOf (processId, "0123456789") || processId.size() > 9 || ! isAllOf (rest, restDigits) || rest.size() > 16)
+            return {};
+
+        return { true, std::stoi (processId) };
+    }
+
+    // The save of earlier versions: "." + preset file name + ".tmp", a number before ".tmp" when
+    // that was taken. Its writer is not named.
+    if (endsWith (name, ".tmp"))
+    {
+        auto stem = name.substr (0, name.size() - 4);
+
+        while (! stem.empty() && stem.back() >= '0' && stem.back() <= '9')
+            stem.pop_back();
+
+        if (! stem.empty() && stem.back() == '_')
+            stem.pop_back();
+
+        return { endsWith (stem, ".xml") && stem.size() > 5, 0 };
+    }
+
+    return {};
+}
+} // namespace
+
+bool isWritersTemporary (const juce::File& file)
+{
+    return readTemporaryName (file.getFileName().toStdString()).isTemporary;
+}
+
+FileWritingSeams& fileWritingSeams()
+{
+    static FileWritingSeams seams;
+    return seams;
+}
+
+namespace
+{
+// Longest file name, in bytes, that every file system the files live on takes.
+constexpr int maxNameBytes = 255;
+
+// A temporary whose writer cannot be told to be gone is cleared once it is this old.
+constexpr juce::int64 staleAfterSeconds = 24 * 60 * 60;
+
+int currentProcessId()
+{
+   #if JUCE_WINDOWS
+    return (int) GetCurrentProcessId();
+   #else
+    return (int) getpid();
+   #endif
+}
+
+juce::File makeTemporaryName (const juce::File& target)
+{
+    const auto stamp = "." + juce::String (currentProcessId()) + "-" + juce::String::toHexString (juce::Random().nextInt())
+                       + juce::String (temporaryEnding);
+    const auto room = maxNameBytes - 1 - (int) stamp.getNumBytesAsUTF8();
+    return childFile (target.getParentDirectory(), "." + fitFileName (target.getFileName(), room) + stamp);
+}
+
+bool isProcessGone (int processId)
+{
+   #if JUCE_LINUX || JUCE_MAC
+    return kill ((pid_t) processId, 0) != 0 && errno == ESRCH;
+   #else
+    juce::ignoreUnused (processId);
+    return false;
+   #endif
+}
+
+// Two live writers never take each other's files: only a writer whose process is gone, or
+// one silent for a day, loses its temporary.
+bool isAbandoned (const TemporaryName& name, juce::int64 secondsOld)
+{
+    if (secondsOld > staleAfterSeconds)
+        return true;
+
+    return name.writer > 0 && name.writer != currentProcessId() && isProcessGone (name.writer);
+}
+} // namespace
 
 #if JUCE_LINUX || JUCE_MAC
 namespace
@@ -56,20 +185,23 @@ juce::Result failWithErrno()
     return juce::Result::fail (std::strerror (errno));
 }
 
-// Always a new file: a name someone else took in between, or a link planted there, is never
-// written through; another name is tried instead.
-int createTemporaryBeside (const juce::File& target, juce::File& temporary)
+int hardLink (const char* existing, const char* newName)
 {
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        temporary = makeTemporarySibling (target);
-        const auto descriptor = open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const auto seam = fileWritingSeams().hardLink;
+    return seam != nullptr ? seam (existing, newName) : link (existing, newName);
+}
 
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
-    }
+int renameWithoutReplacing (const char* from, const char* to)
+{
+    if (const auto seam = fileWritingSeams().renameWithoutReplacing; seam != nullptr)
+        return seam (from, to);
 
+   #if JUCE_LINUX
+    return renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+   #else
+    errno = ENOTSUP;
     return -1;
+   #endif
 }
 
 // A replaced file's readers stay who they were: a private file stays private, and root writing
@@ -96,51 +228,6 @@ juce::Result takeModeAndOwner (int descriptor, const juce::File& replaced)
         return failWithErrno();
 
     return juce::Result::ok();
-}
-
-// Once the rename is on disk, the new name survives a power cut as well as the bytes do.
-void syncFolderOf (const juce::File& file)
-{
-    const auto descriptor = open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-
-    if (descriptor >= 0)
-    {
-        fsync (descriptor);
-        close (descriptor);
-    }
-}
-
-// Every byte written and checked, then synced, then closed; only then moved over the target.
-juce::Result writeThenRename (const juce::File& temporary, int descriptor, const juce::File& target,
-                              const std::function<bool (juce::OutputStream&)>& writeContent)
-{
-    DescriptorOutputStream out (descriptor);
-    const auto wroteAll = writeContent (out);
-    auto result = out.getStatus();
-
-    if (result.wasOk() && ! wroteAll)
-        result = juce::Result::fail ("the content could not be written whole");
-
-    if (result.wasOk() && fsync (descriptor) != 0)
-        result = failWithErrno();
-
-    struct stat info {};
-
-    if (result.wasOk() && (fstat (descriptor, &info) != 0 || (juce::int64) info.st_size != out.getEnd()))
-        result = juce::Result::fail ("the file on disk is not the size written");
-
-    if (close (descriptor) != 0 && result.wasOk())
-        result = failWithErrno();
-
-    if (result.wasOk() && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        result = failWithErrno();
-
-    if (result.failed())
-        unlink (temporary.getFullPathName().toRawUTF8());
-    else
-        syncFolderOf (target);
-
-    return result;
 }
 } // namespace
 
@@ -195,27 +282,112 @@ juce::Result takeModeAndOwnerOf (const juce::File& replaced, const juce::File& t
     return taken;
 }
 
-namespace
+void syncFolder (const juce::File& folder)
 {
-juce::Result writeBesideThenReplace (const juce::File& replaced, const std::function<bool (juce::OutputStream&)>& writeContent)
-{
-    juce::File temporary;
-    const auto descriptor = createTemporaryBeside (replaced, temporary);
-
-    if (descriptor < 0)
-        return failWithErrno();
-
-    // Before any byte: private content is never readable by others, even for a moment.
-    if (const auto taken = takeModeAndOwner (descriptor, replaced); taken.failed())
+    // Best effort: the rename has happened either way, and some file systems cannot sync a folder.
+    if (const auto descriptor = open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); descriptor >= 0)
     {
+        fsync (descriptor);
         close (descriptor);
-        unlink (temporary.getFullPathName().toRawUTF8());
-        return taken;
     }
 
-    return writeThenRename (temporary, descriptor, replaced, writeContent);
+    if (const auto seam = fileWritingSeams().folderSynced; seam != nullptr)
+        seam (folder);
+}
+
+void clearAbandonedTemporaries (const juce::File& folder)
+{
+    std::error_code error;
+    const auto now = std::time (nullptr);
+
+    for (std::filesystem::directory_iterator it (pathOf (folder), error), end; ! error && it != end; it.increment (error))
+    {
+        const auto name = readTemporaryName (it->path().filename().string());
+        struct stat info {};
+
+        // Only regular files: whatever else carries such a name was not made by a writer.
+        if (name.isTemporary && lstat (it->path().c_str(), &info) == 0 && S_ISREG (info.st_mode)
+            && isAbandoned (name, (juce::int64) (now - info.st_mtime)))
+            unlink (it->path().c_str());
+    }
+}
+
+juce::Result StagedFile::write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent,
+                                const juce::File& modeFrom, Sync sync)
+{
+    discard();
+    int descriptor = -1;
+
+    // Always a new file: a name someone else took in between, or a link planted there, is never
+    // written through; another name is tried instead.
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt)
+    {
+        const auto candidate = makeTemporaryName (target);
+        descriptor = open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+        if (descriptor >= 0)
+            temporary = candidate;
+        else if (errno != EEXIST)
+            return failWithErrno();
+    }
+
+    if (descriptor < 0)
+        return juce::Result::fail ("no free name for a temporary file beside it");
+
+    // Before any byte: private content is never readable by others, even for a moment.
+    auto result = modeFrom == juce::File() ? juce::Result::ok() : takeModeAndOwner (descriptor, modeFrom);
+
+    if (result.wasOk())
+    {
+        DescriptorOutputStream out (descriptor);
+        const auto wroteAll = writeContent (out);
+        result = out.getStatus();
+
+        if (result.wasOk() && ! wroteAll)
+            result = juce::Result::fail ("the content could not be written whole");
+
+        if (result.wasOk() && sync == Sync::file && fsync (descriptor) != 0)
+            result = failWithErrno();
+
+        struct stat info {};
+
+        if (result.wasOk() && (fstat (descriptor, &info) != 0 || (juce::int64) info.st_size != out.getEnd()))
+            result = juce::Result::fail ("the file on disk is not the size written");
+    }
+
+    if (close (descriptor) != 0 && result.wasOk())
+        result = failWithErrno();
+
+    if (result.failed())
+        discard();
+
+    return result;
+}
+
+namespace
+{
+juce::Result renameOver (const juce::File& temporary, const juce::File& target)
+{
+    // What replaceFileSafely would replace, and nothing else: a pipe or a device that has the
+    // name stays as it is.
+    juce::File replaced;
+
+    if (const auto replaceable = findReplaceableFile (target, replaced); replaceable.failed())
+        return replaceable;
+
+    // The temporary lies beside the name, not beside the file a link there leads to.
+    if (replaced != target)
+        return juce::Result::fail ("a link; nothing is replaced through one");
+
+    // Not File::replaceFileIn: when the rename fails it deletes the target and copies, which
+    // could leave a cut-off file.
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return failWithErrno();
+
+    return juce::Result::ok();
 }
 } // namespace
+
 #else
 juce::Result findReplaceableFile (const juce::File& target, juce::File& replaced)
 {
@@ -231,10 +403,29 @@ juce::Result takeModeAndOwnerOf (const juce::File&, const juce::File&)
     return juce::Result::ok();
 }
 
-namespace
+void syncFolder (const juce::File& folder)
 {
-juce::Result writeBesideThenReplace (const juce::File& replaced, const std::function<bool (juce::OutputStream&)>& writeContent)
+    if (const auto seam = fileWritingSeams().folderSynced; seam != nullptr)
+        seam (folder);
+}
+
+void clearAbandonedTemporaries (const juce::File& folder)
 {
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*"))
+    {
+        const auto name = readTemporaryName (file.getFileName().toStdString());
+        const auto secondsOld = (juce::Time::getCurrentTime() - file.getLastModificationTime()).inSeconds();
+
+        if (name.isTemporary && isAbandoned (name, (juce::int64) secondsOld))
+            file.deleteFile();
+    }
+}
+
+juce::Result StagedFile::write (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent,
+                                const juce::File&, Sync)
+{
+    discard();
+
     // Whole in memory first: the size on disk is then the check for a short write, which sets
     // no error on a FileOutputStream.
     juce::MemoryOutputStream content;
@@ -242,41 +433,139 @@ juce::Result writeBesideThenReplace (const juce::File& replaced, const std::func
     if (! writeContent (content))
         return juce::Result::fail ("the content could not be written whole");
 
-    juce::TemporaryFile temporary (replaced, makeTemporarySibling (replaced));
+    temporary = makeTemporaryName (target);
+    auto result = juce::Result::ok();
 
     {
-        juce::FileOutputStream out (temporary.getFile(), 0);
+        juce::FileOutputStream out (temporary, 0);
+        result = out.getStatus();
 
-        if (! out.openedOk())
-            return out.getStatus();
-
-        out.write (content.getData(), content.getDataSize());
-        out.flush();
-
-        if (out.getStatus().failed())
-            return out.getStatus();
+        if (out.openedOk())
+        {
+            out.write (content.getData(), content.getDataSize());
+            out.flush();
+            result = out.getStatus();
+        }
     }
 
-    if (temporary.getFile().getSize() != (juce::int64) content.getDataSize())
-        return juce::Result::fail ("not every byte could be written (is the disk full?)");
+    if (result.wasOk() && temporary.getSize() != (juce::int64) content.getDataSize())
+        result = juce::Result::fail ("not every byte could be written (is the disk full?)");
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("the file could not be replaced");
+    if (result.failed())
+        discard();
 
-    return juce::Result::ok();
+    return result;
+}
+
+namespace
+{
+juce::Result renameOver (const juce::File& temporary, const juce::File& target)
+{
+    if (target.isDirectory())
+        return juce::Result::fail ("a folder, not a file");
+
+    // A virus scanner may still hold a file just written; TemporaryFile gives it a few tries too.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        if (temporary.replaceFileIn (target))
+            return juce::Result::ok();
+
+        juce::Thread::sleep (100);
+    }
+
+    return juce::Result::fail ("the file is in use");
 }
 } // namespace
+
 #endif
+
+juce::Result StagedFile::place (const juce::File& target, Placing placing, juce::File* landed)
+{
+    if (temporary == juce::File())
+        return juce::Result::fail ("nothing was written");
+
+    auto landedAt = target;
+    auto result = juce::Result::ok();
+
+    // Another writer may take a name at any moment, so a new name is claimed by an operation
+    // that fails when it is taken, never looked at first and then written.
+    if (placing == Placing::replace)
+        result = renameOver (temporary, target);
+    else if (placing == Placing::onlyIfFree)
+        result = moveWithoutReplacing (temporary, target);
+    else
+        result = moveToFreeName (temporary, target, landedAt);
+
+    if (result.failed())
+    {
+        discard();
+        return result;
+    }
+
+    temporary = juce::File();
+
+    if (landed != nullptr)
+        *landed = landedAt;
+
+    return result;
+}
+
+void StagedFile::discard()
+{
+    if (temporary != juce::File())
+        temporary.deleteFile();
+
+    temporary = juce::File();
+}
+
+StagedFile::~StagedFile()
+{
+    discard();
+}
+
+StagedFile::StagedFile (StagedFile&& other) noexcept
+    : temporary (std::exchange (other.temporary, juce::File()))
+{
+}
+
+StagedFile& StagedFile::operator= (StagedFile&& other) noexcept
+{
+    if (this != &other)
+    {
+        discard();
+        temporary = std::exchange (other.temporary, juce::File());
+    }
+
+    return *this;
+}
+
+juce::Result writeFileSafely (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent,
+                              Placing placing, juce::File* landed)
+{
+    const auto folder = target.getParentDirectory();
+    clearAbandonedTemporaries (folder);
+
+    StagedFile staged;
+
+    // A file that replaces another keeps who may read it; a new name is new.
+    if (const auto written = staged.write (target, writeContent, placing == Placing::replace ? target : juce::File()); written.failed())
+        return written;
+
+    if (const auto placed = staged.place (target, placing, landed); placed.failed())
+        return placed;
+
+    syncFolder (folder);
+    return juce::Result::ok();
+}
 
 juce::Result replaceFileSafelyWith (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent)
 {
     juce::File replaced;
-    const auto replaceable = findReplaceableFile (target, replaced);
 
-    if (replaceable.failed())
+    if (const auto replaceable = findReplaceableFile (target, replaced); replaceable.failed())
         return replaceable;
 
-    return writeBesideThenReplace (replaced, writeContent);
+    return writeFileSafely (replaced, writeContent, Placing::replace);
 }
 
 bool replaceFileSafely (const juce::File& target, const void* data, size_t numBytes)
@@ -306,7 +595,7 @@ juce::Result moveWithoutReplacing (const std::filesystem::path& source, const st
     std::filesystem::rename (source, target, error);
     return error ? juce::Result::fail (error.message()) : juce::Result::ok();
    #else
-    if (link (source.c_str(), target.c_str()) == 0)
+    if (hardLink (source.c_str(), target.c_str()) == 0)
     {
         // Both names lead to the whole file now; the new one stays even should this fail.
         unlink (source.c_str());
@@ -316,14 +605,12 @@ juce::Result moveWithoutReplacing (const std::filesystem::path& source, const st
     if (errno == EEXIST)
         return taken;
 
-   #if JUCE_LINUX
     // A file system without hard links (FAT on a stick) may still rename without replacing.
-    if (renameat2 (AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    if (renameWithoutReplacing (source.c_str(), target.c_str()) == 0)
         return juce::Result::ok();
 
     if (errno == EEXIST)
         return taken;
-   #endif
 
     // Neither (some network shares): the name is taken by creating it, which only one writer
     // can do, and the whole file then moved over that empty one.

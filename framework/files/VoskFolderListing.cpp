@@ -1,5 +1,6 @@
 #include "framework/files/VoskFolderListing.h"
 
+#include "framework/files/VoskCaseFolding.h"
 #include "framework/files/VoskPrintableText.h"
 
 #include <algorithm>
@@ -121,7 +122,7 @@ std::vector<ListedChild> listChildren (const juce::File& folder, bool folders, c
         ListedChild child;
         const auto name = nameOf (it->path(), child.nameIsUtf8);
 
-        if (suffix.isNotEmpty() && ! name.endsWithIgnoreCase (suffix))
+        if (suffix.isNotEmpty() && ! endsWithIgnoringCase (name, suffix))
             continue;
 
         child.file = childFile (folder, name);
@@ -138,7 +139,7 @@ std::vector<ListedChild> listChildren (const juce::File& folder, bool folders, c
         child.shownLikeAnother = timesShown[child.file.getFileName()] > 1;
 
     std::sort (children.begin(), children.end(), [] (const ListedChild& a, const ListedChild& b)
-               { return a.file.getFullPathName().compareIgnoreCase (b.file.getFullPathName()) < 0; });
+               { return compareIgnoringCase (a.file.getFullPathName(), b.file.getFullPathName()) < 0; });
 
     return children;
 }

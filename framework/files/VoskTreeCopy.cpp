@@ -4,7 +4,6 @@
 #include "framework/files/VoskFolderListing.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
-#include "framework/files/VoskSafeFileBatch.h"
 
 #include <filesystem>
 
@@ -90,7 +89,7 @@ bool copyTree (const juce::File& top, const juce::File& source, const juce::File
         const auto& file = child.file;
 
         // What an interrupted write left behind is no part of the tree.
-        if (SafeFileBatch::isTemporaryFile (file))
+        if (isWritersTemporary (file))
             continue;
 
         if (! child.nameIsUtf8)

@@ -1,6 +1,7 @@
 // The layout editable editor's edit mode and the edit operations its overlay and tool panel run.
 #include "framework/layout/VoskLayoutEditableEditor.h"
 
+#include "framework/files/VoskUserPaths.h"
 #include "framework/skin/VoskLookAndFeel.h"
 #include "framework/skin/VoskSkin.h"
 
@@ -143,7 +144,7 @@ void VoskLayoutEditableEditor::assignImageToSelection (const juce::StringArray& 
         return;
 
     chooser = std::make_unique<juce::FileChooser> ("Elige un filmstrip (PNG/JPG)",
-                                                   juce::File::getSpecialLocation (juce::File::userPicturesDirectory),
+                                                   vosk::getUserPicturesFolder(),
                                                    "*.png;*.jpg;*.jpeg", true, false);
 
     juce::Component::SafePointer<VoskLayoutEditableEditor> safeThis (this);

@@ -188,6 +188,17 @@ void VoskPresetBrowser::show()
     setVisible (true);
     toFront (false);
     noteSkippedPresets();
+    noteInstallNotice();
+}
+
+void VoskPresetBrowser::noteInstallNotice()
+{
+    if (presetManager == nullptr || presetManager->installNotice.isEmpty())
+        return;
+
+    // Once: the next start tries the install again and says so then if it must.
+    showMessage (juce::MessageBoxIconType::WarningIcon, "Factory Content Incomplete", presetManager->installNotice);
+    presetManager->installNotice.clear();
 }
 
 void VoskPresetBrowser::selectCurrentPresetRow()

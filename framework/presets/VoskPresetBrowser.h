@@ -162,6 +162,8 @@ private:
     void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
     /** Names the preset files the last scan refused, once for each new set of them. */
     void noteSkippedPresets();
+    /** Shows what the content install could not write, the first time the browser opens. */
+    void noteInstallNotice();
 
     float uiScale = 1.0f;
     VoskPresetManager* presetManager = nullptr;

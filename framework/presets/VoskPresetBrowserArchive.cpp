@@ -2,9 +2,11 @@
 // hands the answer to a named method, which runs the manager's operation and refreshes.
 #include "framework/presets/VoskPresetBrowser.h"
 
+#include "framework/files/VoskCaseFolding.h"
 #include "framework/files/VoskFileWriting.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
+#include "framework/files/VoskUserPaths.h"
 #include "framework/files/VoskZipExtractor.h"
 
 namespace
@@ -14,7 +16,7 @@ const juce::String userKey { "User" };
 
 juce::File desktop()
 {
-    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    return vosk::getUserDesktopFolder();
 }
 
 // A few of the entries an action left out, by name, one a line, for its message.
@@ -259,7 +261,7 @@ void VoskPresetBrowser::importChosenFile (const juce::File& file, const juce::St
     if (presetManager == nullptr || file == juce::File())
         return;
 
-    if (file.hasFileExtension (".zip"))
+    if (vosk::endsWithIgnoringCase (file.getFileName(), ".zip"))
     {
         // A factory pack goes into the chosen folder as it is, "Factory" included.
         vosk::ZipExtractionReport report;
@@ -336,7 +338,7 @@ void VoskPresetBrowser::doMoveFolder()
     if (presetManager == nullptr)
         return;
 
-    chooseFile ("Move presets folder to...", juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), {},
+    chooseFile ("Move presets folder to...", vosk::getUserDocumentsFolder(), {},
                 juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                 [] (VoskPresetBrowser& browser, const juce::File& parent) { browser.moveChosenFolder (parent); });
 }

@@ -7,6 +7,7 @@
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"
 #include "framework/files/VoskTreeCopy.h"
+#include "framework/files/VoskUserPaths.h"
 #include "framework/presets/VoskPresetNames.h"
 
 #include <filesystem>
@@ -24,6 +25,8 @@ const juce::String presetTag { "VXPreset" };
 const juce::String presetFileVersion { "3.0" };
 const juce::String locationFileName { "preset_location.txt" };
 const juce::String defaultRootName { "Presets" };
+// Beside the location file, not in the tree: a move changes which tree is in use.
+const juce::String treeLockFileName { ".presets.lock" };
 
 // How far below a listed folder the scan looks for presets it does not list, to name them: a
 // tree nested deeper than this is no preset tree anyone made.
@@ -64,7 +67,7 @@ juce::File VoskPresetManager::getProductFolder() const
 
 juce::File VoskPresetManager::getProductFolder (const juce::String& product, const juce::String& company)
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (company).getChildFile (product);
+    return vosk::getUserDocumentsFolder().getChildFile (company).getChildFile (product);
 }
 
 juce::File VoskPresetManager::getConfiguredPresetsRoot (const juce::File& productFolder)
@@ -103,10 +106,16 @@ juce::File VoskPresetManager::getPresetsRoot() const
     return getDefaultPresetsRoot();
 }
 
+vosk::TreeWriteLock VoskPresetManager::lockTree() const
+{
+    return vosk::TreeWriteLock (getProductFolder().getChildFile (treeLockFileName));
+}
+
 void VoskPresetManager::ensureFolders()
 {
     const auto root = getPresetsRoot();
     root.createDirectory();
+    vosk::TreeWriteLock::makeLockFile (getProductFolder().getChildFile (treeLockFileName));
 
     for (const auto& name : { factoryFolderName, userFolderName, expansionsFolderName })
         root.getChildFile (name).createDirectory();
@@ -415,6 +424,13 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, juce:
     if (targetParent == juce::File())
         return fail ("no folder was named");
 
+    const auto lock = lockTree();
+
+    if (lock.failed())
+        return fail (lock.getStatus().getErrorMessage());
+
+    // What another writer added since the last scan moves too.
+    scanPresets();
     const auto oldRoot = getPresetsRoot();
     const auto newRoot = targetParent.getChildFile (productName + " Presets");
 

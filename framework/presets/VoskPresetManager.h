@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/files/VoskTreeWriteLock.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -87,10 +89,10 @@ public:
 
     /** Copies one file into a folder ("Factory" means "User"); a name clash keeps both. Only a
         regular file of a preset's size is read; problem, when given, says why nothing was.
-        A key that names no folder yet makes one as createFolder would; imported, when given,
-        is set to the file the preset is now in. */
+        A key that names no folder yet makes one as createFolder would; importedPath, when
+        given, is set to the path below the presets root the preset is now in ("User/A (2).xml"). */
     bool importPresetFile (const juce::File& source, const juce::String& folderKey, juce::String* problem = nullptr,
-                           juce::File* imported = nullptr);
+                           juce::String* importedPath = nullptr);
     /** Extracts the ".xml" entries of a zip into a folder ("Factory" stays "Factory");
         a name clash keeps both. False when nothing was extracted. */
     bool importFactoryPack (const juce::File& zip, const juce::String& folderKey,
@@ -128,6 +130,9 @@ public:
         type declaration, an oversized or special file, a preset deeper than the list looks);
         none of them is listed. */
     juce::StringArray skippedPresets;
+    /** What the plug-in's own content install could not write, in words for the user; empty
+        when all of it went in. The browser shows it once, then clears it. */
+    juce::String installNotice;
 
     juce::String currentPresetName;
     juce::String currentCategory;
@@ -136,6 +141,10 @@ public:
     std::atomic<bool> isDirty { false };
 
 private:
+    /** Held around every change to the tree, by this and by every other process, and around a
+        move: a write then lands in the tree that is in use when it ends. The root is read
+        afresh once it is held. */
+    vosk::TreeWriteLock lockTree() const;
     /** Why a read document is not one the list shows as a preset (refused by the reader, not
         XML, another root element); empty when it is one. */
     juce::String whyNotAPreset (const vosk::XmlReadResult& read) const;

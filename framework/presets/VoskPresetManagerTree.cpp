@@ -4,7 +4,6 @@
 #include "framework/files/VoskFolderListing.h"
 #include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
-#include "framework/files/VoskSafeFileBatch.h"
 #include "framework/files/VoskSafeXml.h"
 #include "framework/files/VoskZipExtractor.h"
 #include "framework/files/VoskZipWriter.h"
@@ -53,25 +52,10 @@ juce::String checkNoLinkOnTheWay (const juce::File& root, const juce::File& targ
 // One file written whole beside the target, then given its name as placing says; landedAt,
 // when given, is the name it has now.
 juce::Result writeWhole (const juce::File& target, const void* data, size_t numBytes,
-                         vosk::SafeFileBatch::Placing placing, juce::File* landedAt = nullptr)
+                         vosk::Placing placing, juce::File* landedAt = nullptr)
 {
-    // An empty block has no data pointer, and the writer hands it to memcpy.
-    static const char noBytes = 0;
-    vosk::SafeFileBatch batch;
-
-    if (auto staged = batch.stage (target, numBytes > 0 ? data : &noBytes, numBytes, placing); staged.failed())
-        return staged;
-
-    std::vector<juce::Result> placed;
-    std::vector<juce::File> landed;
-
-    if (! batch.commit (placed, &landed))
-        return juce::Result::fail ("the disk could not be flushed");
-
-    if (landedAt != nullptr && placed[0].wasOk())
-        *landedAt = landed[0];
-
-    return placed[0];
+    return vosk::writeFileSafely (target, [&] (juce::OutputStream& out) { return numBytes == 0 || out.write (data, numBytes); },
+                                  placing, landedAt);
 }
 
 // Where a restore puts a backup's entry: the entries of the root's own presets are stored
@@ -104,6 +88,11 @@ bool VoskPresetManager::savePreset (const juce::String& name, const juce::String
 
     if (const auto why = checkPresetName (name); why.isNotEmpty())
         return fail (why);
+
+    const auto lock = lockTree();
+
+    if (lock.failed())
+        return fail (lock.getStatus().getErrorMessage());
 
     const auto folderKey = makeSaveFolderKey (folder);
     const auto root = getPresetsRoot();
@@ -192,6 +181,11 @@ bool VoskPresetManager::createFolder (const juce::String& name, juce::String* pr
     if (folderName == expansionsFolderName)
         return fail (expansionsRefusal);
 
+    const auto lock = lockTree();
+
+    if (lock.failed())
+        return fail (lock.getStatus().getErrorMessage());
+
     const auto folder = getPresetsRoot().getChildFile (folderName);
 
     if (folder.isSymbolicLink())
@@ -221,6 +215,11 @@ bool VoskPresetManager::renameFolder (const juce::String& oldKey, const juce::St
 
     if (const auto why = checkFolderName (name); why.isNotEmpty())
         return fail (why);
+
+    const auto lock = lockTree();
+
+    if (lock.failed())
+        return fail (lock.getStatus().getErrorMessage());
 
     const auto root = getPresetsRoot();
     const auto source = resolveFolderKey (oldKey);
@@ -265,6 +264,11 @@ bool VoskPresetManager::deleteFolder (const juce::String& key, juce::String* pro
     if (key == factoryFolderName)
         return fail ("Factory holds the factory presets; it cannot be deleted");
 
+    const auto lock = lockTree();
+
+    if (lock.failed())
+        return fail (lock.getStatus().getErrorMessage());
+
     const auto root = getPresetsRoot();
     const auto folder = resolveFolderKey (key);
     const auto onDisk = folder == juce::File() ? std::filesystem::path() : vosk::pathOnDisk (folder);
@@ -307,6 +311,11 @@ bool VoskPresetManager::deletePreset (const PresetInfo& info, juce::String* prob
     if (chosen.isFactory)
         return fail ("factory presets cannot be deleted");
 
+    const auto lock = lockTree();
+
+    if (lock.failed())
+        return fail (lock.getStatus().getErrorMessage());
+
     if (onDisk.empty() || std::filesystem::is_directory (onDisk, error))
         return fail ("the preset's file is not there any more");
 
@@ -340,6 +349,11 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
     if (const auto why = checkPresetName (newName); why.isNotEmpty())
         return fail (why);
 
+    const auto lock = lockTree();
+
+    if (lock.failed())
+        return fail (lock.getStatus().getErrorMessage());
+
     const auto source = info.file;
     const auto sourceOnDisk = vosk::pathOnDisk (source);
     std::error_code error;
@@ -371,7 +385,7 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
         juce::MemoryOutputStream text;
         xml->writeTo (text);
 
-        if (const auto written = writeWhole (target, text.getData(), text.getDataSize(), vosk::SafeFileBatch::Placing::onlyIfFree);
+        if (const auto written = writeWhole (target, text.getData(), text.getDataSize(), vosk::Placing::onlyIfFree);
             written.failed())
             return fail (written.getErrorMessage());
 
@@ -396,9 +410,14 @@ bool VoskPresetManager::renamePreset (PresetInfo& info, const juce::String& newN
 }
 
 bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::String& folderKey, juce::String* problem,
-                                          juce::File* imported)
+                                          juce::String* importedPath)
 {
     const auto fail = [problem] (const juce::String& why) { return failBecause (problem, why); };
+
+    const auto lock = lockTree();
+
+    if (lock.failed())
+        return fail (lock.getStatus().getErrorMessage());
 
     const auto key = makeSaveFolderKey (folderKey);
     const auto folder = resolveFolderKey (key);
@@ -441,14 +460,14 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
     // take the same one.
     if (target != source)
     {
-        const auto written = writeWhole (target, data.getData(), data.getSize(), vosk::SafeFileBatch::Placing::firstFreeNumber, &target);
+        const auto written = writeWhole (target, data.getData(), data.getSize(), vosk::Placing::firstFreeNumber, &target);
 
         if (written.failed())
             return fail ("could not be written into " + vosk::printableText (folder.getFullPathName()) + ": " + written.getErrorMessage());
     }
 
-    if (imported != nullptr)
-        *imported = target;
+    if (importedPath != nullptr)
+        *importedPath = target.getRelativePathFrom (getPresetsRoot()).replaceCharacter ('\\', '/');
 
     scanPresets();
     return true;
@@ -457,6 +476,16 @@ bool VoskPresetManager::importPresetFile (const juce::File& source, const juce::
 bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce::String& givenKey,
                                            vosk::ZipExtractionReport* report)
 {
+    const auto lock = lockTree();
+
+    if (lock.failed())
+    {
+        if (report != nullptr)
+            report->failure = lock.getStatus().getErrorMessage();
+
+        return false;
+    }
+
     const auto folderKey = makeFolderKey (givenKey);
     const auto folder = resolveFolderKey (folderKey);
 
@@ -495,6 +524,16 @@ bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce
 
 bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipExtractionReport* report)
 {
+    const auto lock = lockTree();
+
+    if (lock.failed())
+    {
+        if (report != nullptr)
+            report->failure = lock.getStatus().getErrorMessage();
+
+        return false;
+    }
+
     const auto packName = makeFolderName (zipFile.getFileNameWithoutExtension());
 
     if (packName.isEmpty())
@@ -584,6 +623,16 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, juce::StringArra
 
 bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::ZipExtractionReport* report)
 {
+    const auto lock = lockTree();
+
+    if (lock.failed())
+    {
+        if (report != nullptr)
+            report->failure = lock.getStatus().getErrorMessage();
+
+        return false;
+    }
+
     const auto zip = vosk::openZipArchive (zipFile, report);
 
     if (zip == nullptr)

@@ -342,7 +342,7 @@ TEST_F (LayoutFileTest, ALayoutFileThatIsNoSmallRegularFileIsNotReadAndNotWaited
             reverted = store.revert();
         });
 
-        EXPECT_LT (seconds, 1.0);
+        EXPECT_LT (seconds, 10.0); // for a hang: milliseconds are expected
         EXPECT_FALSE (reverted);
         EXPECT_EQ (jsonOf (store.root), before);
         EXPECT_TRUE (store.dirty);

@@ -285,7 +285,8 @@ TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)
     ASSERT_TRUE (f.manager.movePresetsFolder (temp, &notMoved));
     const auto newRoot = temp.getChildFile ("Sombrel Presets");
     EXPECT_EQ (f.manager.getPresetsRoot(), newRoot);
-    EXPECT_EQ (notMoved, (juce::StringArray { ".hidden.xml: no preset the list shows; only presets move",
+    // The move lists the tree afresh, so it names why the list does not show a file.
+    EXPECT_EQ (notMoved, (juce::StringArray { ".hidden.xml: not an XML document",
                                               "Linked: a linked folder, left where the link points",
                                               "User/notes.txt: no preset the list shows; only presets move" }));
 

@@ -5,8 +5,11 @@
 #include "framework/files/VoskFileWriting.h"
 #include "support/PresetTestProcessor.h"
 #include "support/RawTree.h"
+#include "support/ZipTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -149,4 +152,99 @@ TEST (VoskFileWriting, AClaimNeverReplacesAndTakesTheNextFreeNumber)
     // A numbered name of a name near the longest allowed still fits.
     const auto longest = folder.getChildFile (juce::String::repeatedString ("a", 251) + ".xml");
     EXPECT_EQ (vosk::makeNumberedSibling (longest, 12).getFileName().getNumBytesAsUTF8(), 255u);
+}
+
+// A preset file that is itself a link is the user's own arrangement: the plug-in's save writes
+// through it, as it writes any output. Nothing that brings files in from elsewhere (a restore,
+// an import, a pack, a move into an existing tree) ever does: the file the link leads to keeps
+// its bytes and the link stays.
+TEST (VoskPresetWriteRules, OnlyTheSaveWritesThroughAPresetThatIsALink)
+{
+    const juce::String preset { "<?xml version=\"1.0\"?>\n<VXPreset><PARAMS/></VXPreset>\n" };
+
+    struct Case
+    {
+        const char* what;
+        const char* linkAt; // below the root
+        std::function<bool (PresetFixture&, const juce::File& scratch)> act;
+        bool writesThrough;
+    };
+
+    const Case cases[] = {
+        { "save", "User/Alias.xml", [] (PresetFixture& f, const juce::File&) { return f.manager.savePreset ("Alias", "User", {}, {}); }, true },
+        { "restore", "User/Alias.xml",
+          [&] (PresetFixture& f, const juce::File& scratch)
+          {
+              const auto zip = scratch.getChildFile ("b.zip");
+              return testzip::ArchiveBuilder().add ("User/Alias.xml", preset).writeTo (zip) && f.manager.restoreFromZip (zip);
+          },
+          false },
+        { "import", "User/Alias.xml",
+          [&] (PresetFixture& f, const juce::File& scratch)
+          {
+              const auto source = scratch.getChildFile ("Alias.xml");
+              return source.replaceWithText (preset) && f.manager.importPresetFile (source, "User");
+          },
+          false },
+        { "import of a pack", "User/Alias.xml",
+          [&] (PresetFixture& f, const juce::File& scratch)
+          {
+              const auto zip = scratch.getChildFile ("p.zip");
+              return testzip::ArchiveBuilder().add ("Alias.xml", preset).add ("Other.xml", preset).writeTo (zip)
+                     && f.manager.importFactoryPack (zip, "User");
+          },
+          false },
+        { "pack install", "Expansions/Pack/Alias.xml",
+          [&] (PresetFixture& f, const juce::File& scratch)
+          {
+              const auto zip = scratch.getChildFile ("Pack.zip");
+              return testzip::ArchiveBuilder().add ("Alias.xml", preset).add ("Other.xml", preset).writeTo (zip) && f.manager.installExpansion (zip);
+          },
+          false },
+        { "move into a tree that holds the link", nullptr,
+          [&] (PresetFixture& f, const juce::File& scratch)
+          {
+              rawtree::write (f.root().getChildFile ("User"), "Alias.xml", preset.toStdString());
+              f.manager.scanPresets();
+              const auto newRoot = scratch.getChildFile ("moved/Sombrel Presets");
+              newRoot.getChildFile ("User").createDirectory();
+              std::filesystem::create_symlink (rawtree::pathOf (scratch.getChildFile ("Real.xml")), rawtree::pathOf (newRoot.getChildFile ("User/Alias.xml")));
+              f.manager.movePresetsFolder (scratch.getChildFile ("moved"));
+              return newRoot.getChildFile ("User/Alias.xml").isSymbolicLink();
+          },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PresetFixture f;
+        const auto scratch = f.home.getFolder().getChildFile ("scratch");
+        ASSERT_TRUE (scratch.createDirectory());
+        const auto real = scratch.getChildFile ("Real.xml");
+        ASSERT_TRUE (real.replaceWithText ("old"));
+
+        if (c.linkAt != nullptr)
+        {
+            f.root().getChildFile (c.linkAt).getParentDirectory().createDirectory();
+            std::filesystem::create_symlink (rawtree::pathOf (real), rawtree::pathOf (f.root().getChildFile (c.linkAt)));
+            f.manager.scanPresets();
+        }
+
+        EXPECT_TRUE (c.act (f, scratch));
+
+        if (c.linkAt != nullptr)
+        {
+            EXPECT_TRUE (f.root().getChildFile (c.linkAt).isSymbolicLink());
+        }
+
+        if (c.writesThrough)
+        {
+            EXPECT_TRUE (real.loadFileAsString().contains ("<VXPreset")) << real.loadFileAsString();
+        }
+        else
+        {
+            EXPECT_EQ (real.loadFileAsString(), "old");
+        }
+    }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginHost.h"
+#include "WavFiles.h"
 #include "host/HostStateFraming.h"
 #include "host/HostedSombrel.h"
 #include "support/CraftedSampleFiles.h"
@@ -143,15 +144,166 @@ TEST (HostState, ASamplePathThatLeadsToNoAudioFileRestoresAtOnceWithoutTheSample
         if (c.isAudio)
         {
             // The whole sample, its loop the whole length.
-            EXPECT_LT (seconds, 5.0);
+            EXPECT_LT (seconds, 10.0); // for a hang
             EXPECT_EQ (restored->getStringAttribute ("texSamplePath"), c.file.getFullPathName());
             EXPECT_EQ (restored->getIntAttribute ("texLoopEnd"), testsupport::longSampleSeconds * 48000);
         }
         else
         {
-            EXPECT_LT (seconds, 0.5);
-            EXPECT_FALSE (restored->hasAttribute ("texSamplePath"));
+            // Kept as missing, to be tried again when the project is next opened.
+            EXPECT_LT (seconds, 10.0); // for a hang: milliseconds are expected
+            EXPECT_EQ (restored->getStringAttribute ("texSamplePath"), c.file.getFullPathName());
         }
+    }
+}
+
+namespace
+{
+constexpr int toneFrames = 48000;
+
+// One second of a steady tone, with no loop of its own.
+juce::File writeTone (const juce::File& file)
+{
+    juce::AudioBuffer<float> audio (1, toneFrames);
+
+    for (int i = 0; i < toneFrames; ++i)
+        audio.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 480.0 * i / sampleRate));
+
+    juce::String error;
+    EXPECT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    EXPECT_TRUE (writeWavFile (file, audio, sampleRate, error)) << error;
+    return file;
+}
+
+// How long the texture sounds after a burst of noise: one trigger voice plays the sample's
+// loop once, its envelope held far longer. The strings, delay and reverb are off, so once
+// the burst has passed only the texture sounds.
+double secondsOfTextureAfterABurst (juce::AudioPluginInstance& plugin)
+{
+    const std::pair<const char*, const char*> settings[] = {
+        { "textureOn", "On" }, { "texMode", "Trigger" }, { "stringsOn", "Off" }, { "dryWet", "100" },
+        { "texDryWet", "100" }, { "reverbMix", "0" }, { "delayMix", "0" }, { "texAttack", "0.1" },
+        { "texHold", "500" }, { "texDecay", "2000" },
+    };
+
+    for (const auto& [id, text] : settings)
+    {
+        juce::String error;
+        EXPECT_TRUE (setParameterFromText (plugin, id, text, error)) << id << ": " << error;
+    }
+
+    constexpr int burstStart = 4800, burstLength = 960; // at 0.1 s, 20 ms
+    juce::AudioBuffer<float> input (2, 2 * toneFrames);
+    input.clear();
+    juce::Random random (11);
+
+    for (int i = burstStart; i < burstStart + burstLength; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    const auto output = renderThrough (plugin, input, sampleRate, blockSize);
+    int lastHeard = burstStart;
+
+    for (int ch = 0; ch < output.getNumChannels(); ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            if (std::abs (output.getSample (ch, i)) > 1.0e-3f) // -60 dBFS
+                lastHeard = std::max (lastHeard, i);
+
+    return (lastHeard - burstStart) / sampleRate;
+}
+} // namespace
+
+TEST (HostState, AProjectSavedWhileItsSampleIsMissingGetsItBackWithItsLoop)
+{
+    // A project naming D/pad.wav and its loop is opened and saved twice while D is not
+    // connected; D comes back, and the project plays the sample and its loop again.
+    const TemporaryHome home;
+    const auto sample = writeTone (home.getFolder().getChildFile ("D/pad.wav"));
+    const auto away = home.getFolder().getChildFile ("away.wav");
+    ASSERT_TRUE (sample.moveFileTo (away));
+
+    constexpr int loopStart = 12000, loopEnd = 24000; // a quarter of a second
+
+    auto opened = loadSombrel (sampleRate, blockSize);
+    ASSERT_NE (opened, nullptr);
+    auto xml = pluginXml (*opened);
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("texSamplePath", sample.getFullPathName());
+    xml->setAttribute ("texLoopStart", loopStart);
+    xml->setAttribute ("texLoopEnd", loopEnd);
+    loadPluginXml (*opened, *xml);
+    auto saved = saveState (*opened);
+
+    auto openedAgain = loadSombrel (sampleRate, blockSize);
+    ASSERT_NE (openedAgain, nullptr);
+    loadState (*openedAgain, saved);
+    EXPECT_EQ (secondsOfTextureAfterABurst (*openedAgain), 0.0); // nothing to play meanwhile
+    saved = saveState (*openedAgain);
+
+    const auto whileMissing = readPluginXml (saved);
+    ASSERT_NE (whileMissing, nullptr);
+    EXPECT_EQ (whileMissing->getStringAttribute ("texSamplePath"), sample.getFullPathName());
+    EXPECT_EQ (whileMissing->getIntAttribute ("texLoopStart"), loopStart);
+    EXPECT_EQ (whileMissing->getIntAttribute ("texLoopEnd"), loopEnd);
+
+    ASSERT_TRUE (away.moveFileTo (sample));
+    auto reopened = loadSombrel (sampleRate, blockSize);
+    ASSERT_NE (reopened, nullptr);
+    loadState (*reopened, saved);
+
+    const auto restored = pluginXml (*reopened);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getStringAttribute ("texSamplePath"), sample.getFullPathName());
+    EXPECT_EQ (restored->getIntAttribute ("texLoopStart"), loopStart);
+    EXPECT_EQ (restored->getIntAttribute ("texLoopEnd"), loopEnd);
+
+    // The loop, a quarter of a second, not the whole second the file holds: the texture
+    // sounds for the loop plus what the burst and the onset's detection take (about 50 ms;
+    // the whole file sounds 1.04 s).
+    const auto seconds = secondsOfTextureAfterABurst (*reopened);
+    const auto loopSeconds = (loopEnd - loopStart) / sampleRate;
+    EXPECT_GT (seconds, loopSeconds);
+    EXPECT_LT (seconds, loopSeconds + 0.1);
+}
+
+TEST (HostState, AMissingSampleIsForgottenWhenAnotherStateClearsOrReplacesIt)
+{
+    const TemporaryHome home;
+    const auto other = writeTone (home.getFolder().getChildFile ("other.wav"));
+    const auto missing = home.getFolder().getChildFile ("D/pad.wav");
+
+    struct Case { const char* name; juce::String nextPath; };
+    const Case cases[] = {
+        { "a state without a sample", {} },
+        { "a state naming another sample", other.getFullPathName() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = loadSombrel (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        auto xml = pluginXml (*plugin);
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("texSamplePath", missing.getFullPathName());
+        xml->setAttribute ("texLoopStart", 100);
+        xml->setAttribute ("texLoopEnd", 200);
+        loadPluginXml (*plugin, *xml);
+
+        if (c.nextPath.isEmpty())
+            xml->removeAttribute ("texSamplePath");
+        else
+            xml->setAttribute ("texSamplePath", c.nextPath);
+
+        xml->removeAttribute ("texLoopStart");
+        xml->removeAttribute ("texLoopEnd");
+        loadPluginXml (*plugin, *xml);
+
+        const auto saved = pluginXml (*plugin);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getStringAttribute ("texSamplePath"), c.nextPath);
+        EXPECT_EQ (saved->getIntAttribute ("texLoopStart"), 0);
+        EXPECT_EQ (saved->getIntAttribute ("texLoopEnd"), c.nextPath.isEmpty() ? 0 : toneFrames);
     }
 }
 

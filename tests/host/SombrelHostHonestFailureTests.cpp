@@ -669,7 +669,7 @@ TEST (SombrelHostHonestFailures, AKilledRestoreLeavesNoTemporaryThatOutlivesTheN
     ASSERT_TRUE (builder.writeTo (many));
 
     const auto leftoversIn = [] (const juce::File& folder)
-    { return folder.findChildFiles (juce::File::findFiles, true, ".*.staging"); };
+    { return folder.findChildFiles (juce::File::findFiles, true, ".*.sombrel-tmp"); };
 
     // Kills a restore as soon as it has begun to write; true when it left temporaries behind.
     const auto killARestore = [&] (const juce::File& root)
@@ -713,7 +713,7 @@ TEST (SombrelHostHonestFailures, AKilledRestoreLeavesNoTemporaryThatOutlivesTheN
     // Killed again in the new tree, then one whole restore into the same folder: no leftover
     // stays, except that of a writer still alive (this test's own process stands in for one).
     ASSERT_TRUE (killARestore (newRoot));
-    const auto alive = newRoot.getChildFile ("User/.A.xml." + juce::String ((int) getpid()) + "-1.staging");
+    const auto alive = newRoot.getChildFile ("User/.A.xml." + juce::String ((int) getpid()) + "-1.sombrel-tmp");
     writeText (alive, "being written");
 
     scene.writeZip ("small.zip", { { "User/A.xml", "new A" } });

@@ -1,7 +1,8 @@
 // Where sombrel-host writes its output, as a user names it on the command line: a device or a
 // named pipe gets the bytes as a stream and stays what it was; a folder and the command's own
 // input are refused by name and stay as they were; an old file keeps its mode and owner; on a
-// full disk the old file stays whole and no temporary is left. Each verb that writes a file goes through every case of one table.
+// full disk the old file stays whole and no temporary is left. One table: each row is a verb that
+// writes a file and one kind of output path.
 #include "PluginWindow.h"
 #include "WavFiles.h"
 #include "support/SmallFileSystem.h"
@@ -174,7 +175,7 @@ const Verb screenshotVerb { "screenshot", [] (const juce::File&, const juce::Fil
 struct Scene
 {
     juce::File folder, input, out;
-    juce::MemoryBlock firstOutput; // what the verb wrote to a new name, to compare streams with
+    juce::MemoryBlock firstOutput; // what the verb writes to a new name, to compare an old file and a stream with
     juce::MemoryBlock oldBytes;    // of a file that must stay whole
     std::unique_ptr<PipeReader> reader;
     std::unique_ptr<testsupport::SmallFileSystem> disk;
@@ -188,6 +189,7 @@ struct OutputCase
     int exitCode;
     const char* message;
     std::function<void (Scene&, const Verb&)> expectAfter;
+    bool comparesWithANewName = false; // needs what the verb writes to a new name, in firstOutput
 };
 
 void makeOldFile (Scene& scene, const juce::File& file, int bytes)
@@ -208,11 +210,7 @@ const std::vector<OutputCase>& outputCases()
         { "a new name", false,
           [] (Scene& scene) { scene.out = scene.folder.getChildFile ("new"); return juce::String(); },
           0, "",
-          [] (Scene& scene, const Verb& verb)
-          {
-              scene.firstOutput = bytesOf (scene.out);
-              EXPECT_TRUE (startsWith (scene.firstOutput, verb.magic));
-          } },
+          [] (Scene& scene, const Verb& verb) { EXPECT_TRUE (startsWith (bytesOf (scene.out), verb.magic)); } },
 
         { "an old regular file", false,
           [] (Scene& scene)
@@ -227,7 +225,8 @@ const std::vector<OutputCase>& outputCases()
               const auto written = bytesOf (scene.out);
               EXPECT_TRUE (startsWith (written, verb.magic));
               EXPECT_TRUE (! verb.sameBytesEveryRun || written == scene.firstOutput);
-          } },
+          },
+          true },
 
         // Private stays private: root writing over a user's file gives it back to that user.
         { "an old private file", false,
@@ -279,7 +278,8 @@ const std::vector<OutputCase>& outputCases()
               EXPECT_TRUE (startsWith (received, verb.magic)) << received.getSize() << " bytes arrived";
               EXPECT_TRUE (! verb.sameBytesEveryRun || received == scene.firstOutput)
                   << received.getSize() << " bytes arrived, a file gets " << scene.firstOutput.getSize();
-          } },
+          },
+          true },
 
         { "an empty folder", false,
           [] (Scene& scene)
@@ -358,12 +358,13 @@ const std::vector<OutputCase>& outputCases()
     return cases;
 }
 
-class SombrelHostOutputPaths : public ::testing::Test
+// What every row of the table starts from: a folder of its own and a noise input.
+class OutputPathRow
 {
-protected:
-    void SetUp() override
+public:
+    OutputPathRow()
     {
-        ASSERT_TRUE (folder.createDirectory());
+        folder.createDirectory();
 
         juce::AudioBuffer<float> noise (2, 12000);
         juce::Random random (3);
@@ -373,77 +374,121 @@ protected:
                 noise.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
 
         juce::String error;
-        ASSERT_TRUE (sombrel::host::writeWavFile (input, noise, 48000.0, error)) << error;
+        written = sombrel::host::writeWavFile (input, noise, 48000.0, error);
+        EXPECT_TRUE (written) << error;
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
+    ~OutputPathRow() { folder.deleteRecursively(); }
 
-    void checkEveryCase (const Verb& verb, bool takesAnInput)
+    // What the verb writes to a new name, to compare an old file and a stream with.
+    juce::MemoryBlock referenceOutput (const Verb& verb) const
     {
-        Scene scene;
-
-        for (const auto& c : outputCases())
-        {
-            if (c.takesAnInput && ! takesAnInput)
-                continue;
-
-            SCOPED_TRACE (juce::String (verb.name) + " to " + c.what);
-            scene.folder = folder.getChildFile (juce::String (verb.name).removeCharacters (" ") + "-" + juce::String (c.what).replaceCharacter (' ', '-'));
-            scene.folder.createDirectory();
-            scene.input = input;
-
-            if (const auto whyNot = c.make (scene); whyNot.isNotEmpty())
-            {
-                std::cout << "[ skipped  ] " << verb.name << " to " << c.what << ": " << whyNot << "\n";
-                scene.disk.reset();
-                continue;
-            }
-
-            const auto namesBefore = namesIn (scene.folder);
-            const auto run = runHost (verb.arguments (scene.input, scene.out));
-
-            EXPECT_FALSE (run.timedOut) << run.describe();
-            EXPECT_EQ (run.exitCode, c.exitCode) << run.describe();
-            EXPECT_TRUE (run.output.contains (c.message)) << run.describe();
-
-            auto namesExpected = namesBefore;
-            if (scene.out.getParentDirectory() == scene.folder)
-                namesExpected.addIfNotAlreadyThere (scene.out.getFileName());
-            namesExpected.sort (false);
-            EXPECT_EQ (namesIn (scene.folder), namesExpected) << "a temporary was left behind, or a name went";
-
-            c.expectAfter (scene, verb);
-            scene.reader.reset();
-        }
+        const auto out = folder.getChildFile ("reference");
+        const auto run = runHost (verb.arguments (input, out));
+        EXPECT_EQ (run.exitCode, 0) << run.describe();
+        auto bytes = bytesOf (out);
+        out.deleteFile();
+        return bytes;
     }
 
-    juce::TemporaryFile scratch;
-    juce::File folder { scratch.getFile() };
+    void check (const Verb& verb, const OutputCase& c)
+    {
+        ASSERT_TRUE (written);
+        Scene scene;
+        scene.folder = folder.getChildFile ("case");
+        scene.folder.createDirectory();
+        scene.input = input;
+
+        if (verb.sameBytesEveryRun && c.comparesWithANewName)
+            scene.firstOutput = referenceOutput (verb);
+
+        if (const auto whyNot = c.make (scene); whyNot.isNotEmpty())
+            GTEST_SKIP() << verb.name << " to " << c.what << ": " << whyNot;
+
+        const auto namesBefore = namesIn (scene.folder);
+        const auto run = runHost (verb.arguments (scene.input, scene.out));
+
+        EXPECT_FALSE (run.timedOut) << run.describe();
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.describe();
+        EXPECT_TRUE (run.output.contains (c.message)) << run.describe();
+
+        auto namesExpected = namesBefore;
+        if (scene.out.getParentDirectory() == scene.folder)
+            namesExpected.addIfNotAlreadyThere (scene.out.getFileName());
+        namesExpected.sort (false);
+        EXPECT_EQ (namesIn (scene.folder), namesExpected) << "a temporary was left behind, or a name went";
+
+        c.expectAfter (scene, verb);
+        scene.reader.reset();
+    }
+
+private:
+    juce::File folder = juce::File::createTempFile ("output-paths");
     juce::File input { folder.getChildFile ("input.wav") };
+    bool written = false;
+};
+
+// One row: a verb writing to one kind of output path. A row the machine cannot make (no root,
+// no mknod, no mount) is skipped with the reason, and shows as skipped.
+struct Row
+{
+    const Verb* verb;
+    const OutputCase* outputCase;
+};
+
+void PrintTo (const Row& row, std::ostream* out)
+{
+    *out << row.verb->name << " to " << row.outputCase->what;
+}
+
+std::vector<Row> rowsFor (std::initializer_list<std::pair<const Verb*, bool>> verbs)
+{
+    std::vector<Row> rows;
+
+    for (const auto& [verb, takesAnInput] : verbs)
+        for (const auto& c : outputCases())
+            if (takesAnInput || ! c.takesAnInput)
+                rows.push_back ({ verb, &c });
+
+    return rows;
+}
+
+std::string rowName (const ::testing::TestParamInfo<Row>& info)
+{
+    auto name = juce::String (info.param.verb->name) + "_to_" + info.param.outputCase->what;
+    return name.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_ ").replaceCharacter (' ', '_').toStdString();
+}
+
+class SombrelHostOutputPaths : public ::testing::TestWithParam<Row>
+{
 };
 
 // Opens editor windows: runs alone, with the other window tests.
-class ScreenshotOutputPaths : public SombrelHostOutputPaths
+class ScreenshotOutputPaths : public ::testing::TestWithParam<Row>
 {
 protected:
     void SetUp() override
     {
         if (! sombrel::host::prepareDisplay())
             GTEST_SKIP() << "no X display: run under xvfb-run";
-
-        SombrelHostOutputPaths::SetUp();
     }
 };
 } // namespace
 
-TEST_F (SombrelHostOutputPaths, RenderStateSaveAndDemoInputWriteStreamsRefuseFoldersAndTheirInputAndKeepAnOldFileOnAFullDisk)
+TEST_P (SombrelHostOutputPaths, WritesStreamsRefusesFoldersAndTheirInputAndKeepsAnOldFileOnAFullDisk)
 {
-    checkEveryCase (renderVerb, true);
-    checkEveryCase (stateSaveVerb, false);
-    checkEveryCase (demoInputVerb, false);
+    OutputPathRow row;
+    row.check (*GetParam().verb, *GetParam().outputCase);
 }
 
-TEST_F (ScreenshotOutputPaths, ScreenshotWritesStreamsRefusesFoldersAndKeepsAnOldFileOnAFullDisk)
+INSTANTIATE_TEST_SUITE_P (RenderStateSaveAndDemoInput, SombrelHostOutputPaths,
+                          ::testing::ValuesIn (rowsFor ({ { &renderVerb, true }, { &stateSaveVerb, false }, { &demoInputVerb, false } })),
+                          rowName);
+
+TEST_P (ScreenshotOutputPaths, WritesStreamsRefusesFoldersAndKeepsAnOldFileOnAFullDisk)
 {
-    checkEveryCase (screenshotVerb, false);
+    OutputPathRow row;
+    row.check (*GetParam().verb, *GetParam().outputCase);
 }
+
+INSTANTIATE_TEST_SUITE_P (Screenshot, ScreenshotOutputPaths, ::testing::ValuesIn (rowsFor ({ { &screenshotVerb, false } })), rowName);

@@ -39,6 +39,14 @@ public:
     juce::String whyNot() const { return reason; }
     juce::File getFolder() const { return folder; }
 
+    /** Gives the mounted disk a new size, keeping what it holds: room, after a test filled it. */
+    bool resize (int kilobytes) const
+    {
+        const auto options = "size=" + juce::String (kilobytes) + "k";
+        return mounted && mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                                 options.toRawUTF8()) == 0;
+    }
+
     /** Takes every byte left with a file of its own; true once a write found the disk full. */
     bool fill() const
     {

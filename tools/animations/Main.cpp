@@ -2,6 +2,7 @@
 #include "AnimationSheet.h"
 
 #include "framework/files/VoskOutputFile.h"
+#include "framework/files/VoskUserPaths.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,7 +44,10 @@ int main (int argc, char** argv)
     }
 
     sombrel::animations::SheetOptions options;
-    const juce::File target = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+    juce::File target;
+
+    if (const auto resolved = vosk::fileFromCommandLine (args[0], target); resolved.failed())
+        return fail ("cannot use " + args[0] + ": " + resolved.getErrorMessage());
 
     for (int i = 1; i < args.size(); ++i)
     {

@@ -3,6 +3,7 @@
 // be scripted.
 #include "processor/SombrelProcessor.h"
 #include "framework/files/VoskPrintableText.h"
+#include "framework/files/VoskUserPaths.h"
 #include "framework/files/VoskZipExtractor.h"
 #include "framework/presets/VoskPresetNames.h"
 
@@ -25,6 +26,8 @@ int usage()
 }
 
 const juce::StringArray knownVerbs { "list", "backup", "restore", "install-expansion", "import", "move", "mkdir", "rename-folder" };
+// Their first argument is a path; the others take names.
+const juce::StringArray pathVerbs { "backup", "restore", "install-expansion", "import", "move" };
 
 int fail (const juce::String& message)
 {
@@ -37,9 +40,20 @@ juce::String shown (const juce::String& text)
     return vosk::printableText (text);
 }
 
+// main() has made every path argument absolute.
 juce::File argumentFile (const juce::String& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    return juce::File (path);
+}
+
+// The first thing on the way to the folder that is there but no folder: what blocks making it.
+juce::File findBlockingFile (const juce::File& folder)
+{
+    for (auto f = folder; f != f.getParentDirectory(); f = f.getParentDirectory())
+        if (f.exists() && ! f.isDirectory())
+            return f;
+
+    return {};
 }
 
 juce::String entries (int count)
@@ -152,14 +166,16 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         const auto zip = argumentFile (args[1]);
         vosk::ZipExtractionReport report;
 
+        // The tree in use once the verb is done: a move by another process may have switched it
+        // since this one started, and then it holds what the verb wrote too.
         if (verb == "restore")
         {
             manager.restoreFromZip (zip, &report);
-            return reportExtraction (report, "restored", zip, root);
+            return reportExtraction (report, "restored", zip, manager.getPresetsRoot().getFullPathName());
         }
 
         manager.installExpansion (zip, &report);
-        return reportExtraction (report, "installed", zip, root);
+        return reportExtraction (report, "installed", zip, manager.getPresetsRoot().getFullPathName());
     }
 
     if (verb == "import" && (args.size() == 2 || (args.size() == 4 && args[2] == "--folder")))
@@ -171,18 +187,17 @@ int run (VoskPresetManager& manager, const juce::StringArray& args)
         {
             vosk::ZipExtractionReport report;
             manager.importFactoryPack (source, folder, &report);
-            return reportExtraction (report, "imported", source, juce::File (root).getChildFile (folder).getFullPathName());
+            return reportExtraction (report, "imported", source, manager.getPresetsRoot().getChildFile (folder).getFullPathName());
         }
 
         juce::String problem;
-        juce::File imported;
+        juce::String imported;
 
         if (! manager.importPresetFile (source, folder, &problem, &imported))
             return fail ("could not import " + shown (source.getFullPathName()) + " into '" + shown (folder) + "': " + problem);
 
         // Where it landed: a name that clashed is numbered, and Factory means User.
-        std::cout << "imported " << shown (source.getFullPathName()) << " into '"
-                  << shown (imported.getRelativePathFrom (manager.getPresetsRoot()).replaceCharacter ('\\', '/')) << "'\n";
+        std::cout << "imported " << shown (source.getFullPathName()) << " into '" << shown (imported) << "'\n";
         return 0;
     }
 
@@ -254,6 +269,18 @@ int main (int argc, char** argv)
         return usage();
     }
 
+    // Every path typed becomes absolute here, once: from a working folder that was deleted,
+    // JUCE would resolve it from "/".
+    if (pathVerbs.contains (args[0]) && args.size() > 1 && args[1].trim().isNotEmpty())
+    {
+        juce::File file;
+
+        if (const auto resolved = vosk::fileFromCommandLine (args[1], file); resolved.failed())
+            return fail ("cannot use " + shown (args[1]) + ": " + resolved.getErrorMessage());
+
+        args.set (1, file.getFullPathName());
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
 
     // The plug-in falls back to the default folder without a word; a script must not: a backup
@@ -270,6 +297,17 @@ int main (int argc, char** argv)
         {
             return fail ("nothing was written: reconnect that folder, or remove preset_location.txt to use the default one");
         }
+    }
+
+    // A HOME that is a file leaves nowhere to make the tree in: that is what to mend, not the tree.
+    if (const auto blocking = findBlockingFile (productFolder); blocking != juce::File())
+    {
+        const auto path = shown (blocking.getFullPathName());
+
+        if (blocking == juce::File ("~"))
+            return fail ("HOME (" + path + ") is a file, not a folder, so no presets folder can be made in it; set HOME to a folder");
+
+        return fail (path + " is a file, not a folder, so no presets folder can be made in it; move it out of the way, and the next start makes the folder");
     }
 
     // The plug-in itself, so that the tree is what a first load makes of it: the factory

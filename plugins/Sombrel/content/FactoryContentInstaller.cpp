@@ -8,6 +8,8 @@
 
 #include <AssetData.h>
 
+#include <cstring>
+
 namespace
 {
     struct EmbeddedResource
@@ -51,6 +53,57 @@ namespace
     {
         return folder.getChildFile (juce::File::createLegalFileName (presetName) + ".xml");
     }
+
+    juce::Result writeXml (const juce::XmlElement& xml, const juce::File& target)
+    {
+        return vosk::replaceFileSafelyWith (target, [&xml] (juce::OutputStream& out)
+        {
+            xml.writeTo (out);
+            return true;
+        });
+    }
+
+    juce::Result writeBytes (const juce::File& target, const void* data, size_t numBytes)
+    {
+        return vosk::replaceFileSafelyWith (target, [=] (juce::OutputStream& out) { return out.write (data, numBytes); });
+    }
+}
+
+juce::String FactoryInstallReport::describe() const
+{
+    if (isComplete())
+        return {};
+
+    juce::StringArray reasons;
+
+    for (const auto& failure : failures)
+        reasons.addIfNotAlreadyThere (failure.reason);
+
+    const auto count = (int) failures.size();
+    juce::String text;
+    text << "Sombrel could not install " << count << (count == 1 ? " factory file" : " factory files");
+
+    // One reason is said once; several go beside their files.
+    const bool oneReason = reasons.size() == 1;
+
+    if (oneReason)
+        text << " (" << reasons[0] << ")";
+
+    text << ":\n";
+
+    // A full disk fails every file: the first few say enough, and a message box stays on screen.
+    constexpr int namesShown = 5;
+
+    for (int i = 0; i < juce::jmin (count, namesShown); ++i)
+    {
+        const auto& failure = failures[(size_t) i];
+        text << "  " << failure.path << (oneReason ? juce::String() : ": " + failure.reason) << "\n";
+    }
+
+    if (count > namesShown)
+        text << "  and " << (count - namesShown) << " more\n";
+
+    return text + "The next start will finish the install, once these files can be written.";
 }
 
 FactoryContentInstaller::FactoryContentInstaller (const juce::File& root, const juce::ValueTree& state,
@@ -78,10 +131,21 @@ bool FactoryContentInstaller::run()
     return runFullInstall();
 }
 
+bool FactoryContentInstaller::note (const juce::File& file, const juce::Result& result)
+{
+    if (result.wasOk())
+        return true;
+
+    const auto below = file.isAChildOf (presetsRoot) ? presetsRoot : parentFolder;
+    const auto path = file.isAChildOf (below) ? file.getRelativePathFrom (below).replaceCharacter ('\\', '/') : file.getFullPathName();
+    report.failures.push_back ({ path, result.getErrorMessage() });
+    return false;
+}
+
 bool FactoryContentInstaller::runFullInstall()
 {
     const auto factory = getFactoryFolder();
-    bool allWritten = factory.createDirectory().wasOk();
+    bool allWritten = note (factory, factory.createDirectory());
     juce::StringArray installedNames;
 
     for (const auto& def : kFactoryPresetDefs)
@@ -110,13 +174,22 @@ bool FactoryContentInstaller::runFullInstall()
     // Without the marker the next start tries the full install again, which is
     // what a half-failed install needs.
     if (allWritten)
-        allWritten = getMarkerFile().replaceWithText (kFactoryContentVersion, false, false, nullptr);
+    {
+        // The marker is the product's own file: a pipe, a device or a link to one in its place
+        // read as no marker, and goes, as the safe writer replaces only a regular file.
+        const auto marker = getMarkerFile();
+
+        if (! vosk::isRegularFile (marker) && ! marker.isDirectory())
+            marker.deleteFile();
+
+        allWritten = note (marker, writeBytes (marker, kFactoryContentVersion, std::strlen (kFactoryContentVersion)));
+    }
 
     return allWritten;
 }
 
 bool FactoryContentInstaller::writeFactoryPreset (juce::StringArray& installedNames, const juce::String& name,
-                                                  const juce::ValueTree& state) const
+                                                  const juce::ValueTree& state)
 {
     installedNames.add (name);
     const auto file = presetFileFor (getFactoryFolder(), name);
@@ -131,12 +204,12 @@ bool FactoryContentInstaller::writeFactoryPreset (juce::StringArray& installedNa
     if (auto params = state.createXml())
         root.addChildElement (params.release());
 
-    return vosk::writeXmlSafely (root, file);
+    return note (file, writeXml (root, file));
 }
 
-bool FactoryContentInstaller::installFactorySamples (const juce::File& samplesFolder, bool force) const
+bool FactoryContentInstaller::installFactorySamples (const juce::File& samplesFolder, bool force)
 {
-    bool allWritten = samplesFolder.createDirectory().wasOk();
+    bool allWritten = note (samplesFolder, samplesFolder.createDirectory());
 
     for (int i = 0; i < AssetData::namedResourceListSize; ++i)
     {
@@ -146,13 +219,13 @@ bool FactoryContentInstaller::installFactorySamples (const juce::File& samplesFo
 
         const auto target = samplesFolder.getChildFile (resource.fileName);
         if (force || ! target.existsAsFile() || target.getSize() != (juce::int64) resource.size)
-            allWritten = vosk::replaceFileSafely (target, resource.data, (size_t) resource.size) && allWritten;
+            allWritten = note (target, writeBytes (target, resource.data, (size_t) resource.size)) && allWritten;
     }
 
     return allWritten;
 }
 
-bool FactoryContentInstaller::installEmbeddedPresets (juce::StringArray& installedNames) const
+bool FactoryContentInstaller::installEmbeddedPresets (juce::StringArray& installedNames)
 {
     const auto factory = getFactoryFolder();
     const auto samplesFolder = getSamplesFolder();
@@ -202,7 +275,7 @@ bool FactoryContentInstaller::installEmbeddedPresets (juce::StringArray& install
         xml->setAttribute ("description", kFactoryDescription);
         xml->setAttribute ("version", kFactoryContentVersion);
 
-        allWritten = vosk::writeXmlSafely (*xml, target) && allWritten;
+        allWritten = note (target, writeXml (*xml, target)) && allWritten;
     }
 
     return allWritten;

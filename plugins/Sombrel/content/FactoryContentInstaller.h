@@ -2,6 +2,27 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <vector>
+
+/** What an install could not write, each file by its path below the folder it belongs in
+    ("Factory/Koto Garden.xml", "Samples/...wav", "factory_version.txt"), with the reason. */
+struct FactoryInstallReport
+{
+    struct Failure
+    {
+        juce::String path;
+        juce::String reason;
+    };
+
+    std::vector<Failure> failures;
+
+    bool isComplete() const noexcept { return failures.empty(); }
+
+    /** For the user: how many files and why, the first few by name, and that the next start
+        finishes the install (it runs again until the marker is written). Empty when complete. */
+    juce::String describe() const;
+};
+
 /** Puts the factory presets and samples into the preset folder tree.
 
     A full install runs when the version marker beside the presets root does not
@@ -21,8 +42,10 @@ public:
     FactoryContentInstaller (const juce::File& presetsRoot, const juce::ValueTree& defaultState,
                              const juce::File& contentFolder = {});
 
-    /** Installs or tops up the content. True when every write it attempted worked. */
+    /** Installs or tops up the content. True when every write it attempted worked; the
+        report names the rest. */
     bool run();
+    const FactoryInstallReport& getReport() const noexcept { return report; }
 
     bool isUpToDate() const;
 
@@ -31,16 +54,19 @@ public:
     juce::File getFactoryFolder() const { return presetsRoot.getChildFile ("Factory"); }
 
     /** Writes every embedded sample that is missing, differs in size, or all of them when forced. */
-    bool installFactorySamples (const juce::File& samplesFolder, bool force) const;
+    bool installFactorySamples (const juce::File& samplesFolder, bool force);
 
 private:
     bool runFullInstall();
-    bool writeFactoryPreset (juce::StringArray& installedNames, const juce::String& name, const juce::ValueTree& state) const;
-    bool installEmbeddedPresets (juce::StringArray& installedNames) const;
+    bool writeFactoryPreset (juce::StringArray& installedNames, const juce::String& name, const juce::ValueTree& state);
+    bool installEmbeddedPresets (juce::StringArray& installedNames);
+    /** Notes the failure in the report; returns whether the step worked. */
+    bool note (const juce::File& file, const juce::Result& result);
     void removeOldAmbientFactoryFiles() const;
     void purgeObsoleteFactoryFiles (const juce::StringArray& installedNames) const;
 
     const juce::File presetsRoot;
     const juce::File parentFolder;
     const juce::ValueTree defaultState;
+    FactoryInstallReport report;
 };

@@ -1,6 +1,7 @@
 #include "editor/SombrelEditor.h"
 
 #include "framework/VoskScreenPresence.h"
+#include "framework/files/VoskUserPaths.h"
 
 #include <AssetData.h>
 
@@ -722,7 +723,7 @@ void SombrelEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 void SombrelEditor::pickBackgroundImage()
 {
     chooser = std::make_unique<juce::FileChooser> ("Imagen de fondo (PNG/JPG)",
-                                                   juce::File::getSpecialLocation (juce::File::userPicturesDirectory),
+                                                   vosk::getUserPicturesFolder(),
                                                    "*.png;*.jpg;*.jpeg", true);
 
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,

@@ -437,9 +437,23 @@ void SombrelEditor::updateSampleNameLabel()
     const auto path = sombrelProcessor.getTextureEngine().getSample().getFilePath();
     const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
-    sampleNameLabel.setText (file.existsAsFile() ? file.getFileName() : juce::String ("(no sample)"),
-                             juce::dontSendNotification);
+    const auto missing = sombrelProcessor.getMissingSample();
+    juce::String text ("(no sample)");
+
+    if (file.existsAsFile())
+        text = file.getFileName();
+    else if (missing.has_value())
+    {
+        const auto name = TexWaveformView::fileNameOf (missing->path);
+        text = name.isEmpty() ? juce::String ("(sample missing)") : name + " (missing)";
+    }
+
+    sampleNameLabel.setText (text, juce::dontSendNotification);
 
     if (waveformView != nullptr)
+    {
         waveformView->setSampleFile (file);
+        waveformView->setMissingSample (missing.has_value() ? missing->path : juce::String(),
+                                        missing.has_value() ? missing->whyNot : juce::String());
+    }
 }

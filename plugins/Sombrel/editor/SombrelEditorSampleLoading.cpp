@@ -2,9 +2,17 @@
 // editor, and the alert when a file cannot be loaded.
 #include "editor/SombrelEditor.h"
 
+#include "framework/files/VoskCaseFolding.h"
+
 bool SombrelEditor::isSupportedAudioFile (const juce::File& file)
 {
-    return file.hasFileExtension ("wav;aif;aiff;flac;ogg");
+    const auto name = file.getFileName();
+
+    for (const auto* extension : { ".wav", ".aif", ".aiff", ".flac", ".ogg" })
+        if (vosk::endsWithIgnoringCase (name, extension))
+            return true;
+
+    return false;
 }
 
 void SombrelEditor::texOpenChooser()
@@ -40,10 +48,7 @@ bool SombrelEditor::loadTextureSample (const juce::File& file)
     if (const auto loaded = sombrelProcessor.getTextureEngine().loadSample (file); loaded.failed())
     {
         // The reason follows the path, which the message already names on its own line.
-        const auto pathPrefix = file.getFullPathName() + ": ";
-        auto reason = loaded.getErrorMessage();
-        if (reason.startsWith (pathPrefix))
-            reason = reason.substring (pathPrefix.length());
+        const auto reason = TextureEngine::reasonOnly (loaded, file);
 
         juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                           .withIconType (juce::MessageBoxIconType::WarningIcon)

@@ -53,6 +53,58 @@ void SombrelTexWaveformView::setSampleFile (const juce::File& file)
     repaint();
 }
 
+void SombrelTexWaveformView::setMissingSample (const juce::String& path, const juce::String& whyNot)
+{
+    if (path == missingPath && whyNot == missingWhy)
+        return;
+
+    missingPath = path;
+    missingWhy = whyNot;
+    repaint();
+}
+
+juce::StringArray SombrelTexWaveformView::getMissingSampleLines() const
+{
+    if (missingPath.isEmpty() && missingWhy.isEmpty())
+        return {};
+
+    const auto name = fileNameOf (missingPath);
+    juce::StringArray lines;
+    lines.add (name.isEmpty() ? juce::String ("Missing sample") : "Missing sample: " + name);
+
+    if (missingPath.isNotEmpty())
+        lines.add (missingPath);
+
+    lines.add ("Not loaded: " + missingWhy);
+    lines.add ("The project keeps it until another sample is loaded: drag one here or click LOAD SAMPLE");
+    return lines;
+}
+
+juce::String SombrelTexWaveformView::fileNameOf (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+}
+
+void SombrelTexWaveformView::paintMissingSample (juce::Graphics& g, juce::Rectangle<int> bounds) const
+{
+    const auto lines = getMissingSampleLines();
+
+    // Sized with the view, which grows with the editor; a line too long for it ends in an ellipsis.
+    const float fontHeight = juce::jlimit (12.0f, 32.0f, (float) getHeight() * 0.065f);
+    const int lineHeight = juce::roundToInt (fontHeight * 1.5f);
+    auto area = bounds.reduced (juce::roundToInt (fontHeight)).withSizeKeepingCentre (bounds.getWidth() - 2 * juce::roundToInt (fontHeight),
+                                                                                      lineHeight * lines.size());
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const bool heading = i == 0, hint = i == lines.size() - 1;
+        // The heading in amber, as a warning.
+        g.setColour (heading ? juce::Colour (0xffffb800) : juce::Colours::white.withAlpha (hint ? 0.4f : 0.75f));
+        g.setFont (juce::Font (heading ? fontHeight * 1.15f : fontHeight, heading ? juce::Font::bold : juce::Font::plain));
+        g.drawText (lines[i], area.removeFromTop (lineHeight), juce::Justification::centred, true);
+    }
+}
+
 void SombrelTexWaveformView::setPlayPosition (float position)
 {
     if (position == playPosition)
@@ -159,6 +211,12 @@ void SombrelTexWaveformView::mouseUp (const juce::MouseEvent&)
 void SombrelTexWaveformView::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds();
+
+    if (thumbnail.getTotalLength() <= 0.0 && ! getMissingSampleLines().isEmpty())
+    {
+        paintMissingSample (g, bounds);
+        return;
+    }
 
     if (thumbnail.getTotalLength() <= 0.0)
     {

@@ -35,6 +35,14 @@ public:
     void setSampleFile (const juce::File& file);
     const juce::File& getSampleFile() const noexcept { return sampleFile; }
 
+    /** A sample the project names that could not be loaded, and why: told in place of the
+        waveform while none is shown. An empty path and reason show the usual hint. */
+    void setMissingSample (const juce::String& path, const juce::String& whyNot);
+    /** What the view says of the missing sample, a line each; empty when none is missing. */
+    juce::StringArray getMissingSampleLines() const;
+    /** The file name a stored path ends in, as the system that wrote it would split it. */
+    static juce::String fileNameOf (const juce::String& path);
+
     /** 0..1 of the sample's length, below 0 for none; repaints only on a change. */
     void setPlayPosition (float position);
     float getPlayPosition() const noexcept { return playPosition; }
@@ -60,7 +68,10 @@ private:
 
     juce::AudioThumbnailCache thumbnailCache { 5 };
     juce::AudioThumbnail thumbnail;
+    void paintMissingSample (juce::Graphics&, juce::Rectangle<int> bounds) const;
+
     juce::File sampleFile;
+    juce::String missingPath, missingWhy;
     juce::uint32 shownGeneration = 0;
     int draggedMarker = noMarker;
     float playPosition = -1.0f;

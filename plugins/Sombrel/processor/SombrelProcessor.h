@@ -19,6 +19,8 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 /** Sombrel's processor: owns the parameter state and the sound engine. */
 class SombrelProcessor : public VoskPluginBase
@@ -69,8 +71,24 @@ public:
     void readModCurveXml (const juce::XmlElement& parent);
 
     // Installs the factory presets and samples when the installed version differs,
-    // otherwise tops up the samples. True when every write worked.
-    bool writeFactoryContent();
+    // otherwise tops up the samples. Says what it could not write, for the user; empty when
+    // every write worked.
+    juce::String writeFactoryContent();
+
+    // A sample that the last host state or preset named but that could not be loaded then (its
+    // file missing, unreadable or refused): its path, as stored, and why it did not load. Until
+    // another sample is loaded or the sample is cleared, every save writes it back with its
+    // stored loop points, so a project saved while a drive is away keeps its sample.
+    struct MissingSample
+    {
+        juce::String path; // empty when the stored text was too long to keep
+        juce::String whyNot;
+    };
+    // Message thread. Nothing while a sample is loaded or none was named.
+    std::optional<MissingSample> getMissingSample() const;
+    // No system names a file with a longer path (Windows' longest is 32,767 UTF-16 units); a
+    // longer text is no path, and keeping it would only bloat every saved state.
+    static constexpr int maxKeptSamplePathLength = 32767;
 
     // Raised while a host state or a preset's extras are being restored; cleared by a posted call.
     std::atomic<bool> isLoadingState { false };
@@ -81,8 +99,25 @@ public:
 
 private:
     void writeSampleAttributes (juce::XmlElement& xml) const;
-    // True when the sample now is the one the element names (loaded, or cleared for none).
-    bool restoreSample (const juce::XmlElement& xml);
+    // Loads the sample the element names with its stored loop points; one that cannot be
+    // loaded is cleared and kept as missing.
+    void restoreSample (const juce::XmlElement& xml);
+    // Why the stored path cannot be loaded now, or an empty string once it is.
+    juce::String loadStoredSample (const juce::String& path);
+
+    struct KeptSample
+    {
+        MissingSample missing;
+        bool hasLoop = false;
+        int loopStart = 0, loopEnd = 0;
+        // The sample's generation once cleared: any later load or clear makes it stale.
+        juce::uint32 sampleGeneration = 0;
+    };
+    std::optional<KeptSample> currentKeptSample() const;
+
+    // Message thread (and a host saving from another thread): never the audio thread.
+    mutable std::mutex keptSampleMutex;
+    std::optional<KeptSample> keptSample;
     void postLoadingStateClear();
 
     void updateParameters (int numSamples) noexcept;

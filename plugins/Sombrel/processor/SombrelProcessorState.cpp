@@ -1,7 +1,6 @@
 #include "processor/SombrelProcessor.h"
 
 #include "framework/VoskParameterState.h"
-#include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"
 
 #include <cmath>
@@ -73,11 +72,7 @@ void SombrelProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (presetName.isNotEmpty())
             presetManager.setCurrentPresetName (presetName);
 
-        // The stored points override the ones the file carries; they belong to the stored
-        // sample, so a sample that failed to load keeps its own.
-        if (restoreSample (*xml) && xml->hasAttribute (loopStartAttribute) && xml->hasAttribute (loopEndAttribute))
-            textureEngine.getSample().setLoopPoints (xml->getIntAttribute (loopStartAttribute),
-                                                     xml->getIntAttribute (loopEndAttribute));
+        restoreSample (*xml);
     }
 
     // Also for another plug-in's state: the editor refreshes what it shows either way.
@@ -106,10 +101,7 @@ void SombrelProcessor::readPresetExtras (const juce::XmlElement& root)
     isLoadingState = true;
     postLoadingStateClear();
 
-    if (restoreSample (root) && root.hasAttribute (loopStartAttribute) && root.hasAttribute (loopEndAttribute))
-        textureEngine.getSample().setLoopPoints (root.getIntAttribute (loopStartAttribute),
-                                                 root.getIntAttribute (loopEndAttribute));
-
+    restoreSample (root);
     readModCurveXml (root);
 
     // Every load of a preset file passes here, whoever started it (bar, browser, a tool): an open
@@ -119,38 +111,102 @@ void SombrelProcessor::readPresetExtras (const juce::XmlElement& root)
 
 void SombrelProcessor::writeSampleAttributes (juce::XmlElement& xml) const
 {
+    if (const auto kept = currentKeptSample())
+    {
+        // As it was stored, for the day its file is back: loop points absent stay absent, so
+        // the file's own loop applies then.
+        if (kept->missing.path.isNotEmpty())
+            xml.setAttribute (samplePathAttribute, kept->missing.path);
+        else
+            xml.removeAttribute (samplePathAttribute);
+
+        if (kept->hasLoop)
+        {
+            xml.setAttribute (loopStartAttribute, kept->loopStart);
+            xml.setAttribute (loopEndAttribute, kept->loopEnd);
+        }
+        else
+        {
+            xml.removeAttribute (loopStartAttribute);
+            xml.removeAttribute (loopEndAttribute);
+        }
+
+        return;
+    }
+
     const auto& sample = textureEngine.getSample();
     const auto path = sample.getFilePath();
 
+    // A loaded sample names its file even when the file has gone since (a drive taken away):
+    // the next restore keeps it as missing. No path means the user cleared the sample, and a
+    // path restored earlier must not bring it back.
     if (path.isEmpty())
-    {
-        // A path restored earlier would otherwise bring back a sample the user cleared.
         xml.removeAttribute (samplePathAttribute);
-    }
-    else if (juce::File (path).existsAsFile())
-    {
+    else
         xml.setAttribute (samplePathAttribute, path);
-    }
-    // A loaded sample whose file has gone keeps the path the state already carries, so
-    // the next restore clears the sample instead of keeping a stale one.
 
     xml.setAttribute (loopStartAttribute, sample.loopStart.load());
     xml.setAttribute (loopEndAttribute, sample.loopEnd.load());
 }
 
-bool SombrelProcessor::restoreSample (const juce::XmlElement& xml)
+void SombrelProcessor::restoreSample (const juce::XmlElement& xml)
 {
     const auto path = xml.getStringAttribute (samplePathAttribute);
+    const bool hasLoop = xml.hasAttribute (loopStartAttribute) && xml.hasAttribute (loopEndAttribute);
+    const auto loopStart = xml.getIntAttribute (loopStartAttribute), loopEnd = xml.getIntAttribute (loopEndAttribute);
 
-    // Stored paths come from other machines and old sessions: only an absolute path to
-    // a regular file is tried; a pipe, a device or a folder counts as missing. A load that
-    // fails keeps the current sample and is not reported to the user; the host or preset
-    // restore goes on.
-    if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && vosk::isRegularFile (juce::File (path)))
-        return textureEngine.loadSample (juce::File (path)).wasOk();
+    const auto whyNot = path.isEmpty() ? juce::String() : loadStoredSample (path);
 
-    textureEngine.clearSample();
-    return true;
+    // What plays is what the project names: a sample it names that cannot be loaded leaves
+    // none playing, not the one loaded before.
+    if (path.isEmpty() || whyNot.isNotEmpty())
+        textureEngine.clearSample();
+
+    // The stored points override the ones the file carries.
+    if (hasLoop)
+        textureEngine.getSample().setLoopPoints (loopStart, loopEnd);
+
+    std::optional<KeptSample> kept;
+
+    if (whyNot.isNotEmpty())
+        kept = KeptSample { { path.length() <= maxKeptSamplePathLength ? path : juce::String(), whyNot },
+                            hasLoop, loopStart, loopEnd, textureEngine.getSample().getGeneration() };
+
+    const std::lock_guard<std::mutex> lock (keptSampleMutex);
+    keptSample = std::move (kept);
+}
+
+juce::String SombrelProcessor::loadStoredSample (const juce::String& path)
+{
+    if (path.length() > maxKeptSamplePathLength)
+        return "its path is " + juce::String (path.length()) + " characters long, longer than any system's, so it is not kept";
+
+    // Stored paths come from other machines and old sessions: "file://" text, a relative path
+    // or another system's path names no file here.
+    if (! juce::File::isAbsolutePath (path))
+        return "not the full path of a file";
+
+    const juce::File file (path);
+    const auto loaded = textureEngine.loadSample (file);
+    return loaded.wasOk() ? juce::String() : TextureEngine::reasonOnly (loaded, file);
+}
+
+std::optional<SombrelProcessor::KeptSample> SombrelProcessor::currentKeptSample() const
+{
+    const std::lock_guard<std::mutex> lock (keptSampleMutex);
+
+    if (keptSample.has_value() && keptSample->sampleGeneration == textureEngine.getSample().getGeneration())
+        return keptSample;
+
+    return std::nullopt;
+}
+
+std::optional<SombrelProcessor::MissingSample> SombrelProcessor::getMissingSample() const
+{
+    if (const auto kept = currentKeptSample())
+        return kept->missing;
+
+    return std::nullopt;
 }
 
 void SombrelProcessor::writeModCurveXml (juce::XmlElement& parent) const

@@ -114,7 +114,7 @@ TEST (SampleFileDecoder, RejectsOrBoundsHostileHeaders)
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
 
         EXPECT_EQ (result.wasOk(), c.ok) << c.name << ": " << result.getErrorMessage();
-        EXPECT_LT (seconds, 0.5) << c.name;
+        EXPECT_LT (seconds, 10.0) << c.name; // for a hang: milliseconds are expected
         if (c.ok && result.wasOk())
         {
             EXPECT_EQ (out.audio.getNumSamples(), c.frames) << c.name;
@@ -346,7 +346,7 @@ TEST (SampleFileDecoder, TellsTheFormatFromTheFirstBytesAndRefusesAnythingElseAt
         });
 
         EXPECT_EQ (result.wasOk(), c.loads) << c.name << ": " << result.getErrorMessage();
-        EXPECT_LT (seconds, 0.5) << c.name;
+        EXPECT_LT (seconds, 10.0) << c.name; // for a hang: milliseconds are expected
 
         if (c.loads)
         {

@@ -1,5 +1,7 @@
 #include "engine/texture/SampleLoopReader.h"
+#include "engine/texture/TextureEngine.h"
 #include "support/TestAudioFiles.h"
+#include "support/TurkishLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +68,9 @@ TEST (SampleLoopReader, ReadsLoopPointsFromHandMadeFiles)
         { "wav upper-case extension", ".WAV", riff ({ fmt, smpl ({ { 11, 22 } }) }), 1000, 11, 22 },
         { "not RIFF", ".wav", Bytes (64, 'a'), 1000, -1, -1 },
         { "zero length", ".wav", riff ({ fmt, smpl ({ { 1, 2 } }) }), 0, -1, -1 },
-        { "flac extension is not read", ".flac", riff ({ fmt, smpl ({ { 1, 2 } }) }), 1000, -1, -1 },
+        { "a WAV is read as one whatever its name", ".flac", riff ({ fmt, smpl ({ { 1, 2 } }) }), 1000, 1, 2 },
+        { "an AIFF is read as one whatever its name", ".wav", aiffWith ({ mark ({ { 1, 3, "" }, { 2, 6, "" } }), inst (1, 2) }), 1000, 3, 6 },
+        { "an AIFF named in capitals", ".AIF", aiffWith ({ mark ({ { 1, 8, "" }, { 2, 16, "" } }), inst (1, 2) }), 1000, 8, 16 },
 
         { "aiff sustain loop", ".aif", aiffWith ({ mark ({ { 1, 100, "beg" }, { 2, 300, "end" } }), inst (1, 2) }), 1000, 100, 300 },
         { "aiff INST before MARK", ".aiff", aiffWith ({ inst (1, 2), mark ({ { 1, 10, "" }, { 2, 20, "" } }) }), 1000, 10, 20 },
@@ -163,4 +167,27 @@ TEST (SampleLoopReader, FuzzedFilesEndQuickly)
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     EXPECT_GT (loopsFound, 300); // most mutations still leave a readable loop
     EXPECT_LT (seconds, 5.0); // generous for a slow CI machine; a walk that loops never ends
+}
+
+TEST (SampleLoopReader, AnAiffNamedInCapitalsKeepsItsLoopInATurkishLocale)
+{
+    // There ".AIF" lower-cases to ".aıf": a choice by the name would read no loop.
+    const testsupport::ScopedTurkishLocale turkish;
+    if (! turkish.isSet())
+        GTEST_SKIP() << turkish.whyNot;
+
+    const juce::TemporaryFile tmp (".AIF");
+    const auto bytes = aiffWith ({ mark ({ { 1, 4, "" }, { 2, 12, "" } }), inst (1, 2) });
+    ASSERT_TRUE (tmp.getFile().replaceWithData (bytes.data(), bytes.size()));
+
+    const auto loop = readSampleLoopPoints (tmp.getFile(), 16);
+    EXPECT_EQ (loop.start, 4);
+    EXPECT_EQ (loop.end, 12);
+
+    // As a texture sample loads it.
+    TextureEngine engine;
+    ASSERT_TRUE (engine.loadSample (tmp.getFile()).wasOk());
+    EXPECT_EQ (engine.getSample().getLength(), 16);
+    EXPECT_EQ (engine.getSample().loopStart.load(), 4);
+    EXPECT_EQ (engine.getSample().loopEnd.load(), 12);
 }

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <vector>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -330,4 +333,167 @@ TEST (VoskFileWriting, AFullDiskLeavesTheOldFileWholeAndNoTemporary)
         EXPECT_TRUE (old.loadFileAsData (after));
         EXPECT_TRUE (after == oldBytes) << "the old file changed";
     }
+}
+
+namespace
+{
+int noHardLinks (const char*, const char*)
+{
+    errno = EPERM; // what FAT answers
+    return -1;
+}
+
+int noRenameWithoutReplacing (const char*, const char*)
+{
+    errno = EINVAL; // what a file system without RENAME_NOREPLACE answers
+    return -1;
+}
+
+int renamesWithoutReplacing = 0;
+
+int countedRenameWithoutReplacing (const char* from, const char* to)
+{
+    ++renamesWithoutReplacing;
+    return renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+// The seams back as the system has them, whatever the test did.
+struct SeamsSetFor
+{
+    SeamsSetFor (int (*hardLink) (const char*, const char*), int (*rename) (const char*, const char*))
+    {
+        vosk::fileWritingSeams().hardLink = hardLink;
+        vosk::fileWritingSeams().renameWithoutReplacing = rename;
+    }
+
+    ~SeamsSetFor() { vosk::fileWritingSeams() = {}; }
+};
+
+juce::Result writeText (const juce::File& target, const juce::String& text, vosk::Placing placing, juce::File* landed = nullptr)
+{
+    return vosk::writeFileSafely (target, [&] (juce::OutputStream& out) { return out.writeText (text, false, false, nullptr); }, placing, landed);
+}
+} // namespace
+
+// A new name is claimed so that a file of that name, or a link there, is never replaced nor
+// written through, on every file system: with a hard link where it has them, else with a rename
+// that refuses to replace, else with an empty file created exclusively under the name.
+TEST (VoskFileWriting, ANameIsClaimedWithoutReplacingAnythingOnEveryKindOfFileSystem)
+{
+    struct Way
+    {
+        const char* what;
+        int (*hardLink) (const char*, const char*);
+        int (*rename) (const char*, const char*);
+        bool renames; // the rename that refuses to replace does the work
+    };
+
+    const Way ways[] = {
+        { "hard links", nullptr, countedRenameWithoutReplacing, false },
+        { "no hard links", noHardLinks, countedRenameWithoutReplacing, true },
+        { "neither hard links nor a rename that refuses to replace", noHardLinks, noRenameWithoutReplacing, false },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.what);
+        const juce::TemporaryFile scratch;
+        const auto folder = scratch.getFile();
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (folder.getChildFile ("Taken.xml").replaceWithText ("old"));
+        ASSERT_TRUE (folder.getChildFile ("real").replaceWithText ("old"));
+        ASSERT_TRUE (folder.getChildFile ("real").createSymbolicLink (folder.getChildFile ("Link.xml"), true));
+        ASSERT_TRUE (juce::File ("/nonexistent/nothing").createSymbolicLink (folder.getChildFile ("Dangling.xml"), true));
+
+        const SeamsSetFor seams (way.hardLink, way.rename);
+        renamesWithoutReplacing = 0;
+
+        EXPECT_TRUE (writeText (folder.getChildFile ("New.xml"), "new", vosk::Placing::onlyIfFree).wasOk());
+        EXPECT_EQ (folder.getChildFile ("New.xml").loadFileAsString(), "new");
+
+        for (const auto* taken : { "Taken.xml", "Link.xml", "Dangling.xml" })
+        {
+            SCOPED_TRACE (taken);
+            const auto refused = writeText (folder.getChildFile (taken), "new", vosk::Placing::onlyIfFree);
+            EXPECT_TRUE (refused.getErrorMessage().contains ("is there already")) << refused.getErrorMessage();
+
+            juce::File landed;
+            EXPECT_TRUE (writeText (folder.getChildFile (taken), "numbered", vosk::Placing::firstFreeNumber, &landed).wasOk());
+            EXPECT_EQ (landed.getFileName(), juce::String (taken).replace (".xml", " (2).xml"));
+            EXPECT_EQ (landed.loadFileAsString(), "numbered");
+        }
+
+        // The batch an import or a pack install writes through claims the same way.
+        vosk::SafeFileBatch batch;
+        ASSERT_TRUE (batch.stage (folder.getChildFile ("Taken.xml"), "batch", 5, vosk::Placing::firstFreeNumber).wasOk());
+        ASSERT_TRUE (batch.stage (folder.getChildFile ("Link.xml"), "batch", 5, vosk::Placing::onlyIfFree).wasOk());
+        std::vector<juce::Result> placed;
+        std::vector<juce::File> landed;
+        ASSERT_TRUE (batch.commit (placed, &landed));
+        EXPECT_TRUE (placed[0].wasOk()) << placed[0].getErrorMessage();
+        EXPECT_EQ (landed[0].getFileName(), "Taken (3).xml");
+        EXPECT_TRUE (placed[1].failed());
+
+        EXPECT_EQ (renamesWithoutReplacing > 0, way.renames);
+        EXPECT_EQ (folder.getChildFile ("Taken.xml").loadFileAsString(), "old");
+        EXPECT_EQ (folder.getChildFile ("real").loadFileAsString(), "old") << "written through a link";
+        EXPECT_EQ (kindOf (folder.getChildFile ("Link.xml")), "link to real");
+        EXPECT_EQ (kindOf (folder.getChildFile ("Dangling.xml")), "link to nothing");
+        EXPECT_EQ (namesIn (folder), (juce::StringArray { "Dangling (2).xml", "Dangling.xml", "Link (2).xml", "Link.xml", "New.xml",
+                                                          "Taken (2).xml", "Taken (3).xml", "Taken.xml", "real" }))
+            << "a temporary or a placeholder was left";
+    }
+}
+
+namespace
+{
+// Each folder synced, with the names it held at that moment.
+std::vector<std::pair<juce::File, juce::StringArray>> syncedFolders;
+
+void recordSyncedFolder (const juce::File& folder)
+{
+    syncedFolders.emplace_back (folder, namesIn (folder));
+}
+} // namespace
+
+// A rename is on disk only once its folder is: every writer syncs the folder after the file has
+// its name, and a batch syncs each folder it wrote into once.
+TEST (VoskFileWriting, EveryWriterSyncsTheFolderOnceTheFileHasItsName)
+{
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+
+    for (const auto* name : { "a", "b", "c", "d" })
+        ASSERT_TRUE (folder.getChildFile (name).createDirectory());
+
+    ASSERT_TRUE (folder.getChildFile ("c/Old.xml").replaceWithText ("old"));
+    vosk::fileWritingSeams().folderSynced = recordSyncedFolder;
+
+    const auto synced = [] (const juce::File& f)
+    {
+        juce::StringArray seen;
+
+        for (const auto& [syncedFolder, names] : syncedFolders)
+            if (syncedFolder == f)
+                seen.add (names.joinIntoString ("|"));
+
+        return seen;
+    };
+
+    EXPECT_TRUE (vosk::replaceFileSafely (folder.getChildFile ("a/Saved.xml"), "x", 1));
+    EXPECT_TRUE (writeText (folder.getChildFile ("b/Imported.xml"), "x", vosk::Placing::firstFreeNumber).wasOk());
+
+    vosk::SafeFileBatch batch;
+
+    for (const auto* path : { "c/Old.xml", "c/New.xml", "d/One.xml", "d/Two.xml" })
+        ASSERT_TRUE (batch.stage (folder.getChildFile (path), "x", 1).wasOk());
+
+    std::vector<juce::Result> placed;
+    ASSERT_TRUE (batch.commit (placed));
+    vosk::fileWritingSeams() = {};
+
+    EXPECT_EQ (synced (folder.getChildFile ("a")), juce::StringArray { "Saved.xml" });
+    EXPECT_EQ (synced (folder.getChildFile ("b")), juce::StringArray { "Imported.xml" });
+    EXPECT_EQ (synced (folder.getChildFile ("c")), juce::StringArray { "New.xml|Old.xml" });
+    EXPECT_EQ (synced (folder.getChildFile ("d")), juce::StringArray { "One.xml|Two.xml" });
 }

@@ -3,6 +3,7 @@
 #include "framework/files/VoskFolderListing.h"
 #include "support/RawTree.h"
 #include "support/TemporaryHome.h"
+#include "support/TurkishLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -73,4 +74,26 @@ TEST (VoskFolderListing, ListsAndFindsEveryNameAsTheDiskHoldsIt)
     const auto folders = vosk::listChildren (folder, true);
     ASSERT_EQ (folders.size(), 1u);
     EXPECT_EQ (folders[0].file.getFileName(), "Sub.xml");
+}
+
+TEST (VoskFolderListing, TheOrderIsTheSameInATurkishLocale)
+{
+    // There JUCE's comparison upper-cases "i" to "İ", which sorted "iris" after "Zeta".
+    const testsupport::ScopedTurkishLocale turkish;
+    if (! turkish.isSet())
+        GTEST_SKIP() << turkish.whyNot;
+
+    TemporaryHome home;
+    const auto folder = home.getFolder().getChildFile ("f");
+
+    for (const auto* name : { "Zeta.xml", "iris.xml", "Jade.XML", "ICE.xml" })
+        rawtree::write (folder, name, "x");
+
+    const auto files = vosk::listChildren (folder, false, ".xml");
+    juce::StringArray names;
+
+    for (const auto& child : files)
+        names.add (child.file.getFileName());
+
+    EXPECT_EQ (names.joinIntoString (" "), "ICE.xml iris.xml Jade.XML Zeta.xml");
 }

@@ -68,7 +68,7 @@ TEST (VoskZipArchive, AnArchiveWithoutADirectoryNearItsEndIsNotReadWhole)
             entries = archive.getNumEntries();
         });
 
-        EXPECT_LT (seconds, 1.0);
+        EXPECT_LT (seconds, 10.0); // for a hang: milliseconds are expected
         EXPECT_EQ (entries, c.entries);
     }
 

@@ -1,4 +1,5 @@
 #include "framework/presets/PresetBrowserFixture.h"
+#include "support/TurkishLocale.h"
 #include "support/ZipTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -335,4 +336,17 @@ TEST_F (PresetBrowserActionsTest, ExportImportAndPacksThroughTheirChosenFiles)
 
     EXPECT_EQ (savedCalls, callsBefore);
     EXPECT_EQ (modalAlert(), nullptr);
+}
+
+TEST_F (PresetBrowserActionsTest, AZipNamedInCapitalsIsImportedAsAPackInATurkishLocale)
+{
+    // There ".ZIP" lower-cases to ".zıp"; the pack would be refused as no preset.
+    const testsupport::ScopedTurkishLocale turkish;
+    if (! turkish.isSet())
+        GTEST_SKIP() << turkish.whyNot;
+
+    writeTree();
+    browser.importChosenFile (writeZip ("PACK.ZIP", { { "Packed.xml", presetText (0.2f) } }), "User");
+    testsupport::closeAlerts();
+    EXPECT_TRUE (root().getChildFile ("User/Packed.xml").existsAsFile());
 }

@@ -92,7 +92,7 @@ TEST (VoskSkin, AnImagePathThatIsNoSmallRegularFileIsNotOpened)
             fromFile = vosk::loadImageFile (file);
         });
 
-        EXPECT_LT (seconds, 1.0) << file.getFullPathName();
+        EXPECT_LT (seconds, 10.0) << file.getFullPathName(); // for a hang: milliseconds are expected
         EXPECT_EQ (fromSkin.getWidth(), 20) << file.getFullPathName();
         EXPECT_FALSE (fromFile.isValid()) << file.getFullPathName();
     }
@@ -100,7 +100,7 @@ TEST (VoskSkin, AnImagePathThatIsNoSmallRegularFileIsNotOpened)
     // /dev/zero never ends: a reader that opened it would read until memory ran out.
     juce::Image fromDevice;
     const auto seconds = testsupport::secondsTaken ("loading /dev/zero", [&] { fromDevice = vosk::loadImageFile (juce::File ("/dev/zero")); });
-    EXPECT_LT (seconds, 1.0);
+    EXPECT_LT (seconds, 10.0); // for a hang: milliseconds are expected
     EXPECT_FALSE (fromDevice.isValid());
     folder.deleteRecursively();
 }

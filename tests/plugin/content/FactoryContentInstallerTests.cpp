@@ -46,7 +46,13 @@ const juce::ValueTree& defaultState()
 class FactoryInstall : public ::testing::Test
 {
 protected:
-    bool install() { return FactoryContentInstaller (root, defaultState()).run(); }
+    bool install()
+    {
+        FactoryContentInstaller installer (root, defaultState());
+        const auto complete = installer.run();
+        lastReport = installer.getReport();
+        return complete;
+    }
 
     juce::File factoryFile (const juce::String& name) const { return factory.getChildFile (name + ".xml"); }
 
@@ -83,6 +89,7 @@ protected:
     juce::File factory = root.getChildFile ("Factory");
     juce::File samples = parent.getChildFile ("Samples");
     juce::File marker = parent.getChildFile ("factory_version.txt");
+    FactoryInstallReport lastReport;
 };
 
 float paramValue (const juce::XmlElement& preset, const juce::String& id)
@@ -445,6 +452,12 @@ TEST_F (FactoryInstall, HalfFailedInstallWritesNoMarkerAndIsRepairedNextStart)
 
     EXPECT_FALSE (install());
     EXPECT_FALSE (marker.exists());
+
+    // Named with the reason, each once.
+    EXPECT_EQ (lastReport.describe(), "Sombrel could not install 2 factory files (a folder, not a file):\n"
+                                      "  Factory/Koto Garden.xml\n"
+                                      "  Samples/P08_slow_machine_woodblock.wav\n"
+                                      "The next start will finish the install, once these files can be written.");
     EXPECT_TRUE (factoryFile ("Sitar Tarafs").existsAsFile());
     EXPECT_TRUE (factoryFile ("Whole Tone Wraith").existsAsFile());
 
@@ -452,6 +465,8 @@ TEST_F (FactoryInstall, HalfFailedInstallWritesNoMarkerAndIsRepairedNextStart)
     ASSERT_TRUE (samples.getChildFile ("P08_slow_machine_woodblock.wav").deleteRecursively());
 
     EXPECT_TRUE (install());
+    EXPECT_TRUE (lastReport.isComplete());
+    EXPECT_EQ (lastReport.describe(), "");
     EXPECT_TRUE (factoryFile ("Koto Garden").existsAsFile());
     EXPECT_TRUE (samples.getChildFile ("P08_slow_machine_woodblock.wav").existsAsFile());
     EXPECT_EQ (marker.loadFileAsString(), "8.1");

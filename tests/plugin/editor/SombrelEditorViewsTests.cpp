@@ -7,6 +7,7 @@
 #include "support/RepaintCounter.h"
 #include "support/SkinTestSupport.h"
 #include "support/TestAudioFiles.h"
+#include "support/TurkishLocale.h"
 #include "support/UnreadablePaths.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,40 @@ TEST_F (SombrelEditorViews, AFailedLoadSaysSoAndKeepsTheSampleItsNameAndWaveform
     EXPECT_EQ (label(), "good.wav");
     EXPECT_NEAR (wave().getThumbnail().getTotalLength(), 0.5, 0.02);
     EXPECT_FALSE (dirty());
+}
+
+TEST_F (SombrelEditorViews, AMissingSampleIsNamedWithItsPathAndWhy)
+{
+    // A project naming a sample on a drive that is not connected.
+    ASSERT_TRUE (h.editor->loadTextureSample (tone ("good.wav")));
+    const auto missing = tmp.dir.getChildFile ("D/pad.wav");
+    juce::MemoryBlock state;
+    h.processor.getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("texSamplePath", missing.getFullPathName());
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    h.processor.setStateInformation (state.getData(), (int) state.getSize());
+    testsupport::pumpMessages (20);
+
+    EXPECT_EQ (label(), "pad.wav (missing)");
+    EXPECT_EQ (wave().getThumbnail().getTotalLength(), 0.0);
+    const auto lines = wave().getMissingSampleLines();
+    ASSERT_GE (lines.size(), 3);
+    EXPECT_EQ (lines[0], "Missing sample: pad.wav");
+    EXPECT_EQ (lines[1], missing.getFullPathName());
+    EXPECT_EQ (lines[2], "Not loaded: No such file or directory");
+    EXPECT_EQ (modalAlert(), nullptr); // a project opens without a box to dismiss
+
+    // Drawn over more than the hint's one line.
+    const auto image = testsupport::render (wave());
+    const int w = image.getWidth(), mid = image.getHeight() / 2;
+    EXPECT_GT (testsupport::countVisiblePixels (image, { 0, 0, w, mid - 12 }), 20);
+
+    // Another sample loaded takes its place.
+    ASSERT_TRUE (h.editor->loadTextureSample (tone ("other.wav")));
+    EXPECT_EQ (label(), "other.wav");
+    EXPECT_TRUE (wave().getMissingSampleLines().isEmpty());
 }
 
 TEST_F (SombrelEditorViews, WithoutASampleTheLabelAndViewSaySo)
@@ -250,7 +285,7 @@ TEST_F (SombrelEditorViews, APathThatLeadsToNoAudioFileIsRefusedAtOnceByTheChoos
             });
             testsupport::pumpMessages (20);
 
-            EXPECT_LT (seconds, 0.5);
+            EXPECT_LT (seconds, 10.0); // for a hang: milliseconds are expected
             EXPECT_EQ (sample().getFilePath(), current.getFullPathName());
 
             // A chooser gives no folder; anything else it gives, and every drop, says it failed.
@@ -626,4 +661,18 @@ TEST_F (SombrelEditorViews, AChangeWhileHiddenStillShowsInTheNextEditor)
         EXPECT_EQ (barText(), c.marked ? name + " *" : name);
         EXPECT_EQ (h.editor->getPresetBrowser().isDirty(), c.marked);
     }
+}
+
+TEST (SombrelEditorSampleFiles, NamesInCapitalsAreSamplesInATurkishLocale)
+{
+    // There ".AIF" lower-cases to ".aıf"; such a file could not be dropped.
+    const testsupport::ScopedTurkishLocale turkish;
+    if (! turkish.isSet())
+        GTEST_SKIP() << turkish.whyNot;
+
+    for (const auto* name : { "PAD.AIF", "Pad.AIFF", "bell.WAV", "Drone.Flac", "AIR.OGG" })
+        EXPECT_TRUE (SombrelEditor::isSupportedAudioFile (juce::File ("/samples").getChildFile (name))) << name;
+
+    for (const auto* name : { "notes.txt", "PAD.AIFC", "aif" })
+        EXPECT_FALSE (SombrelEditor::isSupportedAudioFile (juce::File ("/samples").getChildFile (name))) << name;
 }

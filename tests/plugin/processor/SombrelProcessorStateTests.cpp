@@ -526,7 +526,7 @@ TEST (SombrelProcessorState, ClearedSampleLeavesNoPathBehind)
     f.processor.getTextureEngine().clearSample();
     EXPECT_FALSE (stateXml (f.processor)->hasAttribute ("texSamplePath"));
 
-    // A loaded sample whose file has gone keeps the path, so the next restore clears it.
+    // A loaded sample whose file has gone keeps the path; the next restore finds it missing.
     restoreXml (f.processor, *withSample);
     ASSERT_TRUE (hasSample (f.processor));
     ASSERT_TRUE (file.deleteFile());
@@ -534,6 +534,8 @@ TEST (SombrelProcessorState, ClearedSampleLeavesNoPathBehind)
     EXPECT_EQ (afterDelete->getStringAttribute ("texSamplePath"), file.getFullPathName());
     restoreXml (f.processor, *afterDelete);
     EXPECT_FALSE (hasSample (f.processor));
+    ASSERT_TRUE (f.processor.getMissingSample().has_value());
+    EXPECT_EQ (f.processor.getMissingSample()->path, file.getFullPathName());
     runMessageLoop();
 }
 
@@ -600,25 +602,26 @@ TEST (SombrelProcessorState, APresetWhoseSamplePathLeadsToNoAudioFileLoadsAtOnce
         const auto seconds = testsupport::secondsTaken ("loading a preset naming " + c.name,
                                                         [&] { loaded = manager.loadPreset ("Sampled"); });
 
-        // What is not a regular file counts as missing and clears the sample; a regular file
-        // that does not load keeps the current one.
-        const auto expectedLength = c.isAudio ? testsupport::longSampleSeconds * 48000
-                                  : c.isRegularFile ? sampleFileLength
-                                                    : 0;
+        // What does not load, a regular file or not, leaves no sample playing and is kept as
+        // the preset's missing sample.
+        const auto expectedLength = c.isAudio ? testsupport::longSampleSeconds * 48000 : 0;
         EXPECT_TRUE (loaded);
         EXPECT_LT (seconds, c.isAudio ? 5.0 : 0.5);
         EXPECT_EQ (engine.getSample().getLength(), expectedLength);
         EXPECT_EQ (hasSample (f.processor), expectedLength > 0);
+        EXPECT_EQ (f.processor.getMissingSample().has_value(), ! c.isAudio);
+        EXPECT_EQ (stateXml (f.processor)->getStringAttribute ("texSamplePath"), c.file.getFullPathName());
         EXPECT_EQ (testsupport::describePath (c.file), pathBefore);
     }
 
     runMessageLoop();
 }
 
-TEST (SombrelProcessorState, UnloadableSampleKeepsTheCurrentSampleAndItsLoop)
+TEST (SombrelProcessorState, AnUnloadableSampleIsKeptWithItsLoopAndNothingElsePlays)
 {
     // The stored loop points belong to the stored sample; when that sample cannot be loaded,
-    // neither a host restore nor a preset may move the loop of the sample that stays.
+    // neither a host restore nor a preset may move them onto another, nor leave the sample
+    // loaded before playing under the new one's name.
     StateFixture f;
     auto& sample = f.processor.getTextureEngine().getSample();
     const auto good = writeSampleFile (f.home.getFolder().getChildFile ("tone.wav"));
@@ -642,16 +645,143 @@ TEST (SombrelProcessorState, UnloadableSampleKeepsTheCurrentSampleAndItsLoop)
         xml->setAttribute ("texLoopEnd", 50);
         c.restore (*xml);
 
-        EXPECT_TRUE (hasSample (f.processor)) << c.name;
-        EXPECT_EQ (sample.getFilePath(), good.getFullPathName()) << c.name;
-        EXPECT_EQ (sample.loopStart.load(), 100) << c.name;
-        EXPECT_EQ (sample.loopEnd.load(), 2000) << c.name;
+        EXPECT_FALSE (hasSample (f.processor)) << c.name;
+        ASSERT_TRUE (f.processor.getMissingSample().has_value()) << c.name;
+        EXPECT_EQ (f.processor.getMissingSample()->path, broken.getFullPathName()) << c.name;
+        EXPECT_TRUE (f.processor.getMissingSample()->whyNot.isNotEmpty()) << c.name;
 
-        // The same state with a loadable sample still restores its stored points.
+        const auto saved = stateXml (f.processor);
+        EXPECT_EQ (saved->getStringAttribute ("texSamplePath"), broken.getFullPathName()) << c.name;
+        EXPECT_EQ (saved->getStringAttribute ("texLoopStart"), "5") << c.name;
+        EXPECT_EQ (saved->getStringAttribute ("texLoopEnd"), "50") << c.name;
+
+        // The same state with a loadable sample restores its stored points.
         xml->setAttribute ("texSamplePath", good.getFullPathName());
         c.restore (*xml);
+        EXPECT_FALSE (f.processor.getMissingSample().has_value()) << c.name;
         EXPECT_EQ (sample.loopStart.load(), 5) << c.name;
         EXPECT_EQ (sample.loopEnd.load(), 50) << c.name;
+    }
+
+    runMessageLoop();
+}
+
+TEST (SombrelProcessorState, APresetSavedWhileItsSampleIsMissingGetsItBackWithItsLoop)
+{
+    StateFixture f;
+    auto& manager = f.processor.getPresetManager();
+    auto& sample = f.processor.getTextureEngine().getSample();
+    const auto file = writeSampleFile (f.home.getFolder().getChildFile ("D/pad.wav"));
+    ASSERT_TRUE (f.processor.getTextureEngine().loadSample (file).wasOk());
+    sample.setLoopPoints (300, 1200);
+    ASSERT_TRUE (manager.savePreset ("Pad", "User", "User", ""));
+
+    // The drive goes away; the preset is loaded and saved again under another name, twice.
+    const auto away = f.home.getFolder().getChildFile ("away.wav");
+    ASSERT_TRUE (file.moveFileTo (away));
+    ASSERT_TRUE (manager.loadPreset ("Pad"));
+    EXPECT_FALSE (hasSample (f.processor));
+    ASSERT_TRUE (manager.savePreset ("Pad again", "User", "User", ""));
+    ASSERT_TRUE (manager.loadPreset ("Pad again"));
+    ASSERT_TRUE (manager.savePreset ("Pad once more", "User", "User", ""));
+
+    const auto saved = juce::XmlDocument::parse (manager.getUserPresetFile ("Pad once more"));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("texSamplePath"), file.getFullPathName());
+    EXPECT_EQ (saved->getStringAttribute ("texLoopStart"), "300");
+    EXPECT_EQ (saved->getStringAttribute ("texLoopEnd"), "1200");
+
+    ASSERT_TRUE (away.moveFileTo (file));
+    f.processor.getTextureEngine().clearSample();
+    ASSERT_TRUE (manager.loadPreset ("Pad once more"));
+    ASSERT_TRUE (hasSample (f.processor));
+    EXPECT_EQ (sample.getFilePath(), file.getFullPathName());
+    EXPECT_EQ (sample.loopStart.load(), 300);
+    EXPECT_EQ (sample.loopEnd.load(), 1200);
+    EXPECT_FALSE (f.processor.getMissingSample().has_value());
+    runMessageLoop();
+}
+
+TEST (SombrelProcessorState, AStoredSamplePathIsKeptAsItWasWritten)
+{
+    // Paths from other systems and other versions: whatever the text, a save writes it back
+    // unchanged, up to the longest path any system takes.
+    StateFixture f;
+    const auto longPath = "/" + juce::String::repeatedString ("long folder/", 370) + "pad.wav"; // 4,448 bytes
+    const auto tooLong = "/" + juce::String::repeatedString ("x", SombrelProcessor::maxKeptSamplePathLength);
+
+    struct Case { const char* name; juce::String text; bool kept; };
+    const Case cases[] = {
+        { "a path longer than Linux takes", longPath, true },
+        { "file:// text", "file:///media/D/pad.wav", true },
+        { "a Windows path", "D:\\Samples\\pad.wav", true },
+        { "a relative path", "Samples/pad.wav", true },
+        { "odd characters", juce::String::fromUTF8 ("/media/D/\xc3\xbc ber  &<\"'>/pad.wav "), true },
+        { "longer than any system's path", tooLong, false },
+    };
+
+    struct Restore { const char* name; std::function<void (const juce::XmlElement&)> restore; };
+    const Restore restores[] = {
+        { "host state", [&] (const juce::XmlElement& xml) { restoreXml (f.processor, xml); } },
+        { "preset extras", [&] (const juce::XmlElement& xml) { f.processor.readPresetExtras (xml); } },
+    };
+
+    for (const auto& r : restores)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (r.name) + ", " + c.name);
+            auto xml = stateXml (f.processor);
+            xml->setAttribute ("texSamplePath", c.text);
+            xml->setAttribute ("texLoopStart", 7);
+            xml->setAttribute ("texLoopEnd", 70);
+            r.restore (*xml);
+
+            const auto missing = f.processor.getMissingSample();
+            ASSERT_TRUE (missing.has_value());
+            EXPECT_TRUE (missing->whyNot.isNotEmpty());
+            EXPECT_EQ (missing->path, c.kept ? c.text : juce::String());
+
+            // Through the state's binary form, as a host stores it.
+            const auto saved = stateXml (f.processor);
+            EXPECT_EQ (saved->hasAttribute ("texSamplePath"), c.kept);
+            EXPECT_TRUE (saved->getStringAttribute ("texSamplePath") == (c.kept ? c.text : juce::String()));
+            EXPECT_EQ (saved->getStringAttribute ("texLoopStart"), "7");
+            EXPECT_EQ (saved->getStringAttribute ("texLoopEnd"), "70");
+        }
+    }
+
+    runMessageLoop();
+}
+
+TEST (SombrelProcessorState, LoadingOrClearingASampleForgetsTheMissingOne)
+{
+    StateFixture f;
+    auto& engine = f.processor.getTextureEngine();
+    const auto other = writeSampleFile (f.home.getFolder().getChildFile ("other.wav"));
+
+    struct Case { const char* name; std::function<void()> act; juce::String pathAfter; };
+    const Case cases[] = {
+        { "another sample loaded", [&] { ASSERT_TRUE (engine.loadSample (other).wasOk()); }, other.getFullPathName() },
+        { "the sample cleared", [&] { engine.clearSample(); }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto xml = stateXml (f.processor);
+        xml->setAttribute ("texSamplePath", "/media/D/pad.wav");
+        xml->setAttribute ("texLoopStart", 7);
+        xml->setAttribute ("texLoopEnd", 70);
+        restoreXml (f.processor, *xml);
+        ASSERT_TRUE (f.processor.getMissingSample().has_value());
+
+        c.act();
+        EXPECT_FALSE (f.processor.getMissingSample().has_value());
+        const auto saved = stateXml (f.processor);
+        EXPECT_EQ (saved->getStringAttribute ("texSamplePath"), c.pathAfter);
+        EXPECT_EQ (saved->hasAttribute ("texSamplePath"), c.pathAfter.isNotEmpty());
+        EXPECT_EQ (saved->getIntAttribute ("texLoopEnd"), c.pathAfter.isEmpty() ? 0 : sampleFileLength);
     }
 
     runMessageLoop();

@@ -3,6 +3,7 @@
 #include "PluginHost.h"
 
 #include "framework/files/VoskOutputFile.h"
+#include "framework/files/VoskUserPaths.h"
 
 #include <cmath>
 
@@ -173,7 +174,12 @@ double boundedNumberOption (const VerbArguments& arguments, const juce::String& 
 
 juce::File resolvePath (const juce::String& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    juce::File file;
+
+    if (const auto resolved = vosk::fileFromCommandLine (path, file); resolved.failed())
+        fail ("cannot use " + path + ": " + resolved.getErrorMessage());
+
+    return file;
 }
 
 void checkOutputOrFail (const juce::File& file)

@@ -69,7 +69,8 @@ int boundedIntOption (const VerbArguments& arguments, const juce::String& option
 double boundedNumberOption (const VerbArguments& arguments, const juce::String& option, double fallback,
                             double minimum, double maximum, const juce::String& unit, const juce::String& usageLine);
 
-/** A path as typed, relative to the current directory. */
+/** A path as typed, relative to the current directory; ends the command when it is relative
+    and that directory is gone. */
 juce::File resolvePath (const juce::String& path);
 
 /** Ends the command with exit code 1 when the output path cannot take a file: a folder, a socket

@@ -5,6 +5,7 @@
 
 #include "framework/files/VoskRegularFile.h"
 #include "framework/files/VoskSafeXml.h"
+#include "framework/files/VoskUserPaths.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -65,7 +66,7 @@ namespace
     // The folder the plug-in installs its presets in, moved or not, as the plug-in finds it.
     juce::File presetsRoot()
     {
-        const auto product = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        const auto product = vosk::getUserDocumentsFolder()
                                  .getChildFile ("Fennmarrow").getChildFile ("Sombrel");
         const auto location = product.getChildFile ("preset_location.txt");
 

@@ -378,6 +378,16 @@ juce::Result SampleFileDecoder::decode (const juce::File& file, Decoded& out)
 juce::Result SampleFileDecoder::decode (juce::InputStream& in, Decoded& out)
 {
     const auto type = recogniseSampleFile (in);
+    auto result = decodeAs (type, in, out);
+
+    if (result.wasOk())
+        out.format = type.format;
+
+    return result;
+}
+
+juce::Result SampleFileDecoder::decodeAs (const SampleFileType& type, juce::InputStream& in, Decoded& out)
+{
     const auto format = type.format;
 
     if (format == SampleFileFormat::flac)

@@ -1,5 +1,8 @@
 #pragma once
 
+// Beside this header, for the console host that includes it from outside the plug-in.
+#include "SampleFileFormat.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 // Decodes an untrusted audio file into at most two float channels.
@@ -18,6 +21,7 @@ public:
         int channelsInFile = 0; // audio keeps the first two
         // What the header announces; more than audio holds when the file was cut short.
         juce::int64 framesAnnounced = 0;
+        SampleFileFormat format = SampleFileFormat::unknown; // as the file's first bytes show it
 
         // Damaged stretches the reader skipped to read on (an Ogg's broken pages), in file
         // order: the first kMaxDamageNoted of them, then how many there were in all and how
@@ -74,5 +78,7 @@ public:
     juce::Result decode (juce::InputStream& contents, Decoded& out);
 
 private:
+    juce::Result decodeAs (const SampleFileType& type, juce::InputStream& contents, Decoded& out);
+
     Limits limits;
 };

@@ -1,6 +1,5 @@
 #include "engine/texture/SampleLoopReader.h"
 
-#include "engine/texture/SampleFileFormat.h"
 #include "framework/files/VoskRegularFile.h"
 
 #include <optional>
@@ -225,21 +224,20 @@ SampleLoopPoints readSampleLoopPoints (const juce::File& file, int length)
     if (opened.stream == nullptr)
         return {};
 
-    return readSampleLoopPoints (file, *opened.stream, length);
+    return readSampleLoopPoints (recogniseSampleFile (*opened.stream).format, *opened.stream, length);
 }
 
-SampleLoopPoints readSampleLoopPoints (const juce::File& file, juce::InputStream& contents, int length)
+SampleLoopPoints readSampleLoopPoints (SampleFileFormat format, juce::InputStream& contents, int length)
 {
-    if (length <= 0)
-        return {};
-
-    const auto ext = file.getFileExtension().toLowerCase();
-
-    if (ext == ".wav")
-        return readWavLoopPoints (contents, length);
-
-    if (ext == ".aif" || ext == ".aiff")
-        return readAiffLoopPoints (contents, length);
+    switch (format)
+    {
+        case SampleFileFormat::wav:  return readWavLoopPoints (contents, length);
+        case SampleFileFormat::aiff:
+        case SampleFileFormat::aifc: return readAiffLoopPoints (contents, length);
+        case SampleFileFormat::flac:
+        case SampleFileFormat::oggVorbis:
+        case SampleFileFormat::unknown: break;
+    }
 
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/texture/SampleFileFormat.h"
+
 #include <juce_core/juce_core.h>
 
 // Loop points stored inside WAV ("smpl") and AIFF/AIFC ("MARK" + "INST") files.
@@ -13,11 +15,12 @@ struct SampleLoopPoints
     bool isValid() const noexcept { return start >= 0 && start < end; }
 };
 
-// Dispatches on the file extension (.wav, .aif, .aiff, any case). Only a regular file is opened.
+// Reads the loop of the format the file's first bytes show, as the decoder tells it, whatever
+// the file is called. Only a regular file is opened.
 SampleLoopPoints readSampleLoopPoints (const juce::File& file, int lengthInSamples);
 
-// The same, from the file's contents already opened.
-SampleLoopPoints readSampleLoopPoints (const juce::File& file, juce::InputStream& contents, int lengthInSamples);
+// The same, from contents already opened whose format the decoder recognised.
+SampleLoopPoints readSampleLoopPoints (SampleFileFormat format, juce::InputStream& contents, int lengthInSamples);
 
 // Both walk the chunks of an untrusted stream: every step advances, no read
 // goes past the stream's end, and any malformed input gives no loop.

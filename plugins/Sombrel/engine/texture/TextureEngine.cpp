@@ -555,7 +555,7 @@ juce::Result TextureEngine::loadSample (const juce::File& file)
     data->fileSampleRate = decoded.sampleRate;
     data->length = data->audio.getNumSamples();
 
-    const auto loop = readSampleLoopPoints (file, contents, data->length);
+    const auto loop = readSampleLoopPoints (decoded.format, contents, data->length);
 
     // Without an acknowledgement a render may still hold the old buffer;
     // the sample then keeps it retired until that render has ended.
@@ -563,6 +563,13 @@ juce::Result TextureEngine::loadSample (const juce::File& file)
     sample.install (std::move (data), file.getFullPathName(), loop);
     suspendRequested.store (false);
     return juce::Result::ok();
+}
+
+juce::String TextureEngine::reasonOnly (const juce::Result& failedLoad, const juce::File& file)
+{
+    const auto pathPrefix = file.getFullPathName() + ": ";
+    const auto message = failedLoad.getErrorMessage();
+    return message.startsWith (pathPrefix) ? message.substring (pathPrefix.length()) : message;
 }
 
 void TextureEngine::clearSample()

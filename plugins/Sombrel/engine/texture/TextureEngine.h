@@ -39,6 +39,8 @@ public:
     // Message thread. A failed load leaves the current sample playing and says why.
     juce::Result loadSample (const juce::File& file);
     void clearSample();
+    // Why a load of this file failed, without the path its message starts with.
+    static juce::String reasonOnly (const juce::Result& failedLoad, const juce::File& file);
     // Message thread, e.g. from a timer: frees replaced buffers once no render can hold them.
     void releaseRetiredSamples() { sample.releaseRetired(); }
 
