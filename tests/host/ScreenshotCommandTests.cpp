@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginWindow.h"
+#include "support/ToolProcess.h"
 
 namespace
 {
@@ -26,15 +27,14 @@ struct ScreenshotCommand : ::testing::Test
         juce::StringArray arguments { SOMBREL_HOST_EXECUTABLE, "screenshot", SOMBREL_VST3_BUNDLE, file.getFullPathName() };
         arguments.addArray (options);
 
+        testsupport::ToolOptions bound;
+        bound.errorsIntoOutput = true;
+        bound.timeoutSeconds = 120.0;
+        const auto run = testsupport::runTool (arguments, bound);
+
         Shot shot;
-        juce::ChildProcess process;
-
-        if (! process.start (arguments))
-            return shot;
-
-        shot.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        shot.exitCode = (int) process.getExitCode();
+        shot.exitCode = run.exitCode;
+        shot.output = run.output;
         shot.image = juce::ImageFileFormat::loadFrom (file);
         return shot;
     }

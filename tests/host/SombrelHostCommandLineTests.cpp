@@ -6,19 +6,13 @@
 #include "WavFiles.h"
 #include "support/CraftedSampleFiles.h"
 #include "support/TestAudioFiles.h"
+#include "support/ToolProcess.h"
 
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 namespace
 {
@@ -26,19 +20,7 @@ using namespace sombrel::host;
 
 constexpr double sampleRate = 48000.0;
 
-struct HostRun
-{
-    int exitCode = -1;   // -1 when the process did not exit by itself
-    int signal = 0;      // the signal that ended it, if one did
-    bool timedOut = false;
-    juce::String out, err;
-
-    juce::String describe() const
-    {
-        return "exit " + juce::String (exitCode) + (signal != 0 ? ", signal " + juce::String (signal) : juce::String())
-             + (timedOut ? ", timed out" : "") + "\nstdout:\n" + out + "\nstderr:\n" + err;
-    }
-};
+using HostRun = testsupport::ToolResult;
 
 constexpr rlim_t memoryLimit = 3000000ull * 1024; // ulimit -v 3000000
 
@@ -46,74 +28,14 @@ constexpr rlim_t memoryLimit = 3000000ull * 1024; // ulimit -v 3000000
 // and, when asked, within a memory limit, as `ulimit -v` sets it.
 HostRun runHost (const juce::StringArray& arguments, const juce::File& folder, rlim_t addressSpace = RLIM_INFINITY)
 {
-    const auto outFile = folder.getNonexistentChildFile ("stdout", ".txt");
-    const auto errFile = folder.getNonexistentChildFile ("stderr", ".txt");
+    juce::StringArray commandLine { SOMBREL_HOST_EXECUTABLE };
+    commandLine.addArray (arguments);
 
-    std::vector<std::string> strings { SOMBREL_HOST_EXECUTABLE };
-    for (const auto& argument : arguments)
-        strings.push_back (argument.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& s : strings)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
-    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    HostRun run;
-    pid_t pid = 0;
-
-    // The child takes the limit along.
-    rlimit previous {};
-    getrlimit (RLIMIT_AS, &previous);
-    auto capped = previous;
-   #if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer reserves terabytes of shadow address space, so no process would start
-    // under the limit: a sanitized run checks everything but the memory bound.
-    addressSpace = RLIM_INFINITY;
-   #endif
-    capped.rlim_cur = std::min (addressSpace, previous.rlim_max);
-    setrlimit (RLIMIT_AS, &capped);
-    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    setrlimit (RLIMIT_AS, &previous);
-    posix_spawn_file_actions_destroy (&actions);
-
-    if (spawned != 0)
-    {
-        run.err = "cannot start " + juce::String (SOMBREL_HOST_EXECUTABLE);
-        return run;
-    }
-
-    int status = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
-
-    while (waitpid (pid, &status, WNOHANG) == 0)
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-        {
-            run.timedOut = true;
-            kill (pid, SIGKILL);
-            waitpid (pid, &status, 0);
-            break;
-        }
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-
-    if (WIFEXITED (status))
-        run.exitCode = WEXITSTATUS (status);
-    if (WIFSIGNALED (status))
-        run.signal = WTERMSIG (status);
-
-    run.out = outFile.loadFileAsString();
-    run.err = errFile.loadFileAsString();
-    outFile.deleteFile();
-    errFile.deleteFile();
-    return run;
+    testsupport::ToolOptions options;
+    options.workingFolder = folder;
+    options.timeoutSeconds = 120.0;
+    options.addressSpace = addressSpace;
+    return testsupport::runTool (commandLine, options);
 }
 
 juce::AudioBuffer<float> noiseBurst (int channels, int frames, float gain)

@@ -4,105 +4,33 @@
 // instead of landing in "/"; ~/.config/user-dirs.dirs that is no small regular file gives the
 // default Documents folder instead of a hang or an abort; a HOME that is a file is named.
 #include "support/SmallFileSystem.h"
+#include "support/ToolProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <functional>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
 constexpr int boundSeconds = 60; // for a hang only: a run takes a few seconds
 
-struct ToolRun
+using ToolRun = testsupport::ToolResult;
+
+// Runs the program with HOME set to home.
+ToolRun runTool (const std::vector<std::string>& arguments, const juce::File& home, int seconds = boundSeconds)
 {
-    int exitCode = -1; // -1 when the process did not exit by itself
-    int signal = 0;
-    bool timedOut = false;
-    juce::String out, err;
+    juce::StringArray commandLine;
+    for (const auto& argument : arguments)
+        commandLine.add (juce::String::fromUTF8 (argument.c_str()));
 
-    juce::String describe() const
-    {
-        return "exit " + juce::String (exitCode) + (signal != 0 ? ", signal " + juce::String (signal) : juce::String())
-             + (timedOut ? ", timed out" : "") + "\nstdout:\n" + out.substring (0, 4000) + "\nstderr:\n" + err.substring (0, 4000);
-    }
-};
-
-// Runs the program with HOME set to home; stdout and stderr go to files in scratch, so that no
-// pipe fills up while the run is waited for.
-ToolRun runTool (const std::vector<std::string>& arguments, const juce::File& home, const juce::File& scratch,
-                 int seconds = boundSeconds)
-{
-    std::vector<std::string> strings = arguments;
-    std::vector<char*> argv;
-    for (auto& s : strings)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
-
-    std::vector<std::string> environment { "HOME=" + home.getFullPathName().toStdString() };
-    for (auto** variable = environ; *variable != nullptr; ++variable)
-        if (std::string (*variable).rfind ("HOME=", 0) != 0)
-            environment.emplace_back (*variable);
-
-    std::vector<char*> envp;
-    for (auto& s : environment)
-        envp.push_back (s.data());
-    envp.push_back (nullptr);
-
-    const auto outFile = scratch.getNonexistentChildFile ("stdout", ".txt");
-    const auto errFile = scratch.getNonexistentChildFile ("stderr", ".txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    ToolRun run;
-    pid_t pid = 0;
-    const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy (&actions);
-
-    if (spawned != 0)
-    {
-        run.err = "cannot start " + juce::String (argv[0]);
-        return run;
-    }
-
-    int status = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
-
-    while (waitpid (pid, &status, WNOHANG) == 0)
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-        {
-            run.timedOut = true;
-            kill (pid, SIGKILL);
-            waitpid (pid, &status, 0);
-            break;
-        }
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-
-    if (WIFEXITED (status))
-        run.exitCode = WEXITSTATUS (status);
-    if (WIFSIGNALED (status))
-        run.signal = WTERMSIG (status);
-
-    run.out = outFile.loadFileAsString();
-    run.err = errFile.loadFileAsString();
-    outFile.deleteFile();
-    errFile.deleteFile();
-    return run;
+    testsupport::ToolOptions options;
+    options.environment = { { "HOME", home.getFullPathName().toStdString() } };
+    options.timeoutSeconds = seconds;
+    return testsupport::runTool (commandLine, options);
 }
 
 std::vector<std::string> host (std::vector<std::string> arguments)
@@ -134,14 +62,13 @@ struct ReferenceInstall
     ReferenceInstall()
     {
         home.createDirectory();
-        const auto run = runTool (host ({ "presets", "list" }), home, scratch);
+        const auto run = runTool (host ({ "presets", "list" }), home);
         EXPECT_EQ (run.exitCode, 0) << run.describe();
     }
 
     ~ReferenceInstall() { home.deleteRecursively(); }
 
     juce::File home = juce::File::createTempFile ("reference-home");
-    juce::File scratch = home;
     juce::File product = productIn (home.getChildFile ("Documents"));
 };
 
@@ -185,7 +112,7 @@ TEST_P (FirstStartOnAFullDisk, SaysWhatItCouldNotInstallAndTheNextStartFinishesI
     const auto& reference = referenceInstall();
     ASSERT_TRUE (scratch.createDirectory());
     const auto demo = runTool (host ({ "demo-input", scratch.getChildFile ("in.wav").getFullPathName().toStdString(), "--rate", "8000" }),
-                               scratch, scratch);
+                               scratch);
     ASSERT_EQ (demo.exitCode, 0) << demo.describe();
 
     // Room for the folders and a few presets, not for the samples.
@@ -195,7 +122,7 @@ TEST_P (FirstStartOnAFullDisk, SaysWhatItCouldNotInstallAndTheNextStartFinishesI
         GTEST_SKIP() << disk.whyNot().toStdString();
 
     const auto& c = GetParam();
-    const auto first = runTool (c.arguments (scratch), disk.getFolder(), scratch);
+    const auto first = runTool (c.arguments (scratch), disk.getFolder());
 
     // The verb's own work decides its exit code; the install speaks on stderr.
     EXPECT_EQ (first.exitCode, 0) << first.describe();
@@ -209,7 +136,7 @@ TEST_P (FirstStartOnAFullDisk, SaysWhatItCouldNotInstallAndTheNextStartFinishesI
     EXPECT_LE (juce::StringArray::fromLines (notice).size(), 8) << "a long list is cut short\n" << first.describe();
 
     ASSERT_TRUE (disk.resize (128 * 1024));
-    const auto second = runTool (c.arguments (scratch), disk.getFolder(), scratch);
+    const auto second = runTool (c.arguments (scratch), disk.getFolder());
     EXPECT_EQ (second.exitCode, 0) << second.describe();
     EXPECT_FALSE (second.err.contains ("could not install")) << second.describe();
 
@@ -289,7 +216,7 @@ TEST_P (DeletedWorkingFolder, RefusesARelativePathAndWritesNothingIntoTheRoot)
     ASSERT_TRUE (scratch.createDirectory());
     const auto home = scratch.getChildFile ("home");
     ASSERT_TRUE (home.createDirectory());
-    const auto demo = runTool (host ({ "demo-input", inside (scratch, "in.wav"), "--rate", "8000" }), home, scratch);
+    const auto demo = runTool (host ({ "demo-input", inside (scratch, "in.wav"), "--rate", "8000" }), home);
     ASSERT_EQ (demo.exitCode, 0) << demo.describe();
 
     const auto& c = GetParam();
@@ -307,7 +234,7 @@ TEST_P (DeletedWorkingFolder, RefusesARelativePathAndWritesNothingIntoTheRoot)
 
     auto line = c.arguments (relative, scratch);
     line.insert (line.begin(), { "/bin/sh", "-c", "cd \"$0\" && rmdir \"$0\" && exec \"$@\"", gone.getFullPathName().toStdString() });
-    const auto run = runTool (line, home, scratch);
+    const auto run = runTool (line, home);
 
     if (rootTakesFiles)
         inRoot (".xml").deleteFile();
@@ -397,14 +324,14 @@ TEST_P (UserDirsFile, GivesTheDefaultDocumentsFolderUnlessItHonestlyNamesAnother
 
     // A hang or an abort fails within the bound, long before the suite's own timeout.
     constexpr int hangSeconds = 20;
-    const auto list = runTool (host ({ "presets", "list" }), home, scratch, hangSeconds);
+    const auto list = runTool (host ({ "presets", "list" }), home, hangSeconds);
     EXPECT_EQ (list.exitCode, 0) << list.describe();
     EXPECT_TRUE (list.out.contains ("presets root: " + root.getFullPathName() + "\n")) << list.describe();
     EXPECT_TRUE (list.out.contains ("\n48 presets\n")) << list.describe();
 
     // The plug-in in a host looks it up too, when it finds its presets.
     ASSERT_TRUE (root.deleteRecursively());
-    const auto info = runTool (host ({ "info", bundle }), home, scratch, hangSeconds);
+    const auto info = runTool (host ({ "info", bundle }), home, hangSeconds);
     EXPECT_EQ (info.exitCode, 0) << info.describe();
     EXPECT_TRUE (info.out.contains ("name: Sombrel")) << info.describe();
     EXPECT_TRUE (root.getChildFile ("Factory").isDirectory()) << "no tree in " << root.getFullPathName();
@@ -431,7 +358,7 @@ TEST (HomeThatIsAFile, PresetsVerbsNameTheHome)
                               host ({ "presets", "mkdir", "Pads" }) })
     {
         SCOPED_TRACE (verb[2]);
-        const auto run = runTool (verb, homeFile.getFile(), scratch);
+        const auto run = runTool (verb, homeFile.getFile());
         EXPECT_EQ (run.exitCode, 1) << run.describe();
         EXPECT_TRUE (run.err.contains ("HOME (" + home + ") is a file, not a folder")) << run.describe();
         EXPECT_FALSE (run.err.contains ("move it out of the way")) << run.describe();

@@ -5,18 +5,13 @@
 #include "HostedSombrel.h"
 #include "support/RawTree.h"
 #include "support/TemporaryHome.h"
+#include "support/ToolProcess.h"
 #include "support/ZipTestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -24,157 +19,24 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
-struct ToolRun
+using ToolRun = testsupport::ToolResult;
+using RunOptions = testsupport::ToolOptions;
+
+// Starts `sombrel-host presets ARGUMENTS` in folder.
+testsupport::ToolProcess spawnTool (const juce::StringArray& arguments, const juce::File& folder, RunOptions options = {})
 {
-    int exitCode = -1; // -1 when the process did not exit by itself
-    int signal = 0;
-    bool timedOut = false;
-    double seconds = 0.0;
-    juce::String out, err;
-
-    juce::String all() const { return out + err; }
-
-    juce::String describe() const
-    {
-        return "exit " + juce::String (exitCode) + (signal != 0 ? ", signal " + juce::String (signal) : juce::String())
-             + (timedOut ? ", timed out" : "") + "\nstdout:\n" + out + "\nstderr:\n" + err;
-    }
-};
-
-struct RunOptions
-{
-    rlim_t fileSizeCap = RLIM_INFINITY; // no file may grow past this, as on a full disk
-    bool asUserWhoMayNotWrite = false;  // run as "nobody" (for a root that is read-only to it)
-};
-
-struct Spawned
-{
-    pid_t pid = -1;
-    juce::File outFile, errFile;
-    double startedAt = 0.0;
-};
-
-std::vector<std::string> commandLine (const juce::StringArray& arguments)
-{
-    std::vector<std::string> strings { SOMBREL_HOST_EXECUTABLE, "presets" };
-
-    for (const auto& argument : arguments)
-        strings.push_back (argument.toStdString());
-
-    return strings;
-}
-
-// Starts `sombrel-host presets ARGUMENTS` in folder, its output into files in folder/output.
-Spawned spawnTool (const juce::StringArray& arguments, const juce::File& folder, const RunOptions& options = {})
-{
-    Spawned spawned;
-    const auto output = folder.getChildFile ("output");
-    output.createDirectory();
-    spawned.outFile = output.getNonexistentChildFile ("stdout", ".txt");
-    spawned.errFile = output.getNonexistentChildFile ("stderr", ".txt");
-
-    auto strings = commandLine (arguments);
-    std::vector<char*> argv;
-    for (auto& s : strings)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
-
-    spawned.startedAt = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-
-    if (options.asUserWhoMayNotWrite)
-    {
-        // posix_spawn cannot change the user; fork and exec can, with nothing but system calls
-        // in the child.
-        const auto out = open (spawned.outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const auto err = open (spawned.errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const auto* directory = folder.getFullPathName().toRawUTF8();
-        spawned.pid = fork();
-
-        if (spawned.pid == 0)
-        {
-            constexpr uid_t nobody = 65534;
-
-            if (dup2 (out, 1) < 0 || dup2 (err, 2) < 0 || chdir (directory) != 0 || setgroups (0, nullptr) != 0
-                || setgid (nobody) != 0 || setuid (nobody) != 0)
-                _exit (126);
-
-            execve (argv[0], argv.data(), environ);
-            _exit (127);
-        }
-
-        close (out);
-        close (err);
-        return spawned;
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
-    posix_spawn_file_actions_addopen (&actions, 1, spawned.outFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, spawned.errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    // The child takes the limit along; a write past it then comes up short, as on a full disk.
-    rlimit previous {};
-    getrlimit (RLIMIT_FSIZE, &previous);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    auto capped = previous;
-    capped.rlim_cur = options.fileSizeCap;
-    setrlimit (RLIMIT_FSIZE, &capped);
-
-    if (posix_spawn (&spawned.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        spawned.pid = -1;
-
-    setrlimit (RLIMIT_FSIZE, &previous);
-    std::signal (SIGXFSZ, previousHandler);
-    posix_spawn_file_actions_destroy (&actions);
-    return spawned;
-}
-
-ToolRun finish (const Spawned& spawned, double timeoutSeconds = 30.0)
-{
-    ToolRun run;
-
-    if (spawned.pid <= 0)
-    {
-        run.err = "cannot start " + juce::String (SOMBREL_HOST_EXECUTABLE);
-        return run;
-    }
-
-    int status = 0;
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
-
-    while (waitpid (spawned.pid, &status, WNOHANG) == 0)
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > deadline)
-        {
-            run.timedOut = true;
-            kill (spawned.pid, SIGKILL);
-            waitpid (spawned.pid, &status, 0);
-            break;
-        }
-
-        juce::Thread::sleep (5);
-    }
-
-    run.seconds = juce::Time::getMillisecondCounterHiRes() / 1000.0 - spawned.startedAt;
-
-    if (WIFEXITED (status))
-        run.exitCode = WEXITSTATUS (status);
-    else if (WIFSIGNALED (status))
-        run.signal = WTERMSIG (status);
-
-    run.out = spawned.outFile.loadFileAsString();
-    run.err = spawned.errFile.loadFileAsString();
-    return run;
+    juce::StringArray commandLine { SOMBREL_HOST_EXECUTABLE, "presets" };
+    commandLine.addArray (arguments);
+    options.workingFolder = folder;
+    options.timeoutSeconds = 30.0;
+    return testsupport::ToolProcess (commandLine, options);
 }
 
 ToolRun runTool (const juce::StringArray& arguments, const juce::File& folder, const RunOptions& options = {})
 {
-    return finish (spawnTool (arguments, folder, options));
+    return spawnTool (arguments, folder, options).finish();
 }
 
 void writeText (const juce::File& file, const juce::String& text)
@@ -252,7 +114,11 @@ struct Scene
     RunOptions makeTreeReadOnly()
     {
         if (geteuid() == 0)
-            return { RLIM_INFINITY, true };
+        {
+            RunOptions asUserWhoMayNotWrite;
+            asUserWhoMayNotWrite.runAs = testsupport::nobody;
+            return asUserWhoMayNotWrite;
+        }
 
         readOnlyFolders.add (root());
         readOnlyFolders.addArray (root().findChildFiles (juce::File::findDirectories, true));
@@ -356,7 +222,7 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
                                         { "User/B.xml", "new B" }, { "Root/Init.xml", "new Init" } });
               changes["User/B.xml"] = fileValue ("new B");
               changes["Init.xml"] = fileValue ("new Init");
-              options.fileSizeCap = 4096;
+              options.fileSize = 4096;
               return juce::StringArray { "restore", "full.zip" };
           },
           1, { "refused User/A.xml: could not be written (File too large); nothing was replaced",
@@ -456,7 +322,7 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
 
         { "a move onto a full disk says why and leaves no half-copied tree", [] (Scene&, Changes&, RunOptions& options)
           {
-              options.fileSizeCap = 4096; // less than a factory preset, room enough for the message
+              options.fileSize = 4096; // less than a factory preset, room enough for the message
               return juce::StringArray { "move", "Elsewhere" };
           },
           1, { "could not move the presets from ", "could not be written", "File too large" } },
@@ -518,9 +384,8 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
         const auto arguments = c.prepare (scene, changes, options);
 
         const auto root = scene.root();
-        const auto output = scene.work.getChildFile ("output");
         const auto outsideBefore = rawtree::snapshot (scene.home.getFolder(), root);
-        const auto inputsBefore = rawtree::snapshot (scene.work, output);
+        const auto inputsBefore = rawtree::snapshot (scene.work);
         auto expectedRoot = rawtree::snapshot (root);
 
         for (const auto& [path, value] : changes)
@@ -529,11 +394,11 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
         const auto run = scene.run (arguments, options);
 
         EXPECT_FALSE (run.timedOut) << run.describe();
-        EXPECT_LT (run.seconds, 10.0);
+        EXPECT_LT (run.wallSeconds, 10.0);
         EXPECT_EQ (run.exitCode, c.exitCode) << run.describe();
 
         for (const auto& text : c.printed)
-            EXPECT_TRUE (run.all().contains (text)) << "missing: " << text << "\n" << run.describe();
+            EXPECT_TRUE (run.output.contains (text)) << "missing: " << text << "\n" << run.describe();
 
         // No line that a hostile name could have forged.
         for (const auto& line : juce::StringArray::fromLines (run.out))
@@ -545,7 +410,7 @@ TEST (SombrelHostHonestFailures, EveryVerbSaysWhatItDidNotWriteAndChangesNothing
         EXPECT_TRUE (difference.isEmpty()) << "in the root:\n" << difference;
 
         // The inputs stay as they were; a backup is the only new file beside them.
-        auto inputsAfter = rawtree::snapshot (scene.work, output);
+        auto inputsAfter = rawtree::snapshot (scene.work);
         inputsAfter.erase ("named.zip");
         difference = rawtree::differences (inputsAfter, inputsBefore);
         EXPECT_TRUE (difference.isEmpty()) << "beside the inputs:\n" << difference;
@@ -632,9 +497,9 @@ TEST (SombrelHostHonestFailures, AMoveIntoATreeWithAnythingButAFileInAFilesPlace
     const auto run = scene.run ({ "move", "Elsewhere" });
 
     EXPECT_FALSE (run.timedOut) << run.describe();
-    EXPECT_LT (run.seconds, 10.0);
+    EXPECT_LT (run.wallSeconds, 10.0);
     EXPECT_EQ (run.exitCode, 1) << run.describe();
-    EXPECT_TRUE (run.all().contains ("4 items stand in the way; nothing was moved, the presets stay in " + oldRoot.getFullPathName()))
+    EXPECT_TRUE (run.output.contains ("4 items stand in the way; nothing was moved, the presets stay in " + oldRoot.getFullPathName()))
         << run.describe();
 
     for (const auto& c : cases)
@@ -680,19 +545,18 @@ TEST (SombrelHostHonestFailures, AKilledRestoreLeavesNoTemporaryThatOutlivesTheN
             for (const auto& written : root.getChildFile ("User").findChildFiles (juce::File::findFiles, false, "Many *.xml"))
                 written.deleteFile();
 
-            const auto spawned = spawnTool ({ "restore", many.getFullPathName() }, scene.work);
-            int status = 0;
+            auto restore = spawnTool ({ "restore", many.getFullPathName() }, scene.work);
 
-            while (waitpid (spawned.pid, &status, WNOHANG) == 0)
+            while (restore.isRunning())
             {
                 if (! leftoversIn (root.getChildFile ("User")).isEmpty())
                 {
-                    kill (spawned.pid, SIGKILL);
+                    restore.kill();
                     break;
                 }
             }
 
-            finish (spawned);
+            restore.finish();
 
             if (! leftoversIn (root).isEmpty())
                 return true;
@@ -750,8 +614,8 @@ TEST (SombrelHostHonestFailures, ANewUsersFirstListShowsTheFactoryPresetsThePlug
     const auto work = juce::File::createTempFile ("work");
     work.createDirectory();
 
-    // The plug-in first: LeakSanitizer's exit check crashes on a module loaded after a
-    // posix_spawn (its record of the module's thread-local blocks goes stale).
+    // The plug-in first: LeakSanitizer's exit check crashes on a module loaded after a tool
+    // was started (its record of the module's thread-local blocks goes stale).
     const auto byThePlugin = installedBy ([] { hosttest::loadSombrel (48000.0, 512); }, unused);
 
     const auto byTheTool = installedBy ([&] {

@@ -6,6 +6,7 @@
 #include "PluginWindow.h"
 #include "WavFiles.h"
 #include "support/SmallFileSystem.h"
+#include "support/ToolProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,42 +20,19 @@
 
 namespace
 {
-constexpr int runTimeoutMs = 10000; // for a hang only: a run takes a second or two
+constexpr double runTimeoutSeconds = 10.0; // for a hang only: a run takes a second or two
 
-struct HostRun
-{
-    int exitCode = -1;
-    bool timedOut = false;
-    juce::String output;
-
-    juce::String describe() const
-    {
-        return "exit " + juce::String (exitCode) + (timedOut ? ", timed out" : "") + "\n" + output;
-    }
-};
+using HostRun = testsupport::ToolResult;
 
 HostRun runHost (const juce::StringArray& arguments)
 {
-    juce::StringArray line { SOMBREL_HOST_EXECUTABLE };
-    line.addArray (arguments);
+    juce::StringArray commandLine { SOMBREL_HOST_EXECUTABLE };
+    commandLine.addArray (arguments);
 
-    HostRun run;
-    juce::ChildProcess process;
-
-    if (! process.start (line))
-    {
-        run.output = "cannot start " + line[0];
-        return run;
-    }
-
-    run.timedOut = ! process.waitForProcessToFinish (runTimeoutMs);
-
-    if (run.timedOut)
-        process.kill();
-
-    run.output = process.readAllProcessOutput();
-    run.exitCode = run.timedOut ? -1 : (int) process.getExitCode();
-    return run;
+    testsupport::ToolOptions options;
+    options.errorsIntoOutput = true;
+    options.timeoutSeconds = runTimeoutSeconds;
+    return testsupport::runTool (commandLine, options);
 }
 
 // Reads a named pipe to its end on a thread of its own, as a player reading the output would.

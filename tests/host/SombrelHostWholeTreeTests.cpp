@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,21 +124,19 @@ TEST (SombrelHostWholeTree, ABackupFailsOnlyForWhatItCouldNotCarry)
     {
         const char* label;
         std::function<void (UserScene&)> prepare;
-        std::vector<std::string> launcher;
+        std::optional<testsupport::RunAs> runAs;
         int exitCode;
         juce::StringArray printed;
     };
 
     // Run as a user who may read the tree but for one file: root reads everything.
-    const std::vector<std::string> asNobody { "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" };
-
     const Case cases[] = {
         { "a preset the backup cannot read", [] (UserScene& scene)
           {
               writeText (scene.root().getChildFile ("User/Secret.xml"), presetText ("Secret"));
               ASSERT_EQ (chmod (scene.root().getChildFile ("User/Secret.xml").getFullPathName().toRawUTF8(), 0), 0);
           },
-          asNobody, 1, { "left out User/Secret.xml: Permission denied", "incomplete: 1 file is not in the backup (listed above)" } },
+          testsupport::nobody, 1, { "left out User/Secret.xml: Permission denied", "incomplete: 1 file is not in the backup (listed above)" } },
         { "a preset larger than any restore takes",
           [] (UserScene& scene) { sparseFile (scene.root().getChildFile ("User/Huge.xml"), 17 * 1024 * 1024); },
           {}, 1, { "left out User/Huge.xml: larger than any preset", "incomplete: 1 file is not in the backup (listed above)" } },
@@ -152,13 +151,13 @@ TEST (SombrelHostWholeTree, ABackupFailsOnlyForWhatItCouldNotCarry)
         UserScene scene;
         c.prepare (scene);
 
-        if (! c.launcher.empty() && access (c.launcher[0].c_str(), X_OK) != 0)
-            GTEST_SKIP() << c.launcher[0] << " is not there to run the tool as another user";
+        if (c.runAs.has_value() && geteuid() != 0)
+            GTEST_SKIP() << "only root may run the tool as another user";
 
         // The user the tool runs as must be able to write the backup.
         ASSERT_EQ (chmod (scene.downloads().getFullPathName().toRawUTF8(), 0777), 0);
         const auto zip = scene.downloads().getChildFile ("nightly.zip");
-        const auto run = runPresets ({ "backup", zip.getFullPathName() }, bound, c.launcher);
+        const auto run = runPresets ({ "backup", zip.getFullPathName() }, bound, c.runAs);
 
         EXPECT_FALSE (run.timedOut);
         EXPECT_EQ (run.exitCode, c.exitCode) << run.output;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "support/ToolProcess.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -55,20 +55,19 @@ private:
     void buildLocale()
     {
         folder.createDirectory();
-        juce::ChildProcess localedef;
-        const auto output = folder.getChildFile (name).getFullPathName();
+        ToolOptions options;
+        options.errorsIntoOutput = true;
+        const auto localedef = runTool ({ "localedef", "-i", "tr_TR", "-f", "UTF-8", folder.getChildFile (name).getFullPathName() }, options);
 
-        if (! localedef.start (juce::StringArray { "localedef", "-i", "tr_TR", "-f", "UTF-8", output }))
+        if (! localedef.started)
         {
             whyNot = "localedef did not start";
             return;
         }
 
-        const auto log = localedef.readAllProcessOutput();
-
-        if (! localedef.waitForProcessToFinish (60000) || ! folder.getChildFile (name).isDirectory())
+        if (localedef.timedOut || ! folder.getChildFile (name).isDirectory())
         {
-            whyNot = "localedef could not build " + juce::String (name) + " (is Debian's \"locales\" package installed?): " + log;
+            whyNot = "localedef could not build " + juce::String (name) + " (is Debian's \"locales\" package installed?): " + localedef.output;
             return;
         }
 
