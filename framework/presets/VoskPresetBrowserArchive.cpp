@@ -46,7 +46,7 @@ juce::String quoted (const juce::File& file)
 }
 
 // Why an archive gave nothing, for the failure message.
-juce::String whyNothingCameFrom (const vosk::ZipExtractionReport& report)
+juce::String whyNothingCameFrom (const vosk::FileReport& report)
 {
     if (report.failure.isNotEmpty())
         return report.failure + ".";
@@ -268,7 +268,7 @@ void VoskPresetBrowser::importChosenFile (const juce::File& file, const juce::St
     if (vosk::endsWithIgnoringCase (file.getFileName(), ".zip"))
     {
         // A factory pack goes into the chosen folder as it is, "Factory" included.
-        vosk::ZipExtractionReport report;
+        vosk::FileReport report;
         presetManager->importFactoryPack (file, folderKey, &report);
 
         if (report.written.isEmpty())
@@ -310,7 +310,7 @@ void VoskPresetBrowser::installChosenExpansion (const juce::File& zip)
     if (presetManager == nullptr || zip == juce::File())
         return;
 
-    vosk::ZipExtractionReport report;
+    vosk::FileReport report;
 
     if (presetManager->installExpansion (zip, &report))
     {
@@ -414,7 +414,7 @@ void VoskPresetBrowser::restoreChosenFile (const juce::File& zip)
     if (presetManager == nullptr || zip == juce::File())
         return;
 
-    vosk::ZipExtractionReport report;
+    vosk::FileReport report;
     presetManager->restoreFromZip (zip, &report);
 
     // A whole restore says nothing; one that left anything out says what.

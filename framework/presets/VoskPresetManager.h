@@ -12,7 +12,7 @@ namespace vosk
 {
 struct ListedChild;
 struct XmlReadResult;
-struct ZipExtractionReport;
+struct FileReport;
 }
 
 /** One plug-in's preset store: finds or creates the preset folder tree under the user's
@@ -95,10 +95,10 @@ public:
     /** Extracts the ".xml" entries of a zip into a folder ("Factory" stays "Factory");
         a name clash keeps both. False when nothing was extracted. */
     bool importFactoryPack (const juce::File& zip, const juce::String& folderKey,
-                            vosk::ZipExtractionReport* report = nullptr);
+                            vosk::FileReport* report = nullptr);
     /** Extracts the ".xml" entries into "Expansions"/(the zip's name). False when nothing
         was extracted. */
-    bool installExpansion (const juce::File& zip, vosk::ZipExtractionReport* report = nullptr);
+    bool installExpansion (const juce::File& zip, vosk::FileReport* report = nullptr);
     /** What a backup did, for callers that show it. */
     struct BackupReport
     {
@@ -117,7 +117,7 @@ public:
         files than a zip counts, more bytes than a restore writes. */
     bool backupToZip (const juce::File& zip, BackupReport* report = nullptr);
     /** True when the zip has entries, even when some of them were refused. */
-    bool restoreFromZip (const juce::File& zip, vosk::ZipExtractionReport* report = nullptr);
+    bool restoreFromZip (const juce::File& zip, vosk::FileReport* report = nullptr);
 
     /** What a move did, for callers that show it. */
     struct MoveReport

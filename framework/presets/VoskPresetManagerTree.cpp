@@ -411,7 +411,7 @@ juce::Result VoskPresetManager::importPresetFile (const juce::File& source, cons
 }
 
 bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce::String& givenKey,
-                                           vosk::ZipExtractionReport* report)
+                                           vosk::FileReport* report)
 {
     const auto lock = lockTree();
 
@@ -459,7 +459,7 @@ bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce
     return true;
 }
 
-bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::ZipExtractionReport* report)
+bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::FileReport* report)
 {
     const auto lock = lockTree();
 
@@ -633,7 +633,7 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* re
     return archive.writeTo (zipFile);
 }
 
-bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::ZipExtractionReport* report)
+bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::FileReport* report)
 {
     const auto lock = lockTree();
 

@@ -191,7 +191,7 @@ TEST (VoskPresetArchives, RestorePlacesEntriesAsStored)
                      .add ("User\\Back.xml", presetText ("Back"))
                      .writeTo (zipFile));
 
-    vosk::ZipExtractionReport report;
+    vosk::FileReport report;
     ASSERT_TRUE (f.manager.restoreFromZip (zipFile, &report));
     const auto root = f.root();
     EXPECT_EQ (root.getChildFile ("Top.xml").loadFileAsString(), presetText ("Top"));
@@ -375,7 +375,7 @@ struct HostileScene
         return destinationKey (path) + "/legit" + juce::String (i) + ".xml";
     }
 
-    bool run (const juce::File& zipFile, vosk::ZipExtractionReport& report)
+    bool run (const juce::File& zipFile, vosk::FileReport& report)
     {
         switch (path)
         {
@@ -419,7 +419,7 @@ TEST (VoskPresetArchives, HostileEntriesNeverReachOutsideTheirFolder)
             const auto outsideBefore = rawtree::snapshot (scene.f.home.getFolder(), root);
             auto expectedRoot = rawtree::snapshot (root);
 
-            vosk::ZipExtractionReport report;
+            vosk::FileReport report;
             EXPECT_TRUE (scene.run (zipFile, report));
 
             EXPECT_EQ (rawtree::snapshot (scene.f.home.getFolder(), root), outsideBefore);
@@ -472,7 +472,7 @@ TEST (VoskPresetArchives, AnEntryThatCannotBeWrittenIsRefusedAloneAndTheRestGoIn
                          .writeTo (zipFile));
 
         auto expected = rawtree::snapshot (home);
-        vosk::ZipExtractionReport report;
+        vosk::FileReport report;
         bool result = false;
         {
             const testsupport::FileSizeCap capped (cap);
@@ -552,7 +552,7 @@ TEST (VoskPresetArchives, EntriesThatMeetInOneArchiveEndAsIfWrittenInTurn)
 
         const auto zipFile = scene.scratch().getChildFile ("Meeting.zip");
         ASSERT_TRUE (builder.writeTo (zipFile));
-        vosk::ZipExtractionReport report;
+        vosk::FileReport report;
         EXPECT_TRUE (scene.run (zipFile, report));
 
         EXPECT_EQ (rawtree::snapshot (destination), expected);
@@ -652,7 +652,7 @@ TEST (VoskPresetArchives, MutatedBackupsNeverCrashNorWriteOutsideNorWriteDamaged
             const auto outsideBefore = rawtree::snapshot (scene.f.home.getFolder(), root);
             const auto rootBefore = rawtree::snapshot (root);
 
-            vosk::ZipExtractionReport report;
+            vosk::FileReport report;
             scene.run (zipFile, report);
             ++casesRun;
             filesWritten += report.written.size();

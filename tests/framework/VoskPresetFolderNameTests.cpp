@@ -59,13 +59,13 @@ TEST (VoskPresetFolderNames, NoOperationMakesAListedFolderNamedRoot)
         { "install a pack named Root", [] (PresetFixture& f) { return f.manager.installExpansion (writeZip (f, "Root.zip", "x.xml")); } },
         { "restore Root/Root/", [] (PresetFixture& f)
           {
-              vosk::ZipExtractionReport report;
+              vosk::FileReport report;
               f.manager.restoreFromZip (writeZip (f, "b.zip", "Root/Root/Init.xml"), &report);
               return ! report.written.isEmpty();
           } },
         { "restore Expansions/Root/", [] (PresetFixture& f)
           {
-              vosk::ZipExtractionReport report;
+              vosk::FileReport report;
               f.manager.restoreFromZip (writeZip (f, "b.zip", "Expansions/Root/x.xml"), &report);
               return ! report.written.isEmpty();
           } },
@@ -83,7 +83,7 @@ TEST (VoskPresetFolderNames, NoOperationMakesAListedFolderNamedRoot)
 
     // Deeper down the list looks for nothing, so nothing is written there at all.
     PresetFixture f;
-    vosk::ZipExtractionReport report;
+    vosk::FileReport report;
     EXPECT_FALSE (f.manager.restoreFromZip (writeZip (f, "b.zip", "User/Root/x.xml"), &report) && ! report.written.isEmpty());
     EXPECT_EQ (report.refused, juce::StringArray { "User/Root/x.xml: " + vosk::deeperRefusal });
 }

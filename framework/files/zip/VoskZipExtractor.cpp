@@ -337,7 +337,7 @@ class ZipExtraction
 {
 public:
     ZipExtraction (ZipArchive& archiveToRead, const juce::File& destinationFolder, const ZipEntryRule& entryRule,
-                   ZipOverwrite overwriteMode, ZipExtractionReport* reportWanted, const ZipPathCheck& pathCheck)
+                   ZipOverwrite overwriteMode, FileReport* reportWanted, const ZipPathCheck& pathCheck)
         : archive (archiveToRead), zip (archiveToRead.getZip()), destination (destinationFolder), rule (entryRule),
           overwrite (overwriteMode), report (reportWanted != nullptr ? *reportWanted : unusedReport), checkPath (pathCheck)
     {
@@ -600,8 +600,8 @@ private:
     const juce::File destination;
     const ZipEntryRule& rule;
     const ZipOverwrite overwrite;
-    ZipExtractionReport unusedReport;
-    ZipExtractionReport& report;
+    FileReport unusedReport;
+    FileReport& report;
     const ZipPathCheck& checkPath;
 
     SafeFileBatch batch;
@@ -614,7 +614,7 @@ private:
 } // namespace
 
 int extractZipSafely (ZipArchive& archive, const juce::File& destination, const ZipEntryRule& rule,
-                      ZipOverwrite overwrite, ZipExtractionReport* report, const ZipPathCheck& checkPath)
+                      ZipOverwrite overwrite, FileReport* report, const ZipPathCheck& checkPath)
 {
     ZipExtraction extraction (archive, destination, rule, overwrite, report, checkPath);
 
@@ -662,7 +662,7 @@ juce::String findSharedTopFolder (ZipArchive& archive)
     return shared;
 }
 
-std::unique_ptr<ZipArchive> openZipArchive (const juce::File& file, ZipExtractionReport* report)
+std::unique_ptr<ZipArchive> openZipArchive (const juce::File& file, FileReport* report)
 {
     const auto fail = [report] (const juce::String& why) -> std::unique_ptr<ZipArchive>
     {

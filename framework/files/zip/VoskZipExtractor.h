@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/files/VoskFileReport.h"
 #include "framework/files/zip/VoskZipArchive.h"
 
 #include <juce_core/juce_core.h>
@@ -42,19 +43,6 @@ using ZipEntryRule = std::function<juce::String (const juce::String& entryName)>
     or an empty string when it may. */
 using ZipPathCheck = std::function<juce::String (const juce::String& pathBelowDestination)>;
 
-/** What one extraction did, for callers that show it. */
-struct ZipExtractionReport
-{
-    juce::StringArray written;  // paths below the destination that hold their entry now, in archive order
-    juce::StringArray refused;  // "entry name: reason", in archive order
-    juce::String failure;       // why the archive as a whole was not read, when it was not
-    int refusedUnnamed = 0;     // entries refused with the archive as a whole, too many to name one by one
-    int folderEntries = 0;      // entries that stand for a folder alone, made or already there
-    int passedOver = 0;         // entries the caller's rule leaves out on purpose (no preset file)
-
-    int getNumRefused() const { return refused.size() + refusedUnnamed; }
-};
-
 /** Where an extraction would place an entry, judged on its stored name alone. */
 struct ZipEntryPlacement
 {
@@ -84,7 +72,7 @@ ZipEntryPlacement placeZipEntry (const juce::String& storedName, const ZipEntryR
     When no file was written, no folder the extraction made is left, even one the archive
     names as an entry of its own. Returns the number of files written. */
 int extractZipSafely (ZipArchive& archive, const juce::File& destination, const ZipEntryRule& rule,
-                      ZipOverwrite overwrite, ZipExtractionReport* report = nullptr,
+                      ZipOverwrite overwrite, FileReport* report = nullptr,
                       const ZipPathCheck& checkPath = nullptr);
 
 /** Whether the entry is one of the records of a file's extra attributes that macOS's "Compress"
@@ -100,5 +88,5 @@ juce::String findSharedTopFolder (ZipArchive& archive);
 /** The archive through a stream that reads only a regular file: a named pipe given as a zip
     would wait for a writer for good, and a device would never end. Null, with report's failure
     saying why, for an archive that cannot be read whole or holds no entries. */
-std::unique_ptr<ZipArchive> openZipArchive (const juce::File& file, ZipExtractionReport* report);
+std::unique_ptr<ZipArchive> openZipArchive (const juce::File& file, FileReport* report);
 } // namespace vosk

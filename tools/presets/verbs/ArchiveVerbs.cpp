@@ -14,7 +14,7 @@ namespace
     int runRestore (VoskPresetManager& manager, const juce::StringArray& args, const juce::String&)
     {
         const juce::File zip (args[1]);
-        vosk::ZipExtractionReport report;
+        vosk::FileReport report;
         manager.restoreFromZip (zip, &report);
         return reportExtraction (report, "restored", zip, manager.getPresetsRoot().getFullPathName());
     }
@@ -22,7 +22,7 @@ namespace
     int runInstallExpansion (VoskPresetManager& manager, const juce::StringArray& args, const juce::String&)
     {
         const juce::File zip (args[1]);
-        vosk::ZipExtractionReport report;
+        vosk::FileReport report;
         manager.installExpansion (zip, &report);
         return reportExtraction (report, "installed", zip, manager.getPresetsRoot().getFullPathName());
     }

@@ -18,7 +18,7 @@ namespace
 
         if (source.hasFileExtension ("zip"))
         {
-            vosk::ZipExtractionReport report;
+            vosk::FileReport report;
             manager.importFactoryPack (source, folder, &report);
             return reportExtraction (report, "imported", source, manager.getPresetsRoot().getChildFile (folder).getFullPathName());
         }

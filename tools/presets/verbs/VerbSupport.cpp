@@ -33,7 +33,7 @@ void printNotes (const juce::StringArray& notes, const juce::String& heading)
         std::cerr << "note: " << heading << line << "\n";
 }
 
-int reportExtraction (const vosk::ZipExtractionReport& report, const juce::String& done, const juce::File& zip,
+int reportExtraction (const vosk::FileReport& report, const juce::String& done, const juce::File& zip,
                       const juce::String& into)
 {
     for (const auto& path : report.written)

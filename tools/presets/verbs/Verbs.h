@@ -50,6 +50,6 @@ void printNotes (const juce::StringArray& notes, const juce::String& heading);
 
 /** Prints what an archive verb wrote and refused; the exit code is 0 only when every entry it
     took from the archive is in the tree now. */
-int reportExtraction (const vosk::ZipExtractionReport& report, const juce::String& done, const juce::File& zip,
+int reportExtraction (const vosk::FileReport& report, const juce::String& done, const juce::File& zip,
                       const juce::String& into);
 } // namespace sombrel::presets
