@@ -390,14 +390,14 @@ void VoskPresetBrowser::backupChosenFile (const juce::File& zip)
 
     // Files the list does not show are carried as they are, or (deeper than the list looks) were
     // never shown: neither makes a backup incomplete.
-    VoskPresetManager::BackupReport report;
+    vosk::FileReport report;
 
     if (! presetManager->backupToZip (zip, &report))
         showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Failed",
                      "No backup was written to " + quoted (zip) + (report.failure.isEmpty() ? "." : ": " + report.failure + "."));
-    else if (! report.leftOut.isEmpty())
+    else if (! report.refused.isEmpty())
         showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Incomplete",
-                     "The backup was written without these files:" + listed (report.leftOut));
+                     "The backup was written without these files:" + listed (report.refused));
 }
 
 void VoskPresetBrowser::doRestore()

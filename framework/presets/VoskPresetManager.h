@@ -99,23 +99,15 @@ public:
     /** Extracts the ".xml" entries into "Expansions"/(the zip's name). False when nothing
         was extracted. */
     bool installExpansion (const juce::File& zip, vosk::FileReport* report = nullptr);
-    /** What a backup did, for callers that show it. */
-    struct BackupReport
-    {
-        int numFiles = 0;          // files in the archive
-        juce::StringArray leftOut; // "path: why" for each file a backup should carry and could not: it is incomplete
-        juce::StringArray notes;   // "path: what", for the user to know: files carried that do not load, files not carried
-        juce::String failure;      // why no archive was written
-    };
-
     /** Every regular ".xml" file where the list looks (the root, each folder in it, each pack in
         Expansions) into one zip, byte for byte, preset or not: a restore gives back exactly
-        those bytes. A file that should go in and cannot (unreadable, over the entry bound, a
-        name a restore would refuse) is named in leftOut; ".xml" files deeper than the list
-        looks, other files and anything but regular files are not carried, and named in notes.
-        Refused whole, with failure saying why, when no restore could take the backup back: more
-        files than a zip counts, more bytes than a restore writes. */
-    bool backupToZip (const juce::File& zip, BackupReport* report = nullptr);
+        those bytes; written holds their paths in the archive. A file that should go in and
+        cannot (unreadable, over the entry bound, a name a restore would refuse) is named in
+        refused: the backup is incomplete. ".xml" files deeper than the list looks, other files
+        and anything but regular files are not carried, and named in notes, as are carried files
+        the list does not show. Refused whole, with failure saying why, when no restore could
+        take the backup back: more files than a zip counts, more bytes than a restore writes. */
+    bool backupToZip (const juce::File& zip, vosk::FileReport* report = nullptr);
     /** True when the zip has entries, even when some of them were refused. */
     bool restoreFromZip (const juce::File& zip, vosk::FileReport* report = nullptr);
 
@@ -187,8 +179,8 @@ private:
     };
 
     /** Every file the backup carries, where the list looks; what it cannot carry, or does not,
-        goes into the report's leftOut and notes. */
-    std::vector<BackupFile> findBackupFiles (BackupReport& report) const;
+        goes into the report's refused and notes. */
+    std::vector<BackupFile> findBackupFiles (vosk::FileReport& report) const;
     bool stepBy (int delta);
     juce::File resolveFolderKey (const juce::String& key) const;
     /** The key of an existing folder as it is; for one still to be made, its names trimmed. */

@@ -498,7 +498,7 @@ bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::FileR
     return true;
 }
 
-std::vector<VoskPresetManager::BackupFile> VoskPresetManager::findBackupFiles (BackupReport& report) const
+std::vector<VoskPresetManager::BackupFile> VoskPresetManager::findBackupFiles (vosk::FileReport& report) const
 {
     const auto root = getPresetsRoot();
     const auto shownPathOf = [&root] (const juce::File& file) { return file.getRelativePathFrom (root).replaceCharacter ('\\', '/'); };
@@ -526,7 +526,7 @@ std::vector<VoskPresetManager::BackupFile> VoskPresetManager::findBackupFiles (B
             // Every restore refuses a name that is not UTF-8, so it could never come back from here.
             if (! child.nameIsUtf8 || ! vosk::isNamedAsOnDisk (file))
             {
-                report.leftOut.add ((folder == root ? storedFolder : juce::String()) + vosk::shownBytesBelow (child.pathOnDisk, root)
+                report.refused.add ((folder == root ? storedFolder : juce::String()) + vosk::shownBytesBelow (child.pathOnDisk, root)
                                     + ": its name is not valid UTF-8; rename it to back it up");
                 continue;
             }
@@ -538,7 +538,7 @@ std::vector<VoskPresetManager::BackupFile> VoskPresetManager::findBackupFiles (B
                 if (const auto why = vosk::notCopied (file, opened).leftOutBecause; why.isNotEmpty())
                     note (shownPath, "not in the backup: " + why);
                 else
-                    report.leftOut.add (vosk::printableText (shownPath) + ": " + opened.whyNot);
+                    report.refused.add (vosk::printableText (shownPath) + ": " + opened.whyNot);
 
                 continue;
             }
@@ -574,9 +574,9 @@ std::vector<VoskPresetManager::BackupFile> VoskPresetManager::findBackupFiles (B
     return found;
 }
 
-bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* report)
+bool VoskPresetManager::backupToZip (const juce::File& zipFile, vosk::FileReport* report)
 {
-    BackupReport unused;
+    vosk::FileReport unused;
     auto& done = report != nullptr ? *report : unused;
 
     if (const auto root = getPresetsRoot(); ! root.isDirectory())
@@ -585,7 +585,7 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* re
         return false;
     }
 
-    vosk::ZipWriter archive (restoredPathOf, checkListedFolder, &done.leftOut, &done.failure);
+    vosk::ZipWriter archive (restoredPathOf, checkListedFolder, done);
     const auto found = findBackupFiles (done);
     std::vector<juce::File> files;
 
@@ -614,15 +614,15 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, BackupReport* re
             continue;
         }
 
-        const auto leftOutBefore = done.leftOut.size();
+        const auto refusedBefore = done.refused.size();
 
         if (! archive.add (f.file, f.storedPath))
             return false;
 
-        if (done.leftOut.size() > leftOutBefore)
+        if (done.refused.size() > refusedBefore)
             continue;
 
-        ++done.numFiles;
+        done.written.add (f.storedPath);
         const auto prefix = f.shownPath + ": ";
 
         if (const auto skipped = notShown.lower_bound (prefix); skipped != notShown.end() && skipped->startsWith (prefix))

@@ -152,7 +152,7 @@ TEST (VoskPresetArchives, AFailedBackupLeavesTheOlderOneUntouched)
     const auto blocked = f.home.getFolder().getChildFile ("blocked.zip");
     writeText (blocked.getChildFile ("keep.txt"), "kept");
     f.manager.scanPresets();
-    VoskPresetManager::BackupReport report;
+    vosk::FileReport report;
     EXPECT_FALSE (f.manager.backupToZip (blocked, &report));
     EXPECT_TRUE (report.failure.contains ("a folder, not a file")) << report.failure;
     EXPECT_EQ (blocked.getChildFile ("keep.txt").loadFileAsString(), "kept");

@@ -11,17 +11,14 @@ namespace
 constexpr int backupCompressionLevel = 6;
 }
 
-ZipWriter::ZipWriter (ZipEntryRule restoreRule, ZipPathCheck restoreCheck, juce::StringArray* leftOutFiles,
-                      juce::String* failureText)
-    : rule (std::move (restoreRule)), check (std::move (restoreCheck)), leftOut (leftOutFiles), failure (failureText)
+ZipWriter::ZipWriter (ZipEntryRule restoreRule, ZipPathCheck restoreCheck, FileReport& reportTo)
+    : rule (std::move (restoreRule)), check (std::move (restoreCheck)), report (reportTo)
 {
 }
 
 bool ZipWriter::fail (const juce::String& why)
 {
-    if (failure != nullptr)
-        *failure = why;
-
+    report.failure = why;
     return false;
 }
 
@@ -60,8 +57,7 @@ juce::String ZipWriter::refusalOf (const juce::String& storedPath) const
 
 void ZipWriter::leaveOut (const juce::String& shownPath, const juce::String& why)
 {
-    if (leftOut != nullptr)
-        leftOut->add (shownPath + ": " + why);
+    report.refused.add (shownPath + ": " + why);
 }
 
 bool ZipWriter::add (const juce::File& file, const juce::String& storedPath)

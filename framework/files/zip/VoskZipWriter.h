@@ -12,12 +12,12 @@ namespace vosk
     writer. It holds nothing its restore would refuse: each entry's name is judged by the rule
     and check that restore reads it with (placeZipEntry), each file is read only as a regular
     file within maxZipEntryBytes, each entry's time is clamped to what a zip can hold, and the
-    archive stays within what one restore takes. What is left out is named in leftOut as
-    "path: reason"; failure, when given, says why no archive was written. */
+    archive stays within what one restore takes. What is left out is named in the report's
+    refused as "path: reason"; its failure says why no archive was written. */
 class ZipWriter
 {
 public:
-    ZipWriter (ZipEntryRule restoreRule, ZipPathCheck restoreCheck, juce::StringArray* leftOut, juce::String* failure);
+    ZipWriter (ZipEntryRule restoreRule, ZipPathCheck restoreCheck, FileReport& report);
 
     /** False, with the failure said, when no restore could take these files back: more than an
         archive counts, or more bytes than a restore writes. Told from the sizes, so that nothing
@@ -43,8 +43,7 @@ private:
 
     ZipEntryRule rule;
     ZipPathCheck check;
-    juce::StringArray* leftOut;
-    juce::String* failure;
+    FileReport& report;
     juce::ZipFile::Builder builder;
     juce::int64 totalBytes = 0;
 
