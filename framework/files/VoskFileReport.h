@@ -20,6 +20,13 @@ struct FileReport
     int passedOver = 0;        // entries the caller's rule leaves out on purpose (no preset file)
 
     bool failed() const { return failure.isNotEmpty(); }
+    /** Says why the verb did nothing; false, for the verb to return. */
+    bool fail (const juce::String& why)
+    {
+        failure = why;
+        return false;
+    }
+
     int getNumRefused() const { return refused.size() + refusedUnnamed; }
 };
 } // namespace vosk

@@ -350,15 +350,15 @@ void VoskPresetBrowser::moveChosenFolder (const juce::File& parent)
     if (presetManager == nullptr || parent == juce::File())
         return;
 
-    VoskPresetManager::MoveReport report;
+    vosk::FileReport report;
 
     if (presetManager->movePresetsFolder (parent, &report))
     {
         // Links and special files are never followed; the user hears which stayed behind.
         showMessage (juce::MessageBoxIconType::InfoIcon, "Folder Moved",
                      "Presets moved successfully. The original folder is kept as a copy."
-                         + (report.leftAlone.isEmpty() ? juce::String()
-                                                       : "\n\nLinks and special files stay only in the original folder:" + listed (report.leftAlone)));
+                         + (report.leftOut.isEmpty() ? juce::String()
+                                                     : "\n\nLinks and special files stay only in the original folder:" + listed (report.leftOut)));
 
         refreshFolders();
         refreshPresets();
@@ -367,7 +367,7 @@ void VoskPresetBrowser::moveChosenFolder (const juce::File& parent)
     {
         showMessage (juce::MessageBoxIconType::WarningIcon, "Move Failed",
                      "Could not move the folder. Check write permissions."
-                         + (report.failure.isEmpty() ? juce::String() : "\n\n" + report.failure + ".") + listed (report.blocking)
+                         + (report.failure.isEmpty() ? juce::String() : "\n\n" + report.failure + ".") + listed (report.refused)
                          + "\n\nNothing was moved; the presets stay where they were.");
     }
 

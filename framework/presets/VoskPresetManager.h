@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/files/VoskFileReport.h"
 #include "framework/files/writing/VoskWriting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,7 +13,6 @@ namespace vosk
 {
 struct ListedChild;
 struct XmlReadResult;
-struct FileReport;
 }
 
 /** One plug-in's preset store: finds or creates the preset folder tree under the user's
@@ -111,22 +111,15 @@ public:
     /** True when the zip has entries, even when some of them were refused. */
     bool restoreFromZip (const juce::File& zip, vosk::FileReport* report = nullptr);
 
-    /** What a move did, for callers that show it. */
-    struct MoveReport
-    {
-        juce::StringArray leftAlone; // "path: what", links and special files a move never follows
-        juce::StringArray blocking;  // "path: why", what kept the move from being whole
-        juce::String failure;        // why nothing was moved
-    };
-
     /** Copies the whole tree, every regular file and folder, hidden ones included, to
         (targetParent)/(product) " Presets" and uses that tree from then on. Either everything
         regular is copied and the new root is in use, or nothing is: the old root stays in use
         and every file and folder the move made is gone. Into an existing tree, regular files of
         the same names are replaced; anything else in a file's place blocks the move before
-        anything is written, as does too little free space. The factory samples and markers stay
-        in the product folder. */
-    bool movePresetsFolder (const juce::File& targetParent, MoveReport* report = nullptr);
+        anything is written, as does too little free space; the report's refused names what
+        blocked it, its leftOut the links and special files a move never follows. The factory
+        samples and markers stay in the product folder. */
+    bool movePresetsFolder (const juce::File& targetParent, vosk::FileReport* report = nullptr);
     void openPresetsFolder();
 
     std::function<void (juce::XmlElement&)> onSaveXml;

@@ -666,24 +666,18 @@ bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::FileRep
     return true;
 }
 
-bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, MoveReport* report)
+bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, vosk::FileReport* report)
 {
-    MoveReport unused;
+    vosk::FileReport unused;
     auto& done = report != nullptr ? *report : unused;
 
-    const auto fail = [&done] (const juce::String& why)
-    {
-        done.failure = why;
-        return false;
-    };
-
     if (targetParent == juce::File())
-        return fail ("no folder was named");
+        return done.fail ("no folder was named");
 
     const auto lock = lockTree();
 
     if (lock.failed())
-        return fail (lock.getStatus().getErrorMessage());
+        return done.fail (lock.getStatus().getErrorMessage());
 
     // What another writer added since the last scan moves too.
     scanPresets();
@@ -692,10 +686,10 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, MoveR
 
     // A copy into its own inside would never end.
     if (newRoot != oldRoot && vosk::liesInside (newRoot, oldRoot))
-        return fail (vosk::printableText (newRoot.getFullPathName()) + " lies inside the presets tree itself");
+        return done.fail (vosk::printableText (newRoot.getFullPathName()) + " lies inside the presets tree itself");
 
     if (newRoot.existsAsFile())
-        return fail (vosk::printableText (newRoot.getFullPathName()) + " is a file, not a folder");
+        return done.fail (vosk::printableText (newRoot.getFullPathName()) + " is a file, not a folder");
 
     // The tree itself chosen again, by its own path or through a link: nothing to copy.
     std::error_code error;
@@ -707,11 +701,11 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, MoveR
     if (! isTheSameTree)
     {
         copy.emplace (oldRoot, newRoot);
-        done.leftAlone = copy->getLeftAlone();
-        done.blocking = copy->getBlocking();
+        done.leftOut = copy->getLeftAlone();
+        done.refused = copy->getBlocking();
 
         if (const auto copied = copy->copy(); copied.failed())
-            return fail (copied.getErrorMessage());
+            return done.fail (copied.getErrorMessage());
     }
 
     const auto undo = [&copy]
@@ -725,7 +719,7 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, MoveR
     if (const auto made = productFolder.createDirectory(); made.failed())
     {
         undo();
-        return fail ("the folder " + vosk::printableText (productFolder.getFullPathName()) + " could not be made: " + made.getErrorMessage());
+        return done.fail ("the folder " + vosk::printableText (productFolder.getFullPathName()) + " could not be made: " + made.getErrorMessage());
     }
 
     // The path alone: no line end, no byte-order mark.
@@ -735,7 +729,7 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, MoveR
     if (! vosk::replaceFileSafely (locationFile, path.getAddress(), path.sizeInBytes() - 1))
     {
         undo();
-        return fail (vosk::printableText (locationFile.getFullPathName()) + " could not be written");
+        return done.fail (vosk::printableText (locationFile.getFullPathName()) + " could not be written");
     }
 
     scanPresets();

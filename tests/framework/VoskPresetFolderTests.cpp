@@ -264,7 +264,7 @@ TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)
 
     for (const auto& inside : { oldRoot, oldRoot.getChildFile ("User"), oldRoot.getChildFile ("Linked"), toRoot })
     {
-        VoskPresetManager::MoveReport report;
+        vosk::FileReport report;
         EXPECT_FALSE (f.manager.movePresetsFolder (inside, &report)) << inside.getFullPathName();
         EXPECT_TRUE (report.failure.endsWith (" lies inside the presets tree itself")) << report.failure;
         EXPECT_EQ (rawtree::snapshot (oldRoot), oldTree);
@@ -282,12 +282,12 @@ TEST (VoskPresetFolders, MoveCopiesTheTreeAndRecordsItsPlace)
     EXPECT_FALSE (temp.exists());
     ASSERT_TRUE (location.deleteRecursively());
 
-    VoskPresetManager::MoveReport report;
+    vosk::FileReport report;
     ASSERT_TRUE (f.manager.movePresetsFolder (temp, &report));
     const auto newRoot = temp.getChildFile ("Sombrel Presets");
     EXPECT_EQ (f.manager.getPresetsRoot(), newRoot);
-    EXPECT_EQ (report.leftAlone, (juce::StringArray { "Linked: a linked folder, left where the link points" }));
-    EXPECT_TRUE (report.blocking.isEmpty());
+    EXPECT_EQ (report.leftOut, (juce::StringArray { "Linked: a linked folder, left where the link points" }));
+    EXPECT_TRUE (report.refused.isEmpty());
 
     // Every file and folder, hidden ones and those that are no preset included, but not a
     // linked folder.

@@ -18,8 +18,7 @@ ZipWriter::ZipWriter (ZipEntryRule restoreRule, ZipPathCheck restoreCheck, FileR
 
 bool ZipWriter::fail (const juce::String& why)
 {
-    report.failure = why;
-    return false;
+    return report.fail (why);
 }
 
 bool ZipWriter::tooLarge()

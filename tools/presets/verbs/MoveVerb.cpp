@@ -9,18 +9,18 @@ namespace
     int runMove (VoskPresetManager& manager, const juce::StringArray& args, const juce::String& root)
     {
         const juce::File target (args[1]);
-        VoskPresetManager::MoveReport report;
+        vosk::FileReport report;
 
         if (! manager.movePresetsFolder (target, &report))
         {
-            for (const auto& item : report.blocking)
+            for (const auto& item : report.refused)
                 std::cout << "cannot move " << item << "\n";
 
             return fail ("could not move the presets from " + shown (root) + " to " + shown (target.getFullPathName()) + ": "
                          + report.failure + "; nothing was moved, the presets stay in " + shown (root));
         }
 
-        printNotes (report.leftAlone, "left in the old tree: ");
+        printNotes (report.leftOut, "left in the old tree: ");
         std::cout << "presets now in " << shown (manager.getPresetsRoot().getFullPathName()) << " (the old tree stays in "
                   << shown (root) << ")\n";
         return 0;
