@@ -413,36 +413,23 @@ juce::Result VoskPresetManager::importPresetFile (const juce::File& source, cons
 bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce::String& givenKey,
                                            vosk::FileReport* report)
 {
+    vosk::FileReport unused;
+    auto& done = report != nullptr ? *report : unused;
     const auto lock = lockTree();
 
     if (lock.failed())
-    {
-        if (report != nullptr)
-            report->failure = lock.getStatus().getErrorMessage();
-
-        return false;
-    }
+        return done.fail (lock.getStatus().getErrorMessage());
 
     const auto folderKey = makeFolderKey (givenKey);
     const auto folder = resolveFolderKey (folderKey);
 
     if (folder == juce::File())
-    {
-        if (report != nullptr)
-            report->failure = "'" + vosk::printableText (folderKey) + "' is not a folder of the presets tree";
-
-        return false;
-    }
+        return done.fail ("'" + vosk::printableText (folderKey) + "' is not a folder of the presets tree");
 
     const auto refused = folderKey == expansionsFolderName ? expansionsRefusal : checkListedFolder (folderKey + "/");
 
     if (refused.isNotEmpty())
-    {
-        if (report != nullptr)
-            report->failure = refused;
-
-        return false;
-    }
+        return done.fail (refused);
 
     const auto zip = vosk::openZipArchive (zipFile, report);
 
@@ -461,25 +448,17 @@ bool VoskPresetManager::importFactoryPack (const juce::File& zipFile, const juce
 
 bool VoskPresetManager::installExpansion (const juce::File& zipFile, vosk::FileReport* report)
 {
+    vosk::FileReport unused;
+    auto& done = report != nullptr ? *report : unused;
     const auto lock = lockTree();
 
     if (lock.failed())
-    {
-        if (report != nullptr)
-            report->failure = lock.getStatus().getErrorMessage();
-
-        return false;
-    }
+        return done.fail (lock.getStatus().getErrorMessage());
 
     const auto packName = makeFolderName (zipFile.getFileNameWithoutExtension());
 
     if (packName.isEmpty())
-    {
-        if (report != nullptr)
-            report->failure = "the zip's name cannot name a pack folder";
-
-        return false;
-    }
+        return done.fail ("the zip's name cannot name a pack folder");
 
     const auto zip = vosk::openZipArchive (zipFile, report);
 
@@ -635,15 +614,12 @@ bool VoskPresetManager::backupToZip (const juce::File& zipFile, vosk::FileReport
 
 bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::FileReport* report)
 {
+    vosk::FileReport unused;
+    auto& done = report != nullptr ? *report : unused;
     const auto lock = lockTree();
 
     if (lock.failed())
-    {
-        if (report != nullptr)
-            report->failure = lock.getStatus().getErrorMessage();
-
-        return false;
-    }
+        return done.fail (lock.getStatus().getErrorMessage());
 
     const auto zip = vosk::openZipArchive (zipFile, report);
 
@@ -654,12 +630,7 @@ bool VoskPresetManager::restoreFromZip (const juce::File& zipFile, vosk::FileRep
     const auto created = root.createDirectory();
 
     if (created.failed())
-    {
-        if (report != nullptr)
-            report->failure = "the presets folder " + root.getFullPathName() + " could not be made: " + created.getErrorMessage();
-
-        return false;
-    }
+        return done.fail ("the presets folder " + root.getFullPathName() + " could not be made: " + created.getErrorMessage());
 
     vosk::extractZipSafely (*zip, root, restoredPathOf, vosk::ZipOverwrite::replace, report, checkListedFolder);
     scanPresets();

@@ -662,39 +662,49 @@ juce::String findSharedTopFolder (ZipArchive& archive)
     return shared;
 }
 
+namespace
+{
+/** Why the archive cannot be read whole; empty when it can. */
+juce::String whyNotReadableWhole (ZipArchive& zip)
+{
+    if (zip.getNumEntriesHeld() > maxReadableZipEntries)
+        return "the archive holds " + juce::String (zip.getNumEntriesHeld()) + " entries, more than the "
+             + juce::String (maxReadableZipEntries) + " that can be read from one archive";
+
+    if (zip.getNumEntriesHeld() > zip.getNumEntries())
+        return "the archive is damaged: its directory holds " + juce::String (zip.getNumEntriesHeld())
+             + " entries, its end record counts " + juce::String (zip.getNumEntries());
+
+    if (zip.getNumEntries() == 0)
+        return "not a zip archive, or one with no entries";
+
+    return {};
+}
+} // namespace
+
 std::unique_ptr<ZipArchive> openZipArchive (const juce::File& file, FileReport* report)
 {
-    const auto fail = [report] (const juce::String& why) -> std::unique_ptr<ZipArchive>
-    {
-        if (report != nullptr)
-            report->failure = why;
-
-        return nullptr;
-    };
-
+    FileReport unused;
+    auto& done = report != nullptr ? *report : unused;
     auto opened = openRegularFile (file);
 
     if (opened.stream == nullptr)
-        return fail (opened.whyNot);
+    {
+        done.fail (opened.whyNot);
+        return nullptr;
+    }
 
     auto zip = std::make_unique<ZipArchive> (std::move (opened.stream));
 
     // Reading only the entries JUCE sees would lose the rest without a word.
     if (zip->getNumEntriesHeld() > zip->getNumEntries())
+        done.refusedUnnamed = (int) juce::jmin (zip->getNumEntriesHeld(), (juce::int64) std::numeric_limits<int>::max());
+
+    if (const auto why = whyNotReadableWhole (*zip); why.isNotEmpty())
     {
-        if (report != nullptr)
-            report->refusedUnnamed = (int) juce::jmin (zip->getNumEntriesHeld(), (juce::int64) std::numeric_limits<int>::max());
-
-        if (zip->getNumEntriesHeld() > maxReadableZipEntries)
-            return fail ("the archive holds " + juce::String (zip->getNumEntriesHeld()) + " entries, more than the "
-                         + juce::String (maxReadableZipEntries) + " that can be read from one archive");
-
-        return fail ("the archive is damaged: its directory holds " + juce::String (zip->getNumEntriesHeld())
-                     + " entries, its end record counts " + juce::String (zip->getNumEntries()));
+        done.fail (why);
+        return nullptr;
     }
-
-    if (zip->getNumEntries() == 0)
-        return fail ("not a zip archive, or one with no entries");
 
     return zip;
 }
