@@ -321,7 +321,7 @@ bool VoskLayoutStore::writeToFile()
 
     const auto text = toJsonText (root);
 
-    if (! replaceFileSafely (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    if (replaceFileSafely (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).failed())
         return false;
 
     fileTime = file.getLastModificationTime();

@@ -244,9 +244,11 @@ void VoskPresetBrowser::exportChosenFile (const VoskPresetManager::PresetInfo& p
     juce::MemoryBlock data;
     const auto read = vosk::readRegularFile (preset.file, vosk::maxZipEntryBytes, data);
 
-    if (read.failed() || ! vosk::replaceFileSafely (target, data.getData(), data.getSize()))
+    const auto written = read.failed() ? read : vosk::replaceFileSafely (target, data.getData(), data.getSize());
+
+    if (written.failed())
         showMessage (juce::MessageBoxIconType::WarningIcon, "Export Failed",
-                     "Could not export " + quoted (preset.file) + (read.failed() ? ": " + read.getErrorMessage() + "." : "."));
+                     "Could not export " + quoted (preset.file) + ": " + written.getErrorMessage() + ".");
 }
 
 void VoskPresetBrowser::doImport()

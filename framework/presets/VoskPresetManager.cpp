@@ -374,8 +374,8 @@ bool VoskPresetManager::loadPreviousPreset()
     return stepBy (-1);
 }
 
-bool VoskPresetManager::writePresetFile (const juce::File& file, const juce::String& presetName,
-                                         const juce::String& author, const juce::String& description)
+juce::Result VoskPresetManager::writePresetFile (const juce::File& file, const juce::String& presetName,
+                                                 const juce::String& author, const juce::String& description)
 {
     juce::XmlElement root (presetTag);
     root.setAttribute ("presetName", presetName);
@@ -431,8 +431,9 @@ juce::Result VoskPresetManager::savePreset (const juce::String& name, const juce
         return juce::Result::fail (created.getErrorMessage());
 
     // Saving over a preset of the same name is what was asked for: it is replaced whole.
-    if (! writePresetFile (file, legalName, author, description))
-        return juce::Result::fail ("it could not be written to " + vosk::printableText (file.getFullPathName()));
+    if (const auto written = writePresetFile (file, legalName, author, description); written.failed())
+        return juce::Result::fail ("it could not be written to " + vosk::printableText (file.getFullPathName()) + " ("
+                                   + written.getErrorMessage() + ")");
 
     currentPresetName = legalName;
     currentCategory = folderKey;

@@ -67,8 +67,9 @@ public:
     /** Replaces a preset of the same name in that folder. A failure says why nothing was saved. */
     juce::Result savePreset (const juce::String& name, const juce::String& folder,
                              const juce::String& author, const juce::String& description);
-    bool writePresetFile (const juce::File& file, const juce::String& presetName,
-                          const juce::String& author, const juce::String& description);
+    /** A failure says why the file was not replaced. */
+    juce::Result writePresetFile (const juce::File& file, const juce::String& presetName,
+                                  const juce::String& author, const juce::String& description);
 
     juce::File getUserPresetFile (const juce::String& name) const;
     void markDirty();

@@ -697,10 +697,10 @@ bool VoskPresetManager::movePresetsFolder (const juce::File& targetParent, vosk:
     const auto path = newRoot.getFullPathName().toUTF8();
     const auto locationFile = productFolder.getChildFile (locationFileName);
 
-    if (! vosk::replaceFileSafely (locationFile, path.getAddress(), path.sizeInBytes() - 1))
+    if (const auto written = vosk::replaceFileSafely (locationFile, path.getAddress(), path.sizeInBytes() - 1); written.failed())
     {
         undo();
-        return done.fail (vosk::printableText (locationFile.getFullPathName()) + " could not be written");
+        return done.fail (vosk::printableText (locationFile.getFullPathName()) + " could not be written (" + written.getErrorMessage() + ")");
     }
 
     scanPresets();

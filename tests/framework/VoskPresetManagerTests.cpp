@@ -520,11 +520,15 @@ TEST (VoskPresetManager, FailedWritesReportFalse)
     // The target is a folder: nothing can replace it.
     const auto blocked = f.root().getChildFile ("User/Blocked.xml");
     ASSERT_TRUE (blocked.getChildFile ("keep.txt").create());
-    EXPECT_FALSE (f.manager.writePresetFile (blocked, "Blocked", "", ""));
+    EXPECT_EQ (f.manager.writePresetFile (blocked, "Blocked", "", "").getErrorMessage(), "a folder, not a file");
     EXPECT_TRUE (blocked.getChildFile ("keep.txt").existsAsFile());
 
+    // A save says which file and why.
+    const auto saved = f.manager.savePreset ("Blocked", "User", "", "");
+    EXPECT_TRUE (saved.getErrorMessage().endsWith ("Blocked.xml (a folder, not a file)")) << saved.getErrorMessage();
+
     // Its folder is missing.
-    EXPECT_FALSE (f.manager.writePresetFile (f.root().getChildFile ("Nowhere/X.xml"), "X", "", ""));
+    EXPECT_TRUE (f.manager.writePresetFile (f.root().getChildFile ("Nowhere/X.xml"), "X", "", "").failed());
 
     // "User" is a file, so a save there cannot create its folder; the current name stays.
     f.manager.currentPresetName = "Kept";

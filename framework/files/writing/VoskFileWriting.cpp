@@ -568,9 +568,9 @@ juce::Result replaceFileSafelyWith (const juce::File& target, const std::functio
     return writeFileSafely (replaced, writeContent, Placing::replace);
 }
 
-bool replaceFileSafely (const juce::File& target, const void* data, size_t numBytes)
+juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes)
 {
-    return replaceFileSafelyWith (target, [&] (juce::OutputStream& out) { return out.write (data, numBytes); }).wasOk();
+    return replaceFileSafelyWith (target, [&] (juce::OutputStream& out) { return out.write (data, numBytes); });
 }
 
 juce::File makeNumberedSibling (const juce::File& file, int number)
@@ -663,7 +663,7 @@ juce::Result moveToFreeName (const juce::File& source, const juce::File& target,
     return juce::Result::fail ("no free name of the form '" + makeNumberedSibling (target, 2).getFileName() + "' is left");
 }
 
-bool writeXmlSafely (const juce::XmlElement& xml, const juce::File& target)
+juce::Result writeXmlSafely (const juce::XmlElement& xml, const juce::File& target)
 {
     juce::MemoryOutputStream text;
     xml.writeTo (text);

@@ -80,8 +80,8 @@ bool isWritersTemporary (const juce::File& file);
     Only a regular file or a name not yet taken is ever replaced: a folder, a device, a pipe
     or a link to nothing is refused. A link to a regular file is written through, so the
     file it leads to gets the bytes and the link stays as its owner made it: this is the writer
-    for outputs and for the plug-in's own save. Returns false when the target was not replaced. */
-bool replaceFileSafely (const juce::File& target, const void* data, size_t numBytes);
+    for outputs and for the plug-in's own save. A failure says why the target was not replaced. */
+juce::Result replaceFileSafely (const juce::File& target, const void* data, size_t numBytes);
 
 /** The same, for content that writeContent puts into a stream that can seek (a WAV writer
     goes back to its header). It returns false when it could not write it all. A failure
@@ -119,7 +119,7 @@ juce::Result moveWithoutReplacing (const std::filesystem::path& source, const st
 juce::Result moveToFreeName (const juce::File& source, const juce::File& target, juce::File& claimed);
 
 /** The XML document, written with replaceFileSafely. */
-bool writeXmlSafely (const juce::XmlElement& xml, const juce::File& target);
+juce::Result writeXmlSafely (const juce::XmlElement& xml, const juce::File& target);
 
 /** For tests only: the system calls the writer claims names and syncs folders with. A test sets
     them to act out a file system without hard links or without a rename that refuses to

@@ -138,7 +138,7 @@ TEST (VoskFileWriting, OnlyARegularFileOrANewNameIsReplacedAndALinkIsWrittenThro
         else
         {
             EXPECT_TRUE (result.getErrorMessage().contains (c.refusedBecause)) << result.getErrorMessage();
-            EXPECT_FALSE (vosk::replaceFileSafely (target, newContent.toRawUTF8(), newContent.getNumBytesAsUTF8()));
+            EXPECT_TRUE (vosk::replaceFileSafely (target, newContent.toRawUTF8(), newContent.getNumBytesAsUTF8()).getErrorMessage().contains (c.refusedBecause));
         }
     });
 }
@@ -479,7 +479,7 @@ TEST (VoskFileWriting, EveryWriterSyncsTheFolderOnceTheFileHasItsName)
         return seen;
     };
 
-    EXPECT_TRUE (vosk::replaceFileSafely (folder.getChildFile ("a/Saved.xml"), "x", 1));
+    EXPECT_TRUE (vosk::replaceFileSafely (folder.getChildFile ("a/Saved.xml"), "x", 1).wasOk());
     EXPECT_TRUE (writeText (folder.getChildFile ("b/Imported.xml"), "x", vosk::Placing::firstFreeNumber).wasOk());
 
     vosk::SafeFileBatch batch;
