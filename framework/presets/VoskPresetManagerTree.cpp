@@ -514,7 +514,7 @@ std::vector<VoskPresetManager::BackupFile> VoskPresetManager::findBackupFiles (v
             // that cannot be read does, and the backup is incomplete without it.
             if (const auto opened = vosk::openRegularFile (child.pathOnDisk); opened.stream == nullptr)
             {
-                if (const auto why = vosk::notCopied (file, opened).leftOutBecause; why.isNotEmpty())
+                if (const auto why = vosk::whyLeftOut (file, opened); why.isNotEmpty())
                     note (shownPath, "not in the backup: " + why);
                 else
                     report.refused.add (vosk::printableText (shownPath) + ": " + opened.whyNot);

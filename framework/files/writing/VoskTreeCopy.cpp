@@ -15,13 +15,13 @@ namespace fs = std::filesystem;
 
 namespace vosk
 {
-FileCopy notCopied (const juce::File& file, const OpenedFile& opened)
+juce::String whyLeftOut (const juce::File& file, const OpenedFile& opened)
 {
     if (opened.isOtherKind)
-        return { false, opened.whyNot };
+        return opened.whyNot;
 
     if (file.isSymbolicLink() && ! file.exists())
-        return { false, "a link to nothing" };
+        return "a link to nothing";
 
     return {};
 }

@@ -10,17 +10,10 @@ namespace vosk
 {
 struct OpenedFile;
 
-/** A file in the tree that cannot be a preset file at all (a pipe, a device, a link to
-    nothing) is left out of a backup and named; any other failure to read one stops it. */
-struct FileCopy
-{
-    bool ok = false;
-    juce::String leftOutBecause; // empty for a failure that stops the operation
-    juce::String failure;        // why such a failure happened
-};
-
-/** What a file that openRegularFile would not open means for a backup. */
-FileCopy notCopied (const juce::File& file, const OpenedFile& opened);
+/** Why a file that openRegularFile would not open is left out of a backup and named: it cannot
+    be a preset file at all (a pipe, a device, a link to nothing). Empty when it could be one,
+    and then the failure to read it stops the backup. */
+juce::String whyLeftOut (const juce::File& file, const OpenedFile& opened);
 
 /** A copy of a whole folder tree that is either made whole or not at all.
 

@@ -67,13 +67,13 @@ bool ZipWriter::add (const juce::File& file, const juce::String& storedPath)
 
     if (opened.stream == nullptr)
     {
-        const auto why = notCopied (file, opened);
+        const auto why = whyLeftOut (file, opened);
 
         // The destination is not at fault: the preset is named.
-        if (why.leftOutBecause.isEmpty())
+        if (why.isEmpty())
             return fail ("the preset " + printableText (storedPath) + " could not be read: " + opened.whyNot);
 
-        leaveOut (printableText (storedPath), why.leftOutBecause);
+        leaveOut (printableText (storedPath), why);
         return true;
     }
 
