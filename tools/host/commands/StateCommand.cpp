@@ -3,6 +3,7 @@
 #include "ParameterCatalogue.h"
 #include "PluginHost.h"
 
+#include "framework/files/VoskPrintableText.h"
 #include "framework/files/VoskRegularFile.h"
 
 #include <cmath>
@@ -99,7 +100,7 @@ namespace
             fail ("the plug-in did not take the state in " + file.getFullPathName() + " as stored:\n  "
                   + refused.joinIntoString ("\n  "));
 
-        std::cout << "loaded " << file.getFullPathName() << " (" << (int) stored.size() << " parameter values)\n"
+        std::cout << "loaded " << file.getFullPathName() << " (" << vosk::countOf ((juce::int64) stored.size(), "parameter value", "parameter values") << ")\n"
                   << catalogue.describeAll();
     }
 
