@@ -48,7 +48,7 @@ juce::String quoted (const juce::File& file)
 // Why an archive gave nothing, for the failure message.
 juce::String whyNothingCameFrom (const vosk::FileReport& report)
 {
-    if (report.failure.isNotEmpty())
+    if (report.failed())
         return report.failure + ".";
 
     if (report.refused.isEmpty())
@@ -369,7 +369,7 @@ void VoskPresetBrowser::moveChosenFolder (const juce::File& parent)
     {
         showMessage (juce::MessageBoxIconType::WarningIcon, "Move Failed",
                      "Could not move the folder. Check write permissions."
-                         + (report.failure.isEmpty() ? juce::String() : "\n\n" + report.failure + ".") + listed (report.refused)
+                         + (! report.failed() ? juce::String() : "\n\n" + report.failure + ".") + listed (report.refused)
                          + "\n\nNothing was moved; the presets stay where they were.");
     }
 
@@ -396,7 +396,7 @@ void VoskPresetBrowser::backupChosenFile (const juce::File& zip)
 
     if (! presetManager->backupToZip (zip, &report))
         showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Failed",
-                     "No backup was written to " + quoted (zip) + (report.failure.isEmpty() ? "." : ": " + report.failure + "."));
+                     "No backup was written to " + quoted (zip) + (! report.failed() ? "." : ": " + report.failure + "."));
     else if (! report.refused.isEmpty())
         showMessage (juce::MessageBoxIconType::WarningIcon, "Backup Incomplete",
                      "The backup was written without these files:" + listed (report.refused));

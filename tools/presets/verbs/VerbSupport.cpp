@@ -55,7 +55,7 @@ int reportExtraction (const vosk::FileReport& report, const juce::String& done, 
 
     const auto zipPath = shown (zip.getFullPathName());
 
-    if (report.failure.isNotEmpty())
+    if (report.failed())
         return fail ("nothing " + done + " from " + zipPath + ": " + report.failure);
 
     if (report.written.isEmpty())
